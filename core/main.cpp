@@ -1,0 +1,7 @@
+#include "core/system.h"
+
+int main(void) {
+  SystemInit();
+  SystemUnInit();
+  return 0;
+}

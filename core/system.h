@@ -1,0 +1,65 @@
+// The engine's spine at both ends of a run: start-up, shutdown, the fatal stop
+// and the system record the frame loop keeps and the widgets read.
+#pragma once
+
+#include "core/common.h"
+
+struct SystemInfo {
+  i32 systemBootScriptID;
+  i32 systemDesktopBits;
+  i32 systemDesktopWidth;
+  i32 systemDesktopHeight;
+  char systemDriverName[128];
+  i32 systemMemAvailable;
+  i32 systemMemTotal;
+  i32 systemMemNative;
+  char systemOSName[128];
+  char systemOSVersion[256];
+  char systemEngineName[128];
+  i32 videoCentreX;
+  i32 videoCentreY;
+  i32 systemStarted;
+  u32 systemFrameCount;
+  u32 systemDroppedFrames;
+  i32 systemMsPerFrame;
+  i32 systemDrawTimeTotal;
+  i32 systemDrawTimeLast;
+};
+
+extern SystemInfo systemInfo;
+extern i32 systemRunning;             // the main loop runs while nonzero
+extern u32 systemTime;                // ms since timerBase, kept by the frame loop
+extern i32 systemTypeCreationAllowed; // 1 until the boot script's @BOOT has run
+
+struct CVar;
+// The console variables SystemInit creates; other modules read them through these.
+extern CVar *cvarDebugXFilePathSearch, *cvarDebugConsole, *cvarLanguage, *cvarGamePath,
+    *cvarScreenMaxX, *cvarScreenMaxY, *cvarScreenBytesPerPixel, *cvarFramerate, *cvarFreeze,
+    *cvarSystemVideoClear, *cvarForceImageUncompress, *cvarUseHardwareBlit,
+    *cvarUseHardwareMouse, *cvarForcePropNameLower, *cvarDebugProfileScript,
+    *cvarDebugShowRelease, *cvarDebugActorOutline, *cvarDebugActorQuadTree,
+    *cvarDebugFullscreen, *cvarDebugResVerbose, *cvarAudioFrequency, *cvarAudioChannelNum,
+    *cvarAudioSampleSize;
+
+// The start-up sequence; main calls it once.
+void SystemInit(void);
+// The shutdown sequence with the run statistics; main calls it once after the loop.
+void SystemUnInit(void);
+// Logs "SystemQuit: Normal shutdown" and ends the main loop after the current pass.
+void SystemQuit(void);
+// The fatal stop: dumps the script call stack, then SysSDLExit(code). Never returns.
+BRUME_NORETURN void SysExit(int code);
+// Logs the exit line, shuts SDL down and exits the process with code.
+BRUME_NORETURN void SysSDLExit(int code);
+// Clears systemRunning.
+void SysSDLQuit(void);
+void SysSDLInit(void);
+void SysSDLUnInit(void);
+// Fills the OS name, version and desktop fields of systemInfo.
+void SysGetOSInfo(void);
+// Sleeps ms milliseconds.
+void SysSleepMs(int ms);
+// Resets and starts the timing base.
+void TimingInit(void);
+// Milliseconds since start: TimerLap on a copy of timerBase.
+u32 SystemEngineTime(void);
