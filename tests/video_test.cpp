@@ -30,6 +30,9 @@ bool Contains(const std::string &hay, const std::string &needle) {
 class VideoTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The dummy drivers, also when the test runs outside ctest.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     char tmpl[] = "/tmp/brume-video-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
