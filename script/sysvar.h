@@ -14,3 +14,5 @@ enum CodeType {
 
 // Adds an int constant (name of at most 31 characters); must run before CodeInit.
 void CodeSysVarAddDynamic(const char *name, int type, i32 value);
+// Sets the value of the first entry of that name (without case); no match changes nothing.
+void CodeSysVarSet(const char *name, i32 value);

@@ -2,3 +2,4 @@
 #include "script/sysvar.h"
 
 void CodeSysVarAddDynamic(const char *, int, i32) {}
+void CodeSysVarSet(const char *, i32) {}
