@@ -1,5 +1,5 @@
-// The heap with a running byte count. Allocation never returns NULL: running
-// out of memory is a fatal stop.
+// Heap wrappers, scratch buffers and pooled strings (stand-in declarations until
+// the module lands: only what callers so far need).
 #pragma once
 
 #include "core/common.h"
@@ -13,3 +13,8 @@ void *MemAlloc(size_t size);
 void *MemRealloc(void *ptr, size_t newSize, size_t oldSize);
 // free that subtracts |size| from the counter.
 void MemFree(void *ptr, int64_t size);
+
+// A temporary buffer of at least size bytes.
+void *ScratchAlloc(i32 size);
+// Gives a buffer back; size must be the one passed to ScratchAlloc.
+void ScratchFree(void *buffer, i32 size);

@@ -1,4 +1,5 @@
-// Small stand-in for the memory module until it lands: counted malloc and free.
+// Small stand-in for the memory module until it lands: counted malloc and free,
+// scratch buffers as plain heap blocks.
 #include "core/mem.h"
 
 #include <cstdlib>
@@ -32,3 +33,10 @@ void MemFree(void *ptr, int64_t size) {
   free(ptr);
   memAllocatedBytes = WrapSub(memAllocatedBytes, (i32)(size < 0 ? -size : size));
 }
+
+void *ScratchAlloc(i32 size) {
+  void *p = calloc(1, size > 0 ? (size_t)size : 1);
+  if (!p) abort();
+  return p;
+}
+void ScratchFree(void *buffer, i32) { free(buffer); }
