@@ -102,6 +102,7 @@ enum FrameKind {
   F_WHILE,   // the body of a while
   F_CALL,    // the arguments of a call
   F_EXPR,    // one expression level
+  F_DECL,    // a declaration: op holds the type, function the domain
 };
 
 enum ExprKind {
@@ -165,6 +166,7 @@ struct Compiler {
   int cls = 0;
   i32 index = 0;  // function or variable index of the last identifier
   bool handedBack = false;
+  bool anyToken = false;  // a token other than a comment has been read
 };
 
 Compiler cc;
@@ -488,12 +490,10 @@ void Declare(int type, int domain) {
 
 void PushVariable() {
   const CompileVar &v = cc.vars[cc.index];
-  if (v.type < CODE_TYPE_INT || v.type > CODE_TYPE_EXIT) {
-    if (v.type != CODE_TYPE_NONE || v.name[0]) {
-      Fail(2, "internal error (compile): Unknown variable type for `%s'.\n"
-              "This shouldn't happen. Notify your Sys Admin.\n", v.name);
-      return;
-    }
+  if (v.type > CODE_TYPE_EXIT) {
+    Fail(2, "internal error (compile): Unknown variable type for `%s'.\n"
+            "This shouldn't happen. Notify your Sys Admin.\n", v.name);
+    return;
   }
   int op;
   switch (v.domain) {
@@ -516,13 +516,13 @@ void StateStatement() {
       const ReservedWord &w = reservedWords[cc.index];
       switch (w.kind) {
         case WORD_TYPE:
-          cc.parse.push_back(NewFrame(F_TOP));  // placeholder carrying the declaration
+          cc.parse.push_back(NewFrame(F_DECL));
           cc.parse.back().op = (u8)w.value;
           cc.parse.back().function = COMPILE_DOMAIN_LOCAL;
           cc.state = S_DECL_NAME;
           return;
         case WORD_DOMAIN:
-          cc.parse.push_back(NewFrame(F_TOP));
+          cc.parse.push_back(NewFrame(F_DECL));
           cc.parse.back().function = w.value;
           cc.state = S_DECL_TYPE;
           return;
@@ -562,8 +562,7 @@ void StateStatement() {
       StatementDone();
       return;
     case TOKEN_EOF:
-      if (cc.parse.size() == 1 && cc.len == CODE_FIRST_SECTION + CODE_SECTION_HEADER &&
-          cc.nDeclared == 0) {
+      if (!cc.anyToken) {
         Fail(1, "compile error: nothing to compile\n");
         return;
       }
@@ -852,6 +851,7 @@ void Reset(SSTR *source, int enable, void *context) {
   cc.state = S_STMT;
   cc.result = 0;
   cc.handedBack = false;
+  cc.anyToken = false;
   cc.text[0] = 0;
   cc.cls = 0;
   cc.src = source && source->sText ? source->sText : "";
@@ -882,7 +882,9 @@ void CompileInit(void) {
     if (v.name[0]) cc.sysIndex.emplace(v.name, i);  // the first of equal names wins
   }
   cc.nSys = cc.nVars = n;
-  cc.nConst = CodeSysVarConstantCount();
+  // CodeInit appends the variables after every constant, "BLOCK_CMD" first.
+  auto it = cc.sysIndex.find("BLOCK_CMD");
+  cc.nConst = it == cc.sysIndex.end() ? n : it->second;
 }
 
 void CompileUnInit(void) {
@@ -915,6 +917,7 @@ int Compile(SSTR *source, SSTR **outCode, int enable, void *context) {
       continue;
     }
     Dispatch();
+    cc.anyToken = true;
     if (cc.result) break;
     if (cc.state == S_END && cc.cls == TOKEN_EOF) break;
   }

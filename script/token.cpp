@@ -150,7 +150,7 @@ int ReadToken(const u8 *p, char *text, int *token, int size, const u8 **end) {
   }
   for (const OperatorEntry &op : operators) {
     size_t len = strlen(op.text);
-    if (memcmp(p, op.text, len) == 0) {
+    if (strncmp((const char *)p, op.text, len) == 0) {  // stops at the end of the text
       memcpy(text, op.text, len);
       text[len] = 0;
       *token = op.value;
