@@ -10,6 +10,9 @@
 #include "core/cvar.h"
 #include "core/mem.h"
 #include "core/str.h"
+#include "core/strtable.h"
+#include "core/xfile.h"
+#include "core/xzip.h"
 
 namespace {
 
@@ -39,9 +42,13 @@ void Start(void) {
   // The logs go to the working directory.
   if (!dir || chdir(dir) != 0) abort();
   cfg = std::string(dir) + "/fuzz.cfg";
+  ScratchInit();
   Str256Init();
+  StrTableInit();
   ConsoleInit(128, 400);
   CVarInit();
+  XZipInit();
+  XFileInit();
   CommandInit();
   BindInit();
   Command *set = CommandFind("set");

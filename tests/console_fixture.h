@@ -8,15 +8,22 @@
 #include "core/console.h"
 #include "core/cvar.h"
 #include "core/mem.h"
+#include "core/strtable.h"
+#include "core/xfile.h"
+#include "core/xzip.h"
 #include "core_fixture.h"
 
 class ConsoleTest : public TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
+    ScratchInit();
     Str256Init();
+    StrTableInit();
     ConsoleInit(128, 400);
     CVarInit();
+    XZipInit();
+    XFileInit();
     CommandInit();
   }
   // Every console line, the one being written included, each followed by '\n'.
