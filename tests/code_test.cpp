@@ -10,6 +10,7 @@
 #include "res/res.h"
 #include "script/script.h"
 #include "script/sstr.h"
+#include "script/sysvar.h"
 
 namespace {
 
@@ -98,8 +99,13 @@ class EventTest : public ScriptTest {
     table[kScriptID] = s;
     owner = Res{kOwnerID, nullptr, ownerName, kOwnerType, 0, kScriptID, 0};
     table[kOwnerID] = &owner;
+    // Labels run through the real interpreter once it is there: start the engine's
+    // script side, with a settings file so the reader has nothing to report.
+    game.Write("q7.ini", "");
+    CodeInit();
   }
   void TearDown() override {
+    CodeUnInit();
     resIDTable = savedTable;
     resScriptTypeID = savedType;
     free(script);
