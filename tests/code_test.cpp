@@ -271,3 +271,33 @@ TEST_F(EventTest, CompilePropertyLeavesWhatItCannotCompile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CodeTest, SettingsComeFromQ7Ini) {
+  game.Write("q7.ini", "codeDebugInterp = 1\ncodeSaveComment=0\ncodeMaxInstr 1000\ncodeDebugDecomp=7\n");
+  CodeInit();
+  EXPECT_EQ(codeFlags, (u32)(CODE_FLAG_DEBUG_INTERP | CODE_FLAG_DEBUG_DECOMP));
+  EXPECT_EQ(codeMaxInstr, 1000);
+  // The two variables follow every constant, and the blank entry stays last.
+  i32 n = CodeSysVarCount();
+  EXPECT_STREQ(CodeSysVarTable()[n - 2].cText, "BLOCK_CMD");
+  EXPECT_STREQ(CodeSysVarTable()[n - 1].cText, "TIME");
+  EXPECT_EQ(CodeSysVarTable()[n].cText[0], 0);
+  CodeUnInit();
+  EXPECT_NE(game.Read("boot.log").find("bt!: CodeUnInit: UnInitializing\n"), std::string::npos);
+}
+
+TEST_F(CodeTest, MissingQ7IniGivesTheDefaults) {
+  codeFlags = 0xFF;
+  CodeInit();
+  EXPECT_EQ(codeFlags, 0u);
+  EXPECT_EQ(codeMaxInstr, 524288);
+  // The reader reports the missing file once per setting.
+  std::string log = game.Read("error.log"), line = "Unable to open INI file q7.ini.\n";
+  size_t count = 0;
+  for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) count++;
+  EXPECT_EQ(count, 5u);
+}
+
+}  // namespace
