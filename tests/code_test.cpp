@@ -301,3 +301,31 @@ TEST_F(CodeTest, MissingQ7IniGivesTheDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EventTest, CompiledLabelsAreStoredLowerCaseWithTheirBits) {
+  script->scPList = PropertyAdd(script->scPList, S("@CREATE"), S("{\n  BLOCK_CMD = 5;\n}"));
+  script->scPList = PropertyAdd(script->scPList, S("@SHOW"), S("{\n  no_such_name = 5;\n}"));
+  script->scPList = PropertyAdd(script->scPList, S("%data"), S("{ x }"));
+  i32 total = 0, errors = 0, ok = 0;
+  CodeCompileResource(&owner, &total, &errors, &ok, "button.p");
+  EXPECT_EQ(total, 2);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(script->scEventMask, (u32)CODE_EVENT_CREATE);
+  PROPERTY *create = CodeFindLabel(script->scPList, "@create");
+  ASSERT_NE(create, nullptr);
+  EXPECT_STREQ(create->pName->sText, "@create");
+  EXPECT_TRUE(CodeIsCompiled(create));
+  // The label that failed keeps its source and its name; "%data" is data, not code.
+  PROPERTY *show = CodeFindLabel(script->scPList, "@show");
+  EXPECT_STREQ(show->pName->sText, "@SHOW");
+  EXPECT_FALSE(CodeIsCompiled(show));
+  EXPECT_STREQ(CodeFindLabel(script->scPList, "%data")->pValue->sText, "{ x }");
+  // Firing the label that did not compile with its bit does nothing at all.
+  EXPECT_EQ(ResParseEvent(&owner, "@show", CODE_EVENT_SHOW), 0);
+  EXPECT_EQ(game.Read("error.log").find("Q7 Error"), std::string::npos);
+}
+
+}  // namespace
