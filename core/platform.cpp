@@ -66,6 +66,7 @@ void SysConsolePuts(const char *line) {
 static AudioSDLFormat audioFormat;
 static std::atomic<const AudioSDLMixer *> audioMixer{nullptr};
 static u8 audioSilence;
+static int audioSignFlip;
 // Per thread: only the audio thread inside the callback may skip SDL's lock; the
 // engine thread must keep taking it while a callback runs.
 static thread_local i32 audioCallbackDepth;
@@ -74,7 +75,12 @@ void AudioSDLInit(void) { memset(&audioFormat, 0, sizeof audioFormat); }
 
 void AudioSDLUnInit(void) {
   SDL_CloseAudio();
+  audioSignFlip = 0;
   memset(&audioFormat, 0, sizeof audioFormat);
+}
+
+void AudioSDLFlipSign(u8 *samples, i32 length) {
+  for (i32 i = 0; i < length; i++) samples[i] ^= 0x80;
 }
 
 void AudioSDLSetMixer(const AudioSDLMixer *mixer) { audioMixer.store(mixer); }
@@ -131,7 +137,6 @@ const AudioSDLFormat *AudioSDLSetPrimary(i32 frequency, i32 sampleBytes, i32 cha
     return NULL;
   }
   audioSilence = got.silence;
-  SDL_PauseAudio(0);
   audioFormat.asFrequency = (u16)got.freq;
   audioFormat.asStereo = (u8)(got.channels - 1);
   audioFormat.asSigned = 1;
@@ -139,18 +144,25 @@ const AudioSDLFormat *AudioSDLSetPrimary(i32 frequency, i32 sampleBytes, i32 cha
     Log(LOG_ERROR, "AudioSDLSetPrimary: Audio format is unknown\n");
     SysExit(SYSEXIT_FATAL);
   }
+  // The mixer writes 8-bit output unsigned around 128; a signed 8-bit device gets
+  // it with the sign bit turned. Set before playback starts, read by the callback.
+  audioSignFlip = audioFormat.asBytesPerSample == 1 && audioFormat.asSigned;
+  SDL_PauseAudio(0);
   return &audioFormat;
 }
 
 void AudioSDLCallback(void *, u8 *stream, int length) {
+  if (length <= 0) return;
   audioCallbackDepth++;
   const AudioSDLMixer *mixer = audioMixer.load();
   if (mixer && mixer->mix) {
+    if (audioSignFlip) memset(stream, 128, (size_t)length);  // unsigned silence, flipped below
     if (mixer->lock) mixer->lock();
     mixer->mix(stream, length);
     if (mixer->unlock) mixer->unlock();
+    if (audioSignFlip) AudioSDLFlipSign(stream, length);
   } else {
-    memset(stream, audioSilence, (size_t)(length > 0 ? length : 0));
+    memset(stream, audioSilence, (size_t)length);
   }
   audioCallbackDepth--;
 }

@@ -54,6 +54,8 @@ void AudioSDLSetMixer(const AudioSDLMixer *mixer);
 const AudioSDLFormat *AudioSDLSetPrimary(i32 frequency, i32 sampleBytes, i32 channels, i32 stereo);
 // Fills the record from an SDL audio format value; 0 for a format the mixer cannot write.
 int AudioSDLSetFormat(AudioSDLFormat *format, u16 sdlFormat);
+// Turns unsigned 8-bit samples into signed ones (and back).
+void AudioSDLFlipSign(u8 *samples, i32 length);
 // SDL's audio callback.
 void AudioSDLCallback(void *userdata, u8 *stream, int length);
 // SDL's audio lock; skipped on the audio thread while the callback runs.
