@@ -51,6 +51,7 @@ class FrameTest : public ::testing::Test {
     cvarFreeze = CVarCreateInt("freeze", 0, 0);
     cvarSystemVideoClear = CVarCreateInt("systemVideoClear", 0, CVAR_FLAG_ARCHIVE);
     systemInfo.systemStarted = 1;
+    systemHooks = SystemHooks{};  // no display or guis here: only the counters below
     systemHooks.audioIdle = [] {};
     systemHooks.videoFlip = CountFlip;
     systemHooks.sendTopLevel = CountSend;
@@ -119,8 +120,9 @@ TEST_F(FrameTest, FreezeStillTicksAndDrawsButDoesNotAnimate) {
 }
 
 TEST_F(FrameTest, TooManySlowTicksAbort) {
+  // Slow ticks bank nothing, so only a deep bank lets 101 of them run in one pass.
   systemHooks.audioIdle = [] { fakeNow += 63; };
-  fakeNow += 62;
+  fakeNow += 62 * 150;
   EXPECT_EXIT(SystemIdle(), ::testing::ExitedWithCode(1), "");
   EXPECT_NE(Slurp("error.log").find(
                 "err: SystemIdle: Low framerate limit hit, machine too slow - giving up\n"),
