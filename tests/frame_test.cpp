@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/command.h"
 #include "core/cvar.h"
 #include "core/frame.h"
 #include "core/system.h"
+#include "test_dir.h"
 
 namespace {
 
@@ -31,20 +28,10 @@ void CountSend(int code) {
   if (code == 22) animates++;
 }
 
-std::string Slurp(const char *name) {
-  std::ifstream f(name, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-class FrameTest : public ::testing::Test {
+class FrameTest : public TestDir {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/brume-frame-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    ASSERT_EQ(chdir(tmpl), 0);
+    TestDir::SetUp();
     CVarInit();
     CommandInit();
     cvarFramerate = CVarCreateInt("framerate", 16, CVAR_FLAG_ARCHIVE);
@@ -59,10 +46,6 @@ class FrameTest : public ::testing::Test {
     SystemIdle();  // the first pass only starts the loop's clock
     sleeps = draws = animates = 0;
   }
-  void TearDown() override {
-    if (chdir("/") == 0) system(("rm -rf " + dir).c_str());
-  }
-  std::string dir;
 };
 
 TEST_F(FrameTest, TickLengthFollowsFramerate) {
@@ -124,10 +107,10 @@ TEST_F(FrameTest, TooManySlowTicksAbort) {
   systemHooks.audioIdle = [] { fakeNow += 63; };
   fakeNow += 62 * 150;
   EXPECT_EXIT(SystemIdle(), ::testing::ExitedWithCode(1), "");
-  EXPECT_NE(Slurp("error.log").find(
+  EXPECT_NE(TestSlurp("error.log").find(
                 "err: SystemIdle: Low framerate limit hit, machine too slow - giving up\n"),
             std::string::npos);
-  EXPECT_NE(Slurp("error.log").find("err: SysSDLExit: Exiting with error level 1\n"),
+  EXPECT_NE(TestSlurp("error.log").find("err: SysSDLExit: Exiting with error level 1\n"),
             std::string::npos);
 }
 
@@ -144,7 +127,7 @@ TEST_F(FrameTest, ConsoleLinesAreCutAt1024Characters) {
   EXPECT_EQ(CVarFind("splitvar"), nullptr);
   FrameConsoleInput("var 3\n", 6);
   EXPECT_NE(CVarFind("splitvar"), nullptr);
-  EXPECT_EQ(Slurp("error.log"), "err: Too much input on console, resetting buffer\n");
+  EXPECT_EQ(TestSlurp("error.log"), "err: Too much input on console, resetting buffer\n");
 }
 
 TEST_F(FrameTest, OneFullReadOfShortLinesRunsThemAll) {
@@ -154,7 +137,7 @@ TEST_F(FrameTest, OneFullReadOfShortLinesRunsThemAll) {
   block.resize(1024, '\n');
   FrameConsoleInput(block.data(), (int)block.size());
   for (int i = 0; i < n; i++) EXPECT_NE(CVarFind(("v" + std::to_string(100 + i)).c_str()), nullptr);
-  EXPECT_EQ(Slurp("error.log"), "");
+  EXPECT_EQ(TestSlurp("error.log"), "<missing>");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/system.h"
 #include "e2e.h"
+#include "test_dir.h"
 
 namespace {
 
@@ -102,36 +104,9 @@ TEST(Engine, QuitDuringStartUpEndsBeforeTheFirstFrame) {
                                              R"(bt!: SystemUnInit: Total frames was 0 \(0 dropped\))"});
 }
 
-#include <unistd.h>
-
-#include <fstream>
-#include <sstream>
-
-#include "core/system.h"
-
 namespace {
 
-std::string SlurpHere(const char *name) {
-  std::ifstream f(name, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-class SysExitTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/brume-exit-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    ASSERT_EQ(chdir(tmpl), 0);
-  }
-  void TearDown() override {
-    if (chdir("/") == 0) system(("rm -rf " + dir).c_str());
-  }
-  std::string dir;
-};
-
+using SysExitTest = TestDir;
 int dumps = 0;
 
 }  // namespace
@@ -148,7 +123,7 @@ TEST_F(SysExitTest, ShellSeesTheCodeModulo256AndTheLogTheFullCode) {
         },
         ::testing::ExitedWithCode(c.shell), "");
     std::string line = "err: SysSDLExit: Exiting with error level " + std::to_string(c.code) + "\n";
-    EXPECT_NE(SlurpHere("error.log").find(line), std::string::npos) << c.code;
+    EXPECT_NE(TestSlurp("error.log").find(line), std::string::npos) << c.code;
   }
 }
 
@@ -159,5 +134,5 @@ TEST_F(SysExitTest, AFatalStopInsideAFatalStopEndsAtOnce) {
         SysExit(314);
       },
       ::testing::ExitedWithCode(154), "");
-  EXPECT_EQ(SlurpHere("error.log"), "");
+  EXPECT_EQ(TestSlurp("error.log"), "<missing>");
 }
