@@ -62,15 +62,19 @@ TEST(Engine, BootLogHoldsStartUpAndShutdownInOrder) {
 }
 
 TEST(Engine, FramesRunUntilQuit) {
-  E2EGame game({{"autoexec.q7", kEmptyBoot}});
-  E2EResult r = game.Run({"!wait boot.log startup complete", "!sleep 400", "quit"});
-  ASSERT_FALSE(r.timedOut);
-  EXPECT_EQ(r.status, 0);
-  std::smatch m;
-  std::string boot = game.Read("boot.log");
-  ASSERT_TRUE(std::regex_search(boot, m, std::regex(R"(Total frames was (\d+) \((\d+) dropped\))")));
-  EXPECT_GE(std::stoi(m[1]), 1);
-  ASSERT_TRUE(std::regex_search(boot, m, std::regex(R"(Average Draw Time (\d+\.\d\d)ms)")));
+  // Both ways of clearing the display between frames.
+  for (const char *clear : {"set systemVideoClear 0", "set systemVideoClear 1"}) {
+    E2EGame game({{"autoexec.q7", kEmptyBoot}});
+    E2EResult r =
+        game.Run({clear, "!wait boot.log startup complete", "!sleep 400", "quit"});
+    ASSERT_FALSE(r.timedOut) << clear;
+    EXPECT_EQ(r.status, 0) << clear;
+    std::smatch m;
+    std::string boot = game.Read("boot.log");
+    ASSERT_TRUE(std::regex_search(boot, m, std::regex(R"(Total frames was (\d+) \((\d+) dropped\))")));
+    EXPECT_GE(std::stoi(m[1]), 1) << clear;
+    EXPECT_TRUE(std::regex_search(boot, m, std::regex(R"(Average Draw Time (\d+\.\d\d)ms)"))) << clear;
+  }
 }
 
 TEST(Engine, ErrorLogIsKeptAndTheOthersStartEmpty) {
