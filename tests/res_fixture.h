@@ -1,0 +1,124 @@
+// A resource manager started in a fresh temporary working directory, with a small
+// test type "Thing" (extension "thing") whose every field is a property, and an
+// event hook that records what fired.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "res/propfile.h"
+#include "res/res.h"
+#include "res/respool.h"
+#include "res/resprop.h"
+#include "res/restype.h"
+
+struct Thing {
+  Res res;
+  i32 count;   // "Count", INT 4, default 7
+  int8_t small; // "Small", INT 1
+  i16 mid;     // "Mid", INT 2
+  i32 on;      // "On", BOOL, default 1
+  ResStr text; // "Text", STR
+  i32 label;   // "Label", STRID, default -1
+  i32 other;   // "Other", RESID, default -1
+};
+
+// What fired, in order: "unload NAME", "free NAME", "LOADED NAME".
+inline std::vector<std::string> &ResEvents() {
+  static std::vector<std::string> events;
+  return events;
+}
+
+inline std::string ResLabelOf(const Res *r) { return r && r->rName ? r->rName : "?"; }
+
+inline int RecordEvent(Res *r, const char *label, u32 bit) {
+  ResEvents().push_back(std::string(label[1] == 'u' ? "unload " : "LOADED ") + ResLabelOf(r));
+  return 0;
+}
+
+inline Res *ThingAlloc(const char *, i32, u32) {
+  Thing *t = (Thing *)ResDataAlloc(sizeof(Thing), alignof(Thing));
+  memset(t, 0, sizeof *t);
+  return &t->res;
+}
+inline void ThingInit(Res *r, u32 loadFlags) {
+  ResInitProc(r, loadFlags);
+  ResPropLoad(r, loadFlags);
+}
+inline void ThingFree(Res *r) { ResEvents().push_back("free " + ResLabelOf(r)); }
+
+#define THING_PROP(name, field, size, type, def, flags)                                  \
+  {name, (i32)offsetof(Thing, field), size, NULL, NULL, NULL, NULL, type, NULL, def, flags, 0}
+
+inline ResProp *ThingProps() {
+  static ResProp props[] = {
+      THING_PROP("Count", count, 4, RESPROP_TYPE_INT, 7, RESPROP_FLAG_STREAM),
+      THING_PROP("Small", small, 1, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
+      THING_PROP("Mid", mid, 2, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
+      THING_PROP("On", on, 4, RESPROP_TYPE_BOOL, 1, RESPROP_FLAG_STREAM),
+      THING_PROP("Text", text, (i32)sizeof(ResStr), RESPROP_TYPE_STR, 0, RESPROP_FLAG_STREAM),
+      THING_PROP("Label", label, 4, RESPROP_TYPE_STRID, -1, RESPROP_FLAG_STREAM),
+      THING_PROP("Other", other, 4, RESPROP_TYPE_RESID, -1, RESPROP_FLAG_STREAM),
+      {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+  };
+  return props;
+}
+
+class ResTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/brume_res_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ResEvents().clear();
+    ResTypeInit();
+    ResInit(PoolBytes());
+    resParseEventHook = RecordEvent;
+    thingType = ResTypeCreate("Thing", RESTYPE_FLAG_VIRTUAL, ThingProps(), ThingAlloc, ThingFree,
+                              ThingInit, NULL, NULL, NULL, -1);
+    ResTypeExtRegister("thing", thingType);
+  }
+  void TearDown() override {
+    resParseEventHook = NULL;
+    ResUnInit();
+    ResTypeUnInit();
+    if (chdir("/") != 0) return;
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    if (system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << dir_;
+  }
+  virtual i32 PoolBytes() { return 4 << 20; }
+
+  // A new Thing, named or not, made by type id.
+  Thing *Make(const char *name = NULL) {
+    return (Thing *)ResCreateWithPropFileByTypeID(thingType, 0, name, NULL);
+  }
+  // The whole content of a file of the working directory ("" when missing).
+  static std::string ReadFile(const char *name) {
+    std::string text;
+    FILE *f = fopen(name, "rb");
+    if (!f) return text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    fclose(f);
+    return text;
+  }
+  static bool Logged(const char *file, const std::string &line) {
+    return ReadFile(file).find(line) != std::string::npos;
+  }
+
+  std::string dir_;
+  i32 thingType = -1;
+};
+
+// The status a process ending with code shows to its parent (the low 8 bits).
+inline ::testing::ExitedWithCode ResExit(int code) {
+  return ::testing::ExitedWithCode(code & 0xff);
+}
