@@ -3,14 +3,11 @@
 // event hook that records what fired.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "core_fixture.h"
 
 #include "res/propfile.h"
 #include "res/res.h"
@@ -70,13 +67,10 @@ inline ResProp *ThingProps() {
   return props;
 }
 
-class ResTest : public ::testing::Test {
+class ResTest : public TempDirTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/brume_res_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    TempDirTest::SetUp();
     ResEvents().clear();
     ResTypeInit();
     ResInit(PoolBytes());
@@ -89,9 +83,7 @@ class ResTest : public ::testing::Test {
     resParseEventHook = NULL;
     ResUnInit();
     ResTypeUnInit();
-    if (chdir("/") != 0) return;
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    if (system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << dir_;
+    TempDirTest::TearDown();
   }
   virtual i32 PoolBytes() { return 4 << 20; }
 
@@ -99,26 +91,9 @@ class ResTest : public ::testing::Test {
   Thing *Make(const char *name = NULL) {
     return (Thing *)ResCreateWithPropFileByTypeID(thingType, 0, name, NULL);
   }
-  // The whole content of a file of the working directory ("" when missing).
-  static std::string ReadFile(const char *name) {
-    std::string text;
-    FILE *f = fopen(name, "rb");
-    if (!f) return text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    fclose(f);
-    return text;
-  }
   static bool Logged(const char *file, const std::string &line) {
     return ReadFile(file).find(line) != std::string::npos;
   }
 
-  std::string dir_;
   i32 thingType = -1;
 };
-
-// The status a process ending with code shows to its parent (the low 8 bits).
-inline ::testing::ExitedWithCode ResExit(int code) {
-  return ::testing::ExitedWithCode(code & 0xff);
-}

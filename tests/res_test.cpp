@@ -35,7 +35,7 @@ TEST_F(ResTest, NamesWithoutATypeFailQuietlyOnlyWhenAllowed) {
   }
   EXPECT_EQ(ResByName("noext", RES_LOAD_FIND_ONLY), nullptr);
   EXPECT_EQ(resIDNext, 0);
-  EXPECT_EXIT(ResByName("noext", 0), ResExit(314), "");
+  EXPECT_EXIT(ResByName("noext", 0), ExitedWith(314), "");
   EXPECT_TRUE(Logged("error.log", "err: ResAlloc: Unable to load resource \"noext\"\n"));
 }
 
@@ -64,9 +64,9 @@ TEST_F(ResTest, CreatedByTypeIDNamedOrNot) {
   EXPECT_EQ(resPoolCurrent->rpAllocIndex.count, 3);
 
   i32 plain = ResTypeCreate("Plain", 0, NULL, ResAllocProc, NULL, ResInitProc, NULL, NULL, NULL, -1);
-  EXPECT_EXIT(ResCreateWithPropFileByTypeID(plain, 0, NULL, NULL), ResExit(314), "");
+  EXPECT_EXIT(ResCreateWithPropFileByTypeID(plain, 0, NULL, NULL), ExitedWith(314), "");
   EXPECT_TRUE(Logged("error.log", "err: ResTypeAllocByTypeID: Type \"Plain\" is not virtual.\n"));
-  EXPECT_EXIT(ResCreateWithPropFileByTypeID(thingType, 0, "p", "missing.p"), ResExit(314), "");
+  EXPECT_EXIT(ResCreateWithPropFileByTypeID(thingType, 0, "p", "missing.p"), ExitedWith(314), "");
   EXPECT_TRUE(Logged("error.log", "err: FnResCreateWithPropFile: Could not open propFile missing.p\n"));
 }
 
@@ -85,7 +85,7 @@ TEST_F(ResTest, PoolStrings) {
   EXPECT_EQ(ResStrSize(s), 16u);
   EXPECT_STREQ(s, "");
   EXPECT_EQ(ResStrSize(NULL), 0u);
-  EXPECT_EXIT(ResStrAlloc(0), ResExit(314), "");
+  EXPECT_EXIT(ResStrAlloc(0), ExitedWith(314), "");
   EXPECT_TRUE(Logged("error.log", "err: ResStrAlloc: Can not have a ResStr with a negative size\n"));
 }
 
@@ -113,7 +113,7 @@ TEST_F(ResTest, PointerValidNamesThePool) {
   Thing *t = Make("t");
   EXPECT_EQ(ResPointerValid(t), resPoolCurrent);
   int outside = 0;
-  EXPECT_EXIT(ResPointerValid(&outside), ResExit(314), "");
+  EXPECT_EXIT(ResPointerValid(&outside), ExitedWith(314), "");
   EXPECT_TRUE(Logged("error.log", "err: ResPointerValid: Illegal pointer "));
 }
 

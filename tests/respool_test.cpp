@@ -108,9 +108,9 @@ TEST_F(ResTest, DataAllocAlignsAndCounts) {
   EXPECT_EQ((uintptr_t)p % 8, 0u);
   EXPECT_EQ(ResMemoryUsed() - before, 4u + 16u);
   EXPECT_EQ(resStatTotalAllocs - allocs, 2u);
-  EXPECT_EXIT(ResDataAlloc(0, 0), ResExit(314), "");
+  EXPECT_EXIT(ResDataAlloc(0, 0), ExitedWith(314), "");
   EXPECT_TRUE(Logged("error.log", "err: ResDataAlloc: Called with size <= 0\n"));
-  EXPECT_EXIT(ResDataAlloc(PoolBytes(), 0), ResExit(314), "");
+  EXPECT_EXIT(ResDataAlloc(PoolBytes(), 0), ExitedWith(314), "");
   EXPECT_TRUE(Logged("error.log", "err: ResDataAlloc: Resource data pool 'Main'(0) exhausted!\n"));
 }
 
@@ -128,7 +128,7 @@ TEST_F(ResTest, PoolsByName) {
   EXPECT_TRUE(Logged("warning.log", "wrn: ResPoolSet: WARNING search for 'none' failed.\n"));
   EXPECT_EQ(ResPoolSet(editor), main);
   EXPECT_EQ(ResPoolSet(main), editor);
-  EXPECT_EXIT(ResPoolSet(42), ResExit(314), "");
+  EXPECT_EXIT(ResPoolSet(42), ExitedWith(314), "");
   EXPECT_TRUE(Logged("error.log", "err: ResPoolSet: ERROR Attempt to set the current pool to NULL!\n"));
 }
 

@@ -66,11 +66,11 @@ TEST_F(ResTest, CopyStrSizesAndCuts) {
 TEST_F(ResTest, SettingAStringTwiceStopsTheEngine) {
   Thing *t = Make("twice");
   ResPropSetResStr(&t->res, "Text", ResStrAlloc(8));
-  EXPECT_EXIT(ResPropSetResStr(&t->res, "Text", ResStrAlloc(8)), ResExit(666), "");
+  EXPECT_EXIT(ResPropSetResStr(&t->res, "Text", ResStrAlloc(8)), ExitedWith(666), "");
   EXPECT_TRUE(Logged("error.log", "err: ResPropSetResStr: cant set twice.Text to "));
   t->text = (ResStr)ResDataAlloc(8, 4) + 4;
   memset(t->text - 4, 0xFF, 4);
-  EXPECT_EXIT(ResPropCopyStr(&t->res, "Text", "x"), ResExit(314), "");
+  EXPECT_EXIT(ResPropCopyStr(&t->res, "Text", "x"), ExitedWith(314), "");
   EXPECT_TRUE(Logged("error.log", "err: ResPropCopyStr: twice:Text is not a ResStr - critical failure\n"));
 }
 

@@ -39,7 +39,7 @@ TEST_F(ResTest, ExtensionsPickTypes) {
   Res *r = ResByName("pic.pcx", 0);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->rTypeID, pcx);
-  EXPECT_EXIT(ResTypeExtRegister("bad", ResTypeCount()), ResExit(314), "");
+  EXPECT_EXIT(ResTypeExtRegister("bad", ResTypeCount()), ExitedWith(314), "");
   EXPECT_TRUE(Logged("error.log", "err: ResTypeExtRegister: type id out of range\n"));
 }
 
@@ -152,10 +152,10 @@ TEST_F(ResTest, ScriptDefinedTypesSitOnTheirBuiltInAncestor) {
   ResTypeCallFree(r);
   EXPECT_EQ(ResEvents().back(), "free h");
   EXPECT_EQ(ResTypeUserDefinedCopy(r, "x"), nullptr);
-  EXPECT_EXIT(ResTypeUserDefinedAlloc("x", 0, 0), ResExit(314), "");
+  EXPECT_EXIT(ResTypeUserDefinedAlloc("x", 0, 0), ExitedWith(314), "");
   EXPECT_TRUE(Logged("error.log", "err: ResTypeUserDefinedAlloc: This should never get called.\n"));
   r->rTypeID = 999;
-  EXPECT_EXIT(ResTypeUserDefinedInit(r, 0), ResExit(314), "");
+  EXPECT_EXIT(ResTypeUserDefinedInit(r, 0), ExitedWith(314), "");
   EXPECT_TRUE(Logged("error.log", "err: ResTypeUserDefinedAlloc: r->rTypeID 999 is not valid. "
                                   "This should never happen.\n"));
 }

@@ -1,0 +1,353 @@
+#include "core/platform.h"
+
+#include <SDL.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/cvar.h"
+#include "core/log.h"
+#include "core/system.h"
+
+// ---- Timing ----
+
+Timer timerBase;
+static double timingBaseSeconds;
+
+static double TimeOfDaySeconds(void) {
+  struct timeval tv;
+  if (gettimeofday(&tv, NULL) != 0) {
+    Log(LOG_ERROR, "_timingSDL_getTime: gettimeofday returned non-zero\n");
+    SysExit(SYSEXIT_FATAL);
+  }
+  return (double)tv.tv_sec + (double)tv.tv_usec * 1e-6;
+}
+
+void TimingSDLInit(void) { timingBaseSeconds = TimeOfDaySeconds(); }
+
+u32 TimerLap(Timer *timer) {
+  const u32 now = SDL_GetTicks();
+  if (timerBase == 0) {
+    timerBase = now;
+    if (timer) *timer = now;
+    return 0;
+  }
+  if (!timer) return now - timerBase;
+  const u32 lap = now - *timer;
+  *timer = now;
+  return lap;
+}
+
+double _timingSDL_getTime(void) { return TimeOfDaySeconds() - timingBaseSeconds; }
+
+// ---- Console output ----
+
+static i32 consoleLineCount;
+
+void SysConsoleEchoOn(void) {}
+void SysConsoleEchoOff(void) {}
+
+void SysConsolePuts(const char *line) {
+  // A short pause now and then lets a terminal reading a long burst keep up.
+  if (++consoleLineCount >= 50) {
+    usleep(10);
+    consoleLineCount = 0;
+  }
+  fputs(line ? line : "", stdout);
+  fputc('\n', stdout);
+  fflush(stdout);
+}
+
+// ---- Audio device ----
+
+static AudioSDLFormat audioFormat;
+static std::atomic<const AudioSDLMixer *> audioMixer{nullptr};
+static u8 audioSilence;
+static int audioSignFlip;
+// Per thread: only the audio thread inside the callback may skip SDL's lock; the
+// engine thread must keep taking it while a callback runs.
+static thread_local i32 audioCallbackDepth;
+
+void AudioSDLInit(void) { memset(&audioFormat, 0, sizeof audioFormat); }
+
+void AudioSDLUnInit(void) {
+  SDL_CloseAudio();
+  audioSignFlip = 0;
+  memset(&audioFormat, 0, sizeof audioFormat);
+}
+
+void AudioSDLFlipSign(u8 *samples, i32 length) {
+  for (i32 i = 0; i < length; i++) samples[i] ^= 0x80;
+}
+
+void AudioSDLSetMixer(const AudioSDLMixer *mixer) { audioMixer.store(mixer); }
+
+struct AudioFormatRow {
+  u16 sdlFormat;
+  const char *name;
+  u8 bytesPerSample;
+  u8 isSigned;
+  int8_t byteSwap;  // -1: left as it was
+};
+
+static const AudioFormatRow audioFormats[] = {
+    {AUDIO_U8, "AUDIO_U8", 1, 0, -1},
+    {AUDIO_S8, "AUDIO_S8", 1, 1, -1},
+    {AUDIO_U16LSB, "AUDIO_U16LSB", 2, 0, 0},
+    {AUDIO_S16LSB, "AUDIO_S16LSB", 2, 1, 0},
+    {AUDIO_U16MSB, "AUDIO_U16MSB", 2, 0, 1},
+    {AUDIO_S16MSB, "AUDIO_S16MSB", 2, 1, 1},
+};
+
+int AudioSDLSetFormat(AudioSDLFormat *format, u16 sdlFormat) {
+  for (const AudioFormatRow &row : audioFormats) {
+    if (row.sdlFormat != sdlFormat) continue;
+    Log(LOG_BOOT, "AudioSDLSetPrimary: Audio format is: %s\n", row.name);
+    format->asBytesPerSample = row.bytesPerSample;
+    format->asSigned = row.isSigned;
+    if (row.byteSwap >= 0) format->asByteSwap = (u8)row.byteSwap;
+    return 1;
+  }
+  return 0;
+}
+
+const AudioSDLFormat *AudioSDLSetPrimary(i32 frequency, i32 sampleBytes, i32 channels, i32 stereo) {
+  SDL_AudioSpec want, got;
+  memset(&want, 0, sizeof want);
+  memset(&got, 0, sizeof got);
+  want.freq = frequency;
+  want.format = sampleBytes == 1 ? AUDIO_S8 : AUDIO_S16LSB;
+  want.channels = stereo ? 2 : 1;
+  want.samples = 512;
+  want.callback = AudioSDLCallback;
+  want.userdata = NULL;
+  int opened = SDL_OpenAudio(&want, &got) == 0;
+  if (opened && got.channels != want.channels) {
+    // The mixer writes exactly the channels it asked for; a device of another
+    // count would play mono at double speed. Let SDL convert instead.
+    SDL_CloseAudio();
+    opened = SDL_OpenAudio(&want, NULL) == 0;
+    got = want;
+  }
+  if (!opened) {
+    Log(LOG_BOOT, "AudioSDLSetPrimary: Unable to open audio: %s\n", SDL_GetError());
+    return NULL;
+  }
+  audioSilence = got.silence;
+  audioFormat.asFrequency = (u16)got.freq;
+  audioFormat.asStereo = (u8)(got.channels - 1);
+  audioFormat.asSigned = 1;
+  if (!AudioSDLSetFormat(&audioFormat, got.format)) {
+    Log(LOG_ERROR, "AudioSDLSetPrimary: Audio format is unknown\n");
+    SysExit(SYSEXIT_FATAL);
+  }
+  // The mixer writes 8-bit output unsigned around 128; a signed 8-bit device gets
+  // it with the sign bit turned. Set before playback starts, read by the callback.
+  audioSignFlip = audioFormat.asBytesPerSample == 1 && audioFormat.asSigned;
+  SDL_PauseAudio(0);
+  return &audioFormat;
+}
+
+void AudioSDLCallback(void *, u8 *stream, int length) {
+  if (length <= 0) return;
+  audioCallbackDepth++;
+  const AudioSDLMixer *mixer = audioMixer.load();
+  if (mixer && mixer->mix) {
+    if (audioSignFlip) memset(stream, 128, (size_t)length);  // unsigned silence, flipped below
+    if (mixer->lock) mixer->lock();
+    mixer->mix(stream, length);
+    if (mixer->unlock) mixer->unlock();
+    if (audioSignFlip) AudioSDLFlipSign(stream, length);
+  } else {
+    memset(stream, audioSilence, (size_t)length);
+  }
+  audioCallbackDepth--;
+}
+
+void AudioSDLLock(void) {
+  if (audioCallbackDepth <= 0) SDL_LockAudio();
+}
+
+void AudioSDLUnlock(void) {
+  if (audioCallbackDepth <= 0) SDL_UnlockAudio();
+}
+
+int AudioSDLInCallback(void) { return audioCallbackDepth > 0; }
+
+void AudioSDLSetVolume(void) {}
+
+// ---- Display ----
+
+static SDL_Surface *screen;
+static VideoSDLDisplay display;
+static int haveDisplay;
+
+static int ScreenMustLock(void) {
+  return screen && (screen->offset || (screen->flags & (SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_RLEACCEL)));
+}
+
+void VideoSDLInit(void) {
+  if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+    Log(LOG_ERROR, "Couldn't initialize SDL Video: %s\n", SDL_GetError());
+    exit(SYSEXIT_ABORT);
+  }
+  memset(&display, 0, sizeof display);
+  haveDisplay = 0;
+  screen = NULL;
+}
+
+void VideoSDLUnInit(void) {
+  Log(LOG_BOOT, "VideoSDLUnInit: UnInitializing\n");
+  screen = NULL;
+  haveDisplay = 0;
+  SDL_Quit();
+}
+
+const VideoSDLDisplay *VideoSDLSetMode(i32 width, i32 height, i32 bytesPerPixel, i32 fullscreen) {
+  Uint32 flags = SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_HWPALETTE;
+  if (fullscreen) flags |= SDL_FULLSCREEN;
+  screen = SDL_SetVideoMode(width, height, bytesPerPixel * 8, flags);
+  if (!screen) {
+    Log(LOG_ERROR, "Couldn't set display mode: %s\n", SDL_GetError());
+    SysExit(SYSEXIT_FATAL);
+  }
+  Log(LOG_BOOT, "Set %dx%d at %d bits-per-pixel mode\n", screen->w, screen->h,
+      screen->format->BitsPerPixel);
+  Log(LOG_BOOT, (screen->flags & SDL_DOUBLEBUF) ? "Page Flipping via Hardware DoubleBuffer enabled\n"
+                                                : "Page Flipping Emulated in software\n");
+  // The engine draws width x height pixels; never more than the screen SDL gave.
+  display.width = width < screen->w ? width : screen->w;
+  display.height = height < screen->h ? height : screen->h;
+  display.bytesPerPixel = bytesPerPixel;
+  display.pitch = screen->pitch;
+  display.redMask = screen->format->Rmask;
+  display.greenMask = screen->format->Gmask;
+  display.blueMask = screen->format->Bmask;
+  haveDisplay = 1;
+  return &display;
+}
+
+const VideoSDLDisplay *VideoSDLGetPrimary(void) { return haveDisplay ? &display : NULL; }
+
+void VideoSDLFlip(void) {
+  if (!screen) return;
+  SDL_Flip(screen);
+  screen = SDL_GetVideoSurface();
+}
+
+void *VideoSDLLock(void) {
+  if (!screen) return NULL;
+  if (ScreenMustLock() && SDL_LockSurface(screen) < 0) {
+    Log(LOG_ERROR, "Couldn't lock display surface: %s\n", SDL_GetError());
+    SysExit(SYSEXIT_FATAL);
+  }
+  return screen->pixels;
+}
+
+void VideoSDLUnlock(void) {
+  if (ScreenMustLock()) SDL_UnlockSurface(screen);
+}
+
+void VideoSDLSetPalette(const u8 *rgb) {
+  if (!screen || !rgb) return;
+  SDL_Color colors[256];
+  for (int i = 0; i < 256; i++) {
+    colors[i].r = rgb[i * 3];
+    colors[i].g = rgb[i * 3 + 1];
+    colors[i].b = rgb[i * 3 + 2];
+    colors[i].unused = 0;
+  }
+  SDL_SetPalette(screen, SDL_LOGPAL | SDL_PHYSPAL, colors, 0, 256);
+}
+
+// ---- Input ----
+
+static i32 keyMap[INPUT_SDL_KEYMAP_SIZE];
+static int cursorShown = 1;
+
+struct KeyMapRow {
+  i32 sym;
+  i32 code;
+};
+
+// SDL symbol to engine key code; the ranges (digits, letters, F keys, keypad
+// digits) are filled by InputSDLInit. SDLK_PLUS, not SDLK_EQUALS, is EQUAL.
+static const KeyMapRow keyMapRows[] = {
+    {SDLK_BACKSPACE, 8},      {SDLK_TAB, 9},          {SDLK_RETURN, 10},
+    {SDLK_ESCAPE, 0},         {SDLK_SPACE, 32},       {SDLK_QUOTE, 39},
+    {SDLK_COMMA, 44},         {SDLK_MINUS, 45},       {SDLK_PERIOD, 46},
+    {SDLK_SLASH, 47},         {SDLK_SEMICOLON, 59},   {SDLK_LEFTBRACKET, 91},
+    {SDLK_BACKSLASH, 92},     {SDLK_RIGHTBRACKET, 93}, {SDLK_BACKQUOTE, 96},
+    {SDLK_PLUS, 61},
+    {SDLK_DELETE, 306},       {SDLK_INSERT, 303},     {SDLK_HOME, 304},
+    {SDLK_END, 307},          {SDLK_PAGEUP, 305},     {SDLK_PAGEDOWN, 308},
+    {SDLK_UP, 299},           {SDLK_DOWN, 302},       {SDLK_LEFT, 300},
+    {SDLK_RIGHT, 301},
+    {SDLK_KP_PERIOD, 294},    {SDLK_KP_DIVIDE, 279},  {SDLK_KP_MULTIPLY, 280},
+    {SDLK_KP_MINUS, 281},     {SDLK_KP_PLUS, 285},    {SDLK_KP_ENTER, 292},
+    {SDLK_NUMLOCK, 278},      {SDLK_CAPSLOCK, 256},   {SDLK_SCROLLOCK, 297},
+    {SDLK_PRINT, 296},        {SDLK_BREAK, 298},
+    {SDLK_LSHIFT, 257},       {SDLK_RSHIFT, 260},     {SDLK_LCTRL, 258},
+    {SDLK_RCTRL, 261},        {SDLK_LALT, 259},       {SDLK_RALT, 262},
+};
+
+// Keypad digits are not in order among the engine codes.
+static const i32 keypadCodes[10] = {293, 289, 290, 291, 286, 287, 288, 282, 283, 284};
+
+void InputSDLInit(void) {
+  memset(keyMap, 0, sizeof keyMap);
+  for (const KeyMapRow &row : keyMapRows) keyMap[row.sym] = row.code;
+  for (int i = 0; i < 10; i++) keyMap[SDLK_0 + i] = 48 + i;
+  for (int i = 0; i < 26; i++) keyMap[SDLK_a + i] = 97 + i;
+  for (int i = 0; i < 12; i++) keyMap[SDLK_F1 + i] = 263 + i;
+  for (int i = 0; i < 10; i++) keyMap[SDLK_KP0 + i] = keypadCodes[i];
+}
+
+void InputSDLUnInit(void) {}
+
+i32 InputSDLMapKey(i32 sym) {
+  return sym >= 0 && sym < INPUT_SDL_KEYMAP_SIZE ? keyMap[sym] : 0;
+}
+
+void InputSDLGetKeys(u8 *down) {
+  int count = 0;
+  const Uint8 *keys = SDL_GetKeyState(&count);
+  for (int sym = 0; sym < INPUT_SDL_KEYMAP_SIZE; sym++) {
+    const i32 code = keyMap[sym];
+    if (code) down[code] = (keys && sym < count && keys[sym]) ? 1 : 0;
+  }
+  down[0] = (keys && SDLK_ESCAPE < count && keys[SDLK_ESCAPE]) ? 1 : 0;
+}
+
+void InputSDLGetMouse(u32 *buttons, i32 *x, i32 *y) {
+  const int hardware = CVarGetInt(cvarUseHardwareMouse);
+  if (!hardware && cursorShown) {
+    SDL_ShowCursor(SDL_DISABLE);
+    cursorShown = 0;
+  } else if (hardware && !cursorShown) {
+    SDL_ShowCursor(SDL_ENABLE);
+    cursorShown = 1;
+  }
+  int mx = 0, my = 0;
+  const Uint8 mask = SDL_GetMouseState(&mx, &my);
+  *x = mx;
+  *y = my;
+  for (int b = 0; b < INPUT_SDL_MOUSE_BUTTONS; b++) buttons[b] = (mask >> b) & 1;
+}
+
+void InputSDLShowCursor(i32 show) {
+  const int want = show != 0;
+  if (want == cursorShown) return;
+  SDL_ShowCursor(want ? SDL_ENABLE : SDL_DISABLE);
+  cursorShown = want;
+}
+
+void InputSDLWarpMouse(i32 x, i32 y) {
+  SDL_WarpMouse((Uint16)(x < 0 ? 0 : x > 65535 ? 65535 : x), (Uint16)(y < 0 ? 0 : y > 65535 ? 65535 : y));
+}
+
+int InputSDLGetJoystick1(void *) { return 1; }
+int InputSDLGetJoystick2(void *) { return 1; }

@@ -1,0 +1,107 @@
+// The code module: the door into the script engine. Event labels and their
+// bits, firing an event of a resource, running the boot script, compiling and
+// decompiling the labels of a Script, the "q7.ini" settings, start and stop of
+// the whole script engine, and the trace output of compiler, interpreter and
+// decompiler.
+#pragma once
+
+#include "core/common.h"
+
+struct Res;
+struct SSTR;
+struct PROPERTY;
+
+// Event bits, one per label of the table in code.cpp; a Script's scEventMask
+// holds the bits of its labels that compiled.
+enum {
+  CODE_EVENT_ALWAYS = 0,  // not a bit: runs the label without looking at the mask
+  CODE_EVENT_SNOOP = 0x1,
+  CODE_EVENT_BOOT = 0x2,
+  CODE_EVENT_LOADED = 0x4,
+  CODE_EVENT_SETUP = 0x8,
+  CODE_EVENT_ACTIVATE = 0x100,
+  CODE_EVENT_ANIMATEEND = 0x200,
+  CODE_EVENT_CREATE = 0x400,
+  CODE_EVENT_FREE = 0x800,
+  CODE_EVENT_HIDE = 0x1000,
+  CODE_EVENT_INPUT = 0x2000,
+  CODE_EVENT_MOUSEDOWN = 0x4000,
+  CODE_EVENT_MOUSEENTER = 0x8000,
+  CODE_EVENT_MOUSELEAVE = 0x10000,
+  CODE_EVENT_MOUSEMOVE = 0x20000,
+  CODE_EVENT_MOUSEUP = 0x40000,
+  CODE_EVENT_SCROLL = 0x80000,
+  CODE_EVENT_SELECT = 0x100000,
+  CODE_EVENT_SHOW = 0x200000,
+  CODE_EVENT_PREANIMATE = 0x400000,
+  CODE_EVENT_ANIMATE = 0x800000,
+  CODE_EVENT_PREDRAW = 0x1000000,
+  CODE_EVENT_DRAW = 0x2000000,
+  CODE_EVENT_PREGAINFOCUS = 0x4000000,
+  CODE_EVENT_GAINFOCUS = 0x8000000,
+  CODE_EVENT_PRELOSEFOCUS = 0x10000000,
+  CODE_EVENT_LOSEFOCUS = 0x20000000,
+};
+
+enum {
+  CODE_EVENT_COUNT = 26,  // labels with a bit
+};
+
+// Bits of codeFlags, set from "q7.ini".
+enum {
+  CODE_FLAG_SAVE_COMMENT = 0x2,   // codeSaveComment: comments kept as text instructions
+  CODE_FLAG_DEBUG_COMP = 0x4,     // codeDebugComp: compiler trace
+  CODE_FLAG_DEBUG_INTERP = 0x8,   // codeDebugInterp: interpreter trace
+  CODE_FLAG_DEBUG_DECOMP = 0x10,  // codeDebugDecomp: decompiler trace
+};
+
+enum {
+  CODE_MAX_INSTR_DEFAULT = 0x80000,  // codeMaxInstr when "q7.ini" has none
+};
+
+// The settings read by CodeInit.
+extern u32 codeFlags;
+extern i32 codeMaxInstr;
+
+// Start and stop of the script library (its built-in table), which lives above
+// the script engine and installs these before CodeInit runs.
+extern void (*codeLibraryInitHook)(void);
+extern void (*codeLibraryUnInitHook)(void);
+
+// The bit of a label, compared without case; 0 when the label has none.
+u32 CodeEventBit(const char *label);
+// Fires label of r: returns the run's final BLOCK_CMD, or 0 when the label did
+// not run. A failing run clears the label's bit (except for CODE_EVENT_ALWAYS) and logs.
+int ResParseEvent(Res *r, const char *label, u32 bit);
+// The first element named label (without regard to case), or NULL; walks the whole list.
+PROPERTY *CodeFindLabel(PROPERTY *pList, const char *label);
+// Runs the "@BOOT" label of r's Script when its bit is set; the final BLOCK_CMD or 0.
+int CodeRunBoot(Res *r);
+// Sets the bit of element's label in r's Script's mask.
+void CodeEventSet(Res *r, PROPERTY *element);
+// Clears the bit of element's label in r's Script's mask.
+void CodeEventClear(Res *r, PROPERTY *element);
+// Recomputes r's Script's mask from which labels hold a CodeBlock.
+void CodeEventMaskRebuild(Res *r);
+// True when element is an "@" label whose value is a CodeBlock.
+int CodeIsCompiled(const PROPERTY *element);
+// True when s has the shape of a CodeBlock: "<code>" and a NUL, 8 bytes or more.
+int CodeIsCodeBlock(const SSTR *s);
+// Compiles one label in place (name lower-cased); 0 on success or nothing to do,
+// 1 for a name without "@", else the compiler's error code.
+int CodeCompileProperty(PROPERTY *element, int enable, void *context);
+// Decompiles one label back to source (name upper-cased); 0 on success or nothing to do.
+int CodeDecompileProperty(PROPERTY *element, int enable, void *context);
+// Compiles every "@" label of r's Script, counting into the optional counters.
+void CodeCompileResource(Res *r, i32 *total, i32 *errors, i32 *ok, const char *name);
+// Decompiles every "@" label of r's Script.
+void CodeDecompileResource(Res *r, const char *name);
+// Called by SStrFree before a string's storage goes: releases a CodeBlock's constants.
+void CodeFreeHook(SSTR *s);
+// When enable is set, logs the formatted text at LOG_Q7SNOOP without "^" colour codes.
+void CodeDebugPrintf(int enable, void *context, const char *format, ...) BRUME_PRINTF(3, 4);
+// Reads "q7.ini", completes the system-variable table and starts compiler,
+// interpreter, library and decompiler.
+void CodeInit(void);
+// Stops them again and frees the system-variable table.
+void CodeUnInit(void);

@@ -1,0 +1,32 @@
+// PROPERTY lists: singly linked name/value pairs of shared strings, kept in
+// ascending case-insensitive name order. A list is its head pointer (NULL is
+// empty); every call that may change the head returns the new one.
+#pragma once
+
+#include "core/common.h"
+
+struct SSTR;
+
+struct PROPERTY {
+  SSTR *pName;      // the name, e.g. a label such as "@create"
+  SSTR *pValue;     // source text, or a CodeBlock
+  PROPERTY *pNext;  // NULL ends the list
+};
+
+// Orders two names: ASCII folded to lower case, bytes signed, a prefix first.
+int PropertyNameCompare(const char *a, u32 aLen, const char *b, u32 bLen);
+// A new element holding name and value (their references pass to it), linked before next.
+PROPERTY *PropertyNew(PROPERTY *next, SSTR *name, SSTR *value);
+// Inserts an element holding name and value in order, after the equal names at the head.
+PROPERTY *PropertyAdd(PROPERTY *pList, SSTR *name, SSTR *value);
+// Replaces the value of the element named name, or adds one; both texts are interned
+// with length -1 and so may be normalised in place.
+PROPERTY *PropertySet(PROPERTY *pList, char *name, char *value);
+// A copy sharing the strings (one more reference each), without names beginning with "%".
+PROPERTY *PropertyListCopy(PROPERTY *pList);
+// The first element whose name equals name without regard to case, or NULL.
+PROPERTY *PropertyFind(PROPERTY *pList, const char *name);
+// Frees the element that PropertyFind finds, if any.
+PROPERTY *PropertyRemove(PROPERTY *pList, const char *name);
+// Unlinks element and frees it with its strings; logs when it is not in the list.
+PROPERTY *PropertyFree(PROPERTY *pList, PROPERTY *element);

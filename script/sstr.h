@@ -1,0 +1,49 @@
+// Shared strings: immutable, reference-counted texts. Public strings are
+// interned in one hash so equal texts share one record and one count.
+#pragma once
+
+#include "core/common.h"
+
+enum {
+  SSTR_HASH_SIZE = 8192,  // bucket heads of the intern hash
+};
+
+// States of sNum; a public string holds its reference count (1 or more) there.
+enum {
+  SSTR_PRIVATE = -1,   // header sharing the text of a public string; not hashed
+  SSTR_UNHASHED = -2,  // copy with one owner; not hashed
+  SSTR_WRAPPER = -3,   // header around a caller's C string; nothing copied
+  SSTR_FREED = -4,     // released header; using it again is fatal
+};
+
+struct SSTR {
+  char *sText;  // sLen bytes and a NUL; a CodeBlock holds NUL bytes inside
+  u32 sLen;     // length without the NUL
+  i32 sNum;     // reference count, or one of the states above
+  SSTR *sNext;  // next record of the same bucket, newest first
+};
+
+// The interned empty string, made by SStrInit.
+extern SSTR *sstrEmpty;
+
+// Logs the header size, empties the hash, creates the header pool and sstrEmpty.
+void SStrInit(void);
+// Frees sstrEmpty and the header pool; logs "SStrUnInit: UnInitialization complete".
+void SStrUnInit(void);
+// A string of text (NULL is ""). length -1: measures and normalises text in place
+// (CR LF, LF CR, lone CR -> LF; every '~' dropped). hashed: interned, else an unhashed copy.
+SSTR *SStrNew(char *text, i32 length, int hashed);
+// A new reference to the text of s (NULL gives NULL); may return another record.
+SSTR *SStrAlloc(SSTR *s);
+// Drops one reference, releasing the record at the last one; always returns NULL.
+SSTR *SStrFree(SSTR *s);
+// A wrapper header around text, which the caller keeps alive and frees.
+SSTR *SStrWrap(const char *text);
+// A private header standing for a reference the caller already holds on s.
+SSTR *SStrPrivate(SSTR *s);
+// The public string behind a private header; any other string is returned as it is.
+SSTR *SStrGetPublic(SSTR *s);
+// Unlinks a public string from its bucket; fatal when the hash does not hold it.
+void SStrHashFree(SSTR *s);
+// Moves a public string whose text was shortened in place to the bucket of its new length.
+void SStrRehash(SSTR *s, u32 length);

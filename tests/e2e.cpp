@@ -1,0 +1,184 @@
+#include "e2e.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+std::string MakeTempDir() {
+  const char *base = getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/brume-e2e-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back(0);
+  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+  return buf.data();
+}
+
+void MakeParents(const std::string &path) {
+  for (size_t i = 1; i < path.size(); i++)
+    if (path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
+}
+
+void RemoveTree(const std::string &dir) {
+  std::string cmd = "rm -rf '" + dir + "'";
+  if (system(cmd.c_str()) != 0) fprintf(stderr, "e2e: could not remove %s\n", dir.c_str());
+}
+
+void Put16(std::string &s, int v) {
+  s.push_back((char)(v & 0xFF));
+  s.push_back((char)((v >> 8) & 0xFF));
+}
+
+}  // namespace
+
+std::string E2EMakePcx8(int w, int h) {
+  std::string s;
+  s.push_back(10);  // manufacturer
+  s.push_back(5);   // version
+  s.push_back(1);   // run-length encoding
+  s.push_back(8);   // bits per pixel
+  Put16(s, 0);
+  Put16(s, 0);
+  Put16(s, w - 1);
+  Put16(s, h - 1);
+  Put16(s, 72);
+  Put16(s, 72);
+  s.append(48, 0);
+  s.push_back(0);  // reserved
+  s.push_back(1);  // planes
+  int bpl = w + (w & 1);
+  Put16(s, bpl);
+  Put16(s, 1);
+  Put16(s, 0);
+  Put16(s, 0);
+  s.append(54, 0);
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < bpl; x++) {
+      unsigned char v = (unsigned char)((y * w + x) % 256);
+      if (x >= w) v = 0;
+      if (v >= 0xC0) s.push_back((char)0xC1);
+      s.push_back((char)v);
+    }
+  }
+  s.push_back(12);
+  for (int i = 0; i < 256; i++) {
+    s.push_back((char)i);
+    s.push_back((char)(255 - i));
+    s.push_back((char)(i * 7));
+  }
+  return s;
+}
+
+E2EGame::E2EGame(std::initializer_list<std::pair<const std::string, std::string>> files)
+    : dir(MakeTempDir()) {
+  bool cursor = false;
+  for (const auto &f : files) {
+    Write(f.first, f.second);
+    if (f.first == "default_cursor.pcx") cursor = true;
+  }
+  if (!cursor) Write("default_cursor.pcx", E2EMakePcx8(8, 8));
+}
+
+E2EGame::~E2EGame() {
+  if (!getenv("BRUME_E2E_KEEP")) RemoveTree(dir);
+}
+
+std::string E2EGame::Path(const std::string &name) const { return dir + "/" + name; }
+
+void E2EGame::Write(const std::string &name, const std::string &content) const {
+  std::string p = Path(name);
+  MakeParents(p);
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f << content;
+}
+
+std::string E2EGame::Read(const std::string &name) const {
+  std::ifstream f(Path(name), std::ios::binary);
+  if (!f) return "";
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+bool E2EGame::Exists(const std::string &name) const {
+  struct stat st;
+  return stat(Path(name).c_str(), &st) == 0;
+}
+
+void E2EGame::Remove(const std::string &name) const { unlink(Path(name).c_str()); }
+
+E2EResult E2EGame::Run(const std::vector<std::string> &input, int timeoutMs,
+                       const std::vector<std::string> &env) const {
+  E2EResult result;
+  // Standard output goes to a file outside the game directory, so it never shows
+  // up in the engine's directory listings and never blocks on a full pipe.
+  std::string outPath = dir + ".stdout";
+  int inPipe[2];
+  if (pipe(inPipe) != 0) return result;
+  signal(SIGPIPE, SIG_IGN);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(inPipe[0], 0);
+    dup2(out, 1);
+    close(inPipe[0]);
+    close(inPipe[1]);
+    close(out);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const auto &e : env) {
+      size_t eq = e.find('=');
+      if (eq == std::string::npos) unsetenv(e.c_str());
+      else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    execl(BRUME_ENGINE, BRUME_ENGINE, (char *)nullptr);
+    _exit(127);
+  }
+  close(inPipe[0]);
+  for (const auto &line : input) {
+    if (line.rfind("!sleep ", 0) == 0) {
+      usleep((useconds_t)atoi(line.c_str() + 7) * 1000);
+      continue;
+    }
+    std::string l = line + "\n";
+    if (write(inPipe[1], l.data(), l.size()) < 0) break;
+  }
+  close(inPipe[1]);
+  int status = 0;
+  int waited = 0;
+  for (;;) {
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (r < 0 && errno != EINTR) break;
+    if (waited >= timeoutMs) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.timedOut = true;
+      break;
+    }
+    usleep(10000);
+    waited += 10;
+  }
+  if (!result.timedOut) {
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+  }
+  std::ifstream f(outPath, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  result.out = ss.str();
+  unlink(outPath.c_str());
+  return result;
+}

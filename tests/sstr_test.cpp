@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "core/mem.h"
+#include "script_fixture.h"
+#include "script/sstr.h"
+
+namespace {
+
+// Runs in a fresh game directory so the log files can be read back.
+using SStrTest = ScriptTest;
+
+// A string made from a C string, normalised the way script text is.
+SSTR *Make(const std::string &text, int hashed = 1) {
+  std::string copy = text;
+  return SStrNew(&copy[0], -1, hashed);
+}
+
+TEST_F(SStrTest, NormalisesLineEndsAndTildesInPlace) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"a\r\nb", "a\nb"},   {"a\n\rb", "a\nb"},   {"a\rb", "a\nb"},  {"a\n\nb", "a\n\nb"},
+      {"\r\r", "\n\n"},     {"x~y~", "xy"},       {"~~~", ""},       {"\n\r\n", "\n\n"},
+      {"plain", "plain"},   {"\r\n\r\n~", "\n\n"},
+  };
+  for (const Case &c : cases) {
+    std::string buffer = c.in;
+    SSTR *s = SStrNew(&buffer[0], -1, 1);
+    EXPECT_EQ(std::string(s->sText, s->sLen), c.out);
+    EXPECT_EQ(s->sText[s->sLen], 0);
+    // The caller's buffer holds the normalised text as well.
+    EXPECT_STREQ(buffer.c_str(), c.out.c_str());
+    SStrFree(s);
+  }
+}
+
+TEST_F(SStrTest, ExplicitLengthKeepsEveryByte) {
+  char text[] = "x~y~";
+  SSTR *s = SStrNew(text, 4, 1);
+  EXPECT_EQ(s->sLen, 4u);
+  EXPECT_STREQ(s->sText, "x~y~");
+  // Bytes after the given length are not part of the string.
+  char longer[] = "abcdef";
+  SSTR *a = SStrNew(longer, 3, 1);
+  char exact[] = "abc";
+  EXPECT_EQ(SStrNew(exact, 3, 1), a);
+  EXPECT_EQ(a->sNum, 2);
+  // A code block holds NUL bytes inside.
+  char block[] = {'<', 'c', 'o', 'd', 'e', '>', 0, 3, 0, 1};
+  SSTR *b = SStrNew(block, 10, 1);
+  EXPECT_EQ(b->sLen, 10u);
+  EXPECT_EQ(memcmp(b->sText, block, 10), 0);
+}
+
+TEST_F(SStrTest, InterningSharesOneRecordPerText) {
+  SSTR *a = Make("@create");
+  SSTR *b = Make("@create");
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a->sNum, 2);
+  SSTR *upper = Make("@CREATE");
+  EXPECT_NE(upper, a);
+  SSTR *unhashed = Make("@create", 0);
+  EXPECT_NE(unhashed, a);
+  EXPECT_EQ(unhashed->sNum, SSTR_UNHASHED);
+  EXPECT_EQ(a->sNum, 2);
+  // NULL text is the interned empty string.
+  EXPECT_EQ(SStrNew(nullptr, -1, 1), sstrEmpty);
+  EXPECT_EQ(SStrNew(nullptr, 5, 1), sstrEmpty);
+  // High first bytes select a bucket like any other.
+  for (int len = 1; len < 300; len += 37) {
+    std::string high(len, '\xff');
+    SSTR *h = Make(high);
+    EXPECT_EQ(Make(high), h);
+    EXPECT_EQ(h->sNum, 2);
+  }
+}
+
+TEST_F(SStrTest, ReferencesAndRelease) {
+  SSTR *s = Make("label");
+  EXPECT_EQ(SStrAlloc(s), s);
+  EXPECT_EQ(s->sNum, 2);
+  EXPECT_EQ(SStrFree(s), nullptr);
+  EXPECT_EQ(s->sNum, 1);
+  SStrFree(s);
+  EXPECT_EQ(s->sNum, SSTR_FREED);
+  // The text is gone from the hash: the same text makes a new record.
+  SSTR *again = Make("label");
+  EXPECT_EQ(again->sNum, 1);
+  SStrFree(again);
+
+  SSTR *u = Make("copy", 0);
+  SSTR *u2 = SStrAlloc(u);
+  EXPECT_NE(u2, u);
+  EXPECT_STREQ(u2->sText, "copy");
+  EXPECT_EQ(u2->sNum, SSTR_UNHASHED);
+  SStrFree(u);
+  EXPECT_EQ(u->sNum, SSTR_FREED);
+  EXPECT_STREQ(u2->sText, "copy");
+  EXPECT_EQ(SStrAlloc(nullptr), nullptr);
+}
+
+TEST_F(SStrTest, FreeingAFreedHeaderIsFatal) {
+  SSTR *s = Make("twice");
+  SStrFree(s);
+  EXPECT_EXIT(SStrFree(s), ::testing::ExitedWithCode(SYSEXIT_FATAL & 0xFF), "");
+  EXPECT_NE(game.Read("error.log").find("err: SStrFree: Attempt to free invalid SSTR.\n"),
+            std::string::npos);
+}
+
+TEST_F(SStrTest, BadFreesAreLogged) {
+  SStrFree(nullptr);
+  SSTR *s = Make("zero");
+  s->sNum = 0;
+  SStrFree(s);
+  EXPECT_EQ(s->sNum, 0);
+  EXPECT_EQ(game.Read("error.log"),
+            "err: SStrFree passed Null Pointer\nerr: SStrFree passed a SStr->sNum==0\n");
+}
+
+TEST_F(SStrTest, WrapperAndPrivateHeaders) {
+  const char *caller = "wrapped text";
+  SSTR *w = SStrWrap(caller);
+  EXPECT_EQ(w->sNum, SSTR_WRAPPER);
+  EXPECT_EQ(w->sText, caller);
+  EXPECT_EQ(w->sLen, 12u);
+  SSTR *pub = SStrAlloc(w);
+  EXPECT_EQ(pub->sNum, 1);
+  EXPECT_NE(pub->sText, caller);
+  EXPECT_EQ(Make("wrapped text"), pub);
+  SStrFree(w);
+  EXPECT_STREQ(caller, "wrapped text");
+
+  SSTR *p = SStrPrivate(pub);
+  EXPECT_EQ(p->sNum, SSTR_PRIVATE);
+  EXPECT_EQ(SStrPrivate(p), p);
+  EXPECT_EQ(SStrGetPublic(p), pub);
+  EXPECT_EQ(SStrAlloc(p), pub);
+  EXPECT_EQ(pub->sNum, 3);
+  // Freeing the private header drops the reference it stood for.
+  SStrFree(p);
+  EXPECT_EQ(pub->sNum, 2);
+}
+
+TEST_F(SStrTest, RehashMovesAShortenedText) {
+  SSTR *s = Make("abcdef");
+  s->sText[3] = 0;
+  SStrRehash(s, 3);
+  EXPECT_EQ(Make("abc"), s);
+  EXPECT_EQ(s->sNum, 2);
+  EXPECT_NE(Make("abcdef"), s);
+}
+
+TEST_F(SStrTest, HashFreeOfAStringNotInItsBucketIsFatal) {
+  SSTR *s = Make("lost");
+  s->sLen = 2;  // now selects another bucket
+  EXPECT_EXIT(SStrHashFree(s), ::testing::ExitedWithCode(SYSEXIT_FATAL & 0xFF), "");
+  EXPECT_NE(game.Read("error.log").find("err: SStrHashFree: argh! no hash entry for\nerr: lost\n"),
+            std::string::npos);
+}
+
+TEST_F(SStrTest, TextMemoryIsReturned) {
+  i32 before = memAllocatedBytes;
+  for (int i = 0; i < 100; i++) SStrFree(Make("s" + std::to_string(i)));
+  EXPECT_EQ(memAllocatedBytes - before, 0);
+  SStrUnInit();
+  EXPECT_NE(game.Read("boot.log").find("bt!: SStrUnInit: UnInitialization complete\n"),
+            std::string::npos);
+  EXPECT_NE(game.Read("boot.log").find("bt!: Current SSTR size [24]\n"), std::string::npos);
+}
+
+}  // namespace
