@@ -1,25 +1,159 @@
-// The virtual file system: files over the stack of game paths and archives.
+// The virtual file system: every file the engine reads or writes. Names are
+// searched in the game-path stack, top first, with alias files (name + ".a")
+// and the members of the archives mounted for each path. Read-only opens come
+// back as memory images; everything else stays a stdio stream.
 #pragma once
+
+#include <cstdio>
+#include <cstring>
 
 #include "core/common.h"
 
-enum {
-  XFILE_MODE_READ = 0x1,  // read; searches every game path, top first
+enum : u32 {
+  XFILE_MODE_READ = 0x1,          // read; searches every game path, top first
+  XFILE_MODE_WRITE = 0x2,         // write; only the working directory (entry 0)
+  XFILE_MODE_LITTLEENDIAN = 0x4,  // little-endian data: swap tables are ignored
+  XFILE_MODE_BIGENDIAN = 0x8,     // big-endian data: swap tables apply (unless 0x4)
+  XFILE_MODE_INDENT = 0x10,       // indented text output
+  XFILE_MODE_RESIMAGE = 0x20,     // image from the resource pool, owned by the caller
+  XFILE_MODE_NOIMAGE = 0x40,      // never load an image; members are only located
+  XFILE_MODE_NOSEARCH = 0x100,    // the name as given, without the game paths
+  XFILE_MODE_NONAMECHECK = 0x200, // skip the 31-character file-name check
+  XFILE_MODE_APPEND = 0x400,      // append
+  XFILE_MODE_ARCHIVE = 0x800,     // set by the layer on a file found in an archive
 };
 
 typedef u32 XFileStatus;
 enum : u32 {
   XFILE_STATUS_OK = 0,
-  XFILE_STATUS_FILENOTFOUND = 0x80000001,
+  XFILE_STATUS_ERROR = 0x80000000u,
+  XFILE_STATUS_FILENOTFOUND = 0x80000001u,
+  XFILE_STATUS_NULLARG = 0x80000002u,
+  XFILE_STATUS_IMPROPERMODE = 0x80000003u,
+  XFILE_STATUS_BADSEEK = 0x80000004u,
+  XFILE_STATUS_FILENOTOPEN = 0x80000005u,
+  XFILE_STATUS_FILENOTIMAGE = 0x80000006u,
+  XFILE_STATUS_CANTWRITEIMAGE = 0x80000007u,
+  XFILE_STATUS_WRITEERROR = 0x80000008u,
+  XFILE_STATUS_EOF = 0x80000009u,
 };
 
-struct XFile;
+enum {
+  // Host paths are kept whole up to this size; a longer one is an error, never cut.
+  XFILE_PATH_SIZE = 1024,
+  XFILE_NAME_COMPONENT_MAX = 31,  // longest last component of a file name
+  XFILE_ALIAS_MEMBER_MAX = 1024,  // largest alias file inside an archive
+  XFILE_ALIAS_DEPTH_MAX = 16,     // aliases followed through other aliases
+  XFILE_PRINTF_BYTES = 131072,    // indented XFilePrintf output is cut here
+};
 
+// One field of a record to byte-swap: offset and size in bytes. A table ends with size 0.
+struct XFileSwapField {
+  u32 offset;
+  u32 size;
+};
+
+struct XFile {
+  char path[XFILE_PATH_SIZE];  // the host path that was opened
+  u32 mode;                    // the open's mode bits, plus XFILE_MODE_ARCHIVE for a member
+  FILE *file;                  // NULL for a memory image and an archive member
+  i32 indent;                  // spaces written at each line start in indented output
+  u32 atLineStart;             // 1 after a line feed in indented output; 0 at open
+  u8 *image;                   // the whole file in memory, or NULL
+  i32 size;                    // data bytes (lowered to what was actually read)
+  i32 imageBytes;              // bytes taken for the image
+  i32 position;                // read position in the image, 0..size
+  u32 mtime;                   // seconds since the Epoch, or a member's DOS date and time
+};
+
+// Reads the working directory, creates the lists and pushes the base path (mounting its archives).
+void XFileInit(void);
+// Closes every open file, frees the records and the game-path stack.
+void XFileUnInit(void);
 // Finds and opens name; *out holds the record on XFILE_STATUS_OK and is NULL otherwise.
 XFileStatus XFileOpen(XFile **out, const char *name, u32 mode);
-// Closes the file and sets *xf to NULL.
+// Gives back the image, closes the stream, frees the record and sets *xf to NULL.
 XFileStatus XFileClose(XFile **xf);
-// Reads one line of at most capacity - 1 bytes.
+// Closes every open file.
+void XFileCloseAll(void);
+// Turns a file opened with XFILE_MODE_NOIMAGE into a memory image (found again by its path).
+XFileStatus XFileReopenAsImage(XFile **xf);
+
+// Byte-swaps the 2- and 4-byte fields of table that lie inside the first count bytes of buffer.
+void XFileSwapFields(void *buffer, i32 count, const XFileSwapField *table);
+// True when swap tables apply to xf's data.
+inline bool XFileSwaps(const XFile *xf) {
+  return (xf->mode & XFILE_MODE_BIGENDIAN) && !(xf->mode & XFILE_MODE_LITTLEENDIAN);
+}
+// Reads up to count bytes (from the image or the stream) and swaps the fields of table; returns the bytes read.
+inline i32 XFileRead(XFile *xf, void *buffer, i32 count, const XFileSwapField *table) {
+  i32 n = 0;
+  if (count <= 0) return 0;
+  if (xf->image) {
+    i32 left = xf->size - xf->position;
+    n = count < left ? count : left;
+    if (n < 0) n = 0;
+    memcpy(buffer, xf->image + xf->position, (size_t)n);
+    xf->position += n;
+  } else if (xf->file) {
+    n = (i32)fread(buffer, 1, (size_t)count, xf->file);
+  }
+  if (table && XFileSwaps(xf)) XFileSwapFields(buffer, n, table);
+  return n;
+}
+// Writes count bytes (swapped by table, indented in XFILE_MODE_INDENT); the caller's buffer is unchanged.
+XFileStatus XFileWrite(XFile *xf, void *buffer, i32 count, const XFileSwapField *table);
+// Formatted write; indented output is cut at XFILE_PRINTF_BYTES.
+XFileStatus XFilePrintf(XFile *xf, const char *format, ...) BRUME_PRINTF(2, 3);
+// Writes text between double quotes with every inner double quote doubled.
+XFileStatus XFileWriteQuoted(XFile *xf, const char *text);
+// Reads one line (CR, LF, CR LF and LF CR end it, stored as one LF); empty at the end of the file.
 void XFileGets(XFile *xf, char *buffer, i32 capacity);
-// Where name would be read from, relative to the working directory.
+// Moves the read position (whence 0 start, 1 current, 2 back from the end); clamps with BADSEEK.
+XFileStatus XFileSeek(XFile *xf, i32 offset, i32 whence);
+// The read position; -1 for NULL.
+i32 XFileTell(XFile *xf);
+// 1 at the end of the data, for NULL and for a record with neither image nor stream.
+int XFileEOF(XFile *xf);
+// 1 plus the line feeds before the image position (for parser messages).
+i32 XFileLineNumber(XFile *xf);
+// Sets the indentation of indented output.
+inline void XFileSetIndent(XFile *xf, i32 value) { xf->indent = value; }
+// Adds value to the indentation of indented output.
+inline void XFileAddIndent(XFile *xf, i32 value) { xf->indent += value; }
+
+// Where name would be read from (relative to the working directory when under it) into out.
 XFileStatus XFileFindPath(const char *name, char *out, i32 size);
+// Pushes a game path (it becomes the top) and mounts its archives; NULL does nothing.
+void XFilePushPath(const char *path);
+// Removes the top game path, copying it into out when given.
+void XFilePopPath(char *out, i32 size);
+// Sets the current subdirectory ("/x" replaces it, ".." climbs).
+XFileStatus XFileChDir(const char *path);
+// Logs "XFileLogPathStack: searched = %s/%s" for every game path, top first.
+void XFileLogPathStack(i32 level, const char *name);
+// The text of a status; "unknown error" for any other value.
+const char *XFileStatusText(XFileStatus status);
+// The length of path's last component; above 31 it logs and stops the engine (314).
+i32 XFileCheckNameLength(const char *path);
+// getcwd into buffer; the empty string when it does not fit.
+void SysGetCwd(char *buffer, u32 size);
+
+// first followed by each part through PathAppend; false, instead of a cut path, when it would
+// not fit in size bytes.
+bool XFileJoinChecked(char *out, size_t size, const char *first, const char *const *parts,
+                      i32 count);
+// The normalised working directory ("/" separators, no trailing "/").
+const char *XFileGetWorkingDir(void);
+// The current subdirectory (empty unless XFileChDir set one).
+const char *XFileGetSubDir(void);
+// Number of entries on the game-path stack (entry 0 is the base path).
+i32 XFileGetPathCount(void);
+// Game path i (0 the base path), or NULL outside the stack.
+const char *XFileGetPath(i32 i);
+// Number of open files.
+i32 XFileGetOpenCount(void);
+// Number of file records in use.
+i32 XFileGetRecordCount(void);
+// Installs the allocator of XFILE_MODE_RESIMAGE images (the resource pool's); NULL uses the heap.
+void XFileSetResImageAlloc(void *(*alloc)(i32 size));

@@ -238,6 +238,23 @@ void VideoFreeSoftware(VideoSurface *s) {
   s->vsDataSize = 0;
 }
 
+// Fills bytes with a 16-bit pattern: a short run by hand, then doubling copies
+// so the C library's block moves do the bulk.
+static void FillWords(u8 *p, u16 v, size_t bytes) {
+  bytes &= ~(size_t)1;
+  if ((v & 0xFF) == (v >> 8)) {
+    memset(p, v & 0xFF, bytes);
+    return;
+  }
+  size_t filled = 0;
+  for (; filled < bytes && filled < 64; filled += 2) memcpy(p + filled, &v, 2);
+  while (filled < bytes) {
+    const size_t n = filled < bytes - filled ? filled : bytes - filled;
+    memcpy(p + filled, p, n);
+    filled += n;
+  }
+}
+
 void VideoClear(VideoSurface *s, u32 value) {
   void *pixels = VideoLock(s);
   if (!pixels) return;
@@ -245,9 +262,7 @@ void VideoClear(VideoSurface *s, u32 value) {
   if (s->vsBytesPerPixel == 1) {
     memset(pixels, (int)(value & 0xFF), bytes);
   } else if (s->vsBytesPerPixel == 2) {
-    u16 *p = (u16 *)pixels;
-    const u16 v = (u16)value;
-    for (size_t i = 0, n = bytes / 2; i < n; i++) p[i] = v;
+    FillWords((u8 *)pixels, (u16)value, bytes);
   } else {
     Log(LOG_ERROR, "VideoClear: Unsupported vsBytesPerPixel %d\n", s->vsBytesPerPixel);
     SysExit(SYSEXIT_FATAL);
@@ -352,11 +367,17 @@ void VideoPalettedTo16Bit(VideoSurface *s) {
     // No palette16 exists on an 8-bit display: its colours count as 0 rather than
     // reading through a NULL table.
     const u16 *pal = s->vsPalette16;
-    int keyed = 0;
-    for (size_t i = 0; i < n; i++) {
-      const u16 c = pal && scratch ? pal[scratch[i]] : 0;
-      pixels[i] = c;
-      if (!keyed && c == videoTransparentKey) keyed = 1;
+    const u32 key = videoTransparentKey;
+    u32 keyed = 0;
+    if (pal && scratch) {
+      for (size_t i = 0; i < n; i++) {
+        const u16 c = pal[scratch[i]];
+        pixels[i] = c;
+        keyed |= c == key;
+      }
+    } else {
+      memset(pixels, 0, 2 * n);
+      keyed = n > 0 && key == 0;
     }
     if (keyed) s->vsFlags |= VIDEO_FLAG_CHROMAKEY;
     s->vsPixels = pixels;

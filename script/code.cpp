@@ -4,10 +4,20 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "core/ini.h"
 #include "core/log.h"
+#include "core/str.h"
+#include "core/system.h"
+#include "res/res.h"
+#include "res/restype.h"
+#include "script/compile.h"
+#include "script/decomp.h"
 #include "script/disasm.h"
+#include "script/interp.h"
 #include "script/property.h"
+#include "script/script.h"
 #include "script/sstr.h"
+#include "script/sysvar.h"
 
 u32 codeFlags = 0;
 i32 codeMaxInstr = CODE_MAX_INSTR_DEFAULT;
@@ -53,9 +63,61 @@ const CodeEvent codeEvents[CODE_EVENT_COUNT] = {
 
 enum {
   DEBUG_PRINTF_BYTES = 8192,  // formatted trace text, cut to 8191 characters
+  ERROR_LINE_BYTES = 128,     // "Q7 Error in ..." lines
+  LABEL_NAME_BYTES = 512,     // compiled label names, cut to 511 characters
 };
 
+// Settings of "q7.ini": key, default and the flag a non-zero value sets.
+struct CodeSetting {
+  const char *key;
+  i32 def;
+  u32 flag;
+};
+
+const CodeSetting codeSettings[] = {
+    {"codeSaveComment", 0, CODE_FLAG_SAVE_COMMENT},
+    {"codeDebugComp", 0, CODE_FLAG_DEBUG_COMP},
+    {"codeDebugInterp", 0, CODE_FLAG_DEBUG_INTERP},
+    {"codeDebugDecomp", 0, CODE_FLAG_DEBUG_DECOMP},
+};
+
+const char *NameOf(const Res *r) { return r && r->rName ? r->rName : ""; }
+
+int IsLabel(const PROPERTY *p) { return p && p->pName && p->pName->sText && p->pName->sText[0] == '@'; }
+
+// The failing label's switch-off message; the line is cut to the buffer the
+// engine has always used for it.
+void LogDeactivated(const Res *r, const char *label) {
+  char line[ERROR_LINE_BYTES];
+  snprintf(line, sizeof(line), "Q7 Error in %s (%s); code deactivated.\n", NameOf(r), label);
+  Log(LOG_ERROR, "%s", line);
+}
+
+// Replaces element's name by text turned to one case, interned.
+void RenameLabel(PROPERTY *element, char *(*fold)(char *)) {
+  char name[LABEL_NAME_BYTES];
+  StrBoundedCopy(name, element->pName->sText, sizeof(name));
+  fold(name);
+  SSTR *renamed = SStrNew(name, -1, 1);
+  SStrFree(element->pName);
+  element->pName = renamed;
+}
+
+// Runs the ResParseEvent dispatch for the resource module, which sits below us.
+struct CodeStaticInit {
+  CodeStaticInit() { resParseEventHook = ResParseEvent; }
+} codeStaticInit;
+
 }  // namespace
+
+Script *CodeScriptOf(const Res *r) {
+  if (!r || r->rScriptID < 0) return nullptr;
+  Res *s = ResByID(r->rScriptID);
+  // Every resource has the "ScriptID" property, so data can point it at
+  // anything: a resource that is not a Script counts as none.
+  if (!s || resScriptTypeID < 0 || !ResTypeIsA(s->rTypeID, resScriptTypeID)) return nullptr;
+  return (Script *)s;
+}
 
 u32 CodeEventBit(const char *label) {
   if (!label) return 0;
@@ -118,4 +180,141 @@ void CodeDebugPrintf(int enable, void *context, const char *format, ...) {
     line[n] = 0;
     Log(LOG_Q7SNOOP, "%s", line);
   }
+}
+
+int ResParseEvent(Res *r, const char *label, u32 bit) {
+  if (!label) label = "";
+  if (!r) {
+    Log(LOG_ERROR, "ResParseEvent: Called with r==NULL, label=%s, bit=%x\n", label, bit);
+    SysExit(SYSEXIT_FATAL);
+  }
+  if (r->rScriptID < 0) return 0;
+  Script *script = CodeScriptOf(r);
+  // The mask test comes before any list walk: the per-frame events of Scripts
+  // without such a label cost one lookup and one bit test.
+  if (bit != CODE_EVENT_ALWAYS && (!script || !(script->scEventMask & bit))) return 0;
+  PROPERTY *element = CodeFindLabel(script ? script->scPList : nullptr, label);
+  if (!element) return 0;
+  i32 blockCmd = 0;
+  if (Interp(label, element->pValue, r, &blockCmd)) {
+    // The run may have released the Script: look it up again before touching it.
+    script = CodeScriptOf(r);
+    if (bit != CODE_EVENT_ALWAYS && script) script->scEventMask &= ~bit;
+    LogDeactivated(r, label);
+  }
+  return blockCmd;
+}
+
+int CodeRunBoot(Res *r) {
+  Script *script = CodeScriptOf(r);
+  if (!script || !(script->scEventMask & CODE_EVENT_BOOT)) return 0;
+  PROPERTY *element = CodeFindLabel(script->scPList, "@BOOT");
+  if (!element) return 0;
+  i32 blockCmd = 0;
+  if (Interp("@boot", element->pValue, r, &blockCmd)) {
+    script = CodeScriptOf(r);
+    if (script) script->scEventMask &= ~(u32)CODE_EVENT_BOOT;
+    LogDeactivated(r, "@BOOT");
+  }
+  return blockCmd;
+}
+
+void CodeEventSet(Res *r, PROPERTY *element) {
+  Script *script = CodeScriptOf(r);
+  if (script && element && element->pName) script->scEventMask |= CodeEventBit(element->pName->sText);
+}
+
+void CodeEventClear(Res *r, PROPERTY *element) {
+  Script *script = CodeScriptOf(r);
+  if (script && element && element->pName) script->scEventMask &= ~CodeEventBit(element->pName->sText);
+}
+
+void CodeEventMaskRebuild(Res *r) {
+  Script *script = CodeScriptOf(r);
+  if (!script) return;
+  for (PROPERTY *p = script->scPList; p; p = p->pNext) {
+    if (CodeIsCodeBlock(p->pValue))
+      CodeEventSet(r, p);
+    else
+      CodeEventClear(r, p);
+  }
+}
+
+int CodeCompileProperty(PROPERTY *element, int enable, void *context) {
+  if (!IsLabel(element)) return 1;
+  if (CodeIsCodeBlock(element->pValue)) return 0;
+  SSTR *code = nullptr;
+  int result = Compile(element->pValue, &code, enable, context);
+  if (result) return result;
+  RenameLabel(element, StrToLower);
+  if (element->pValue) SStrFree(element->pValue);
+  element->pValue = code;
+  return 0;
+}
+
+int CodeDecompileProperty(PROPERTY *element, int enable, void *context) {
+  if (!IsLabel(element) || !CodeIsCodeBlock(element->pValue)) return 0;
+  SSTR *source = nullptr;
+  int result = Decompile(element->pValue, &source, enable, context);
+  if (result) return result;
+  RenameLabel(element, StrToUpper);
+  SStrFree(element->pValue);
+  element->pValue = source;
+  return 0;
+}
+
+void CodeCompileResource(Res *r, i32 *total, i32 *errors, i32 *ok, const char *name) {
+  Script *script = CodeScriptOf(r);
+  if (!script) return;
+  for (PROPERTY *p = script->scPList; p; p = p->pNext) {
+    if (!IsLabel(p)) continue;
+    if (total) (*total)++;
+    int c = CodeCompileProperty(p, 1, nullptr);
+    if (c) {
+      CodeEventClear(r, p);
+      if (errors) (*errors)++;
+      Log(LOG_ERROR, "  COMPILE ERROR %i: %s [%-10s]\n", c, name ? name : "", p->pName->sText);
+    } else {
+      if (ok) (*ok)++;
+      CodeEventSet(r, p);
+    }
+  }
+}
+
+void CodeDecompileResource(Res *r, const char *name) {
+  Script *script = CodeScriptOf(r);
+  if (!script) return;
+  for (PROPERTY *p = script->scPList; p; p = p->pNext) {
+    if (!IsLabel(p)) continue;
+    int c = CodeDecompileProperty(p, 1, nullptr);
+    if (c) {
+      CodeEventSet(r, p);
+      Log(LOG_ERROR, "  DECOMP ERROR %i: %s [%-10s]\n", c, name ? name : "", p->pName->sText);
+    } else {
+      CodeEventClear(r, p);
+    }
+  }
+}
+
+void CodeInit(void) {
+  codeFlags = 0;
+  for (const CodeSetting &setting : codeSettings)
+    if (INIGetInt("q7.ini", setting.key, setting.def)) codeFlags |= setting.flag;
+  codeMaxInstr = INIGetInt("q7.ini", "codeMaxInstr", CODE_MAX_INSTR_DEFAULT);
+  CodeSysVarAppend("BLOCK_CMD", CODE_TYPE_INT, 0);
+  CodeSysVarAppend("TIME", CODE_TYPE_INT, 0);
+  // From here on the table keeps its layout: compiler and interpreter copy it now.
+  CompileInit();
+  InterpInit(codeMaxInstr);
+  if (codeLibraryInitHook) codeLibraryInitHook();
+  DecompInit();
+}
+
+void CodeUnInit(void) {
+  if (codeLibraryUnInitHook) codeLibraryUnInitHook();
+  InterpUnInit();
+  CodeSysVarUnInit();
+  CompileUnInit();
+  DecompUnInit();
+  Log(LOG_BOOT, "CodeUnInit: UnInitializing\n");
 }

@@ -10,6 +10,7 @@
 struct Res;
 struct SSTR;
 struct PROPERTY;
+struct Script;
 
 // Event bits, one per label of the table in code.cpp; a Script's scEventMask
 // holds the bits of its labels that compiled.
@@ -68,6 +69,8 @@ extern i32 codeMaxInstr;
 extern void (*codeLibraryInitHook)(void);
 extern void (*codeLibraryUnInitHook)(void);
 
+// r's Script: the live Script resource its rScriptID names, else NULL.
+Script *CodeScriptOf(const Res *r);
 // The bit of a label, compared without case; 0 when the label has none.
 u32 CodeEventBit(const char *label);
 // Fires label of r: returns the run's final BLOCK_CMD, or 0 when the label did

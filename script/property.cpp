@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "script/code.h"
+#include "script/script.h"
 #include "script/sstr.h"
 
 namespace {
@@ -101,4 +102,30 @@ PROPERTY *PropertyFree(PROPERTY *pList, PROPERTY *element) {
   if (element->pName) SStrFree(element->pName);
   MemFree(element, sizeof(PROPERTY));
   return pList;
+}
+
+i32 PropertyGetInt(Res *r, const char *name, i32 def) {
+  Script *script = CodeScriptOf(r);
+  PROPERTY *p = PropertyFind(script ? script->scPList : nullptr, name);
+  if (!p) return def;
+  if (!p->pValue || !p->pValue->sText) return 0;
+  // strtol of a 32-bit long: out-of-range values stop at the i32 limits.
+  long v = strtol(p->pValue->sText, nullptr, 10);
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (i32)v;
+}
+
+void PropertySetInt(Res *r, const char *name, i32 value) {
+  Script *script = CodeScriptOf(r);
+  if (!script || !name) return;
+  char text[16];
+  snprintf(text, sizeof(text), "%d", value);
+  PROPERTY *p = PropertyFind(script->scPList, name);
+  if (p) {
+    if (p->pValue) SStrFree(p->pValue);
+    p->pValue = SStrNew(text, -1, 1);
+    return;
+  }
+  // The caller's name is not ours to normalise: it is interned as it stands.
+  SSTR *interned = SStrNew(const_cast<char *>(name), (i32)strlen(name), 1);
+  script->scPList = PropertyAdd(script->scPList, interned, SStrNew(text, -1, 1));
 }

@@ -6,6 +6,7 @@
 #include "core/common.h"
 
 struct SSTR;
+struct Res;
 
 struct PROPERTY {
   SSTR *pName;      // the name, e.g. a label such as "@create"
@@ -30,3 +31,7 @@ PROPERTY *PropertyFind(PROPERTY *pList, const char *name);
 PROPERTY *PropertyRemove(PROPERTY *pList, const char *name);
 // Unlinks element and frees it with its strings; logs when it is not in the list.
 PROPERTY *PropertyFree(PROPERTY *pList, PROPERTY *element);
+// The value of name in the list of r's Script, read as strtol reads base 10; def when absent.
+i32 PropertyGetInt(Res *r, const char *name, i32 def);
+// Sets name to value ("%d") in the list of r's Script; nothing when r has no Script.
+void PropertySetInt(Res *r, const char *name, i32 value);

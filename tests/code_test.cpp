@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "script_fixture.h"
 #include "script/code.h"
 #include "script/property.h"
+#include "res/res.h"
+#include "res/restype.h"
+#include "script/script.h"
 #include "script/sstr.h"
 
 namespace {
@@ -69,6 +73,199 @@ TEST_F(CodeTest, CompiledShape) {
   EXPECT_FALSE(CodeIsCompiled(&tooShort));
   EXPECT_FALSE(CodeIsCompiled(&data));
   EXPECT_FALSE(CodeIsCompiled(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// A block that only stops: "<code>", a code section holding OP_STOP, an empty
+// requirements section and the end tag (the string's NUL).
+const char kStopBlock[] = "<code>\0\x03\x0b\x00\x01\x04\x14\x00\x00\x00\x00\x00\x00\x00";
+const i32 kStopBlockLength = 20;
+
+// A Script and a resource it serves, placed by hand in the id table.
+class EventTest : public ScriptTest {
+ public:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    // Registered types, so that the fixed type ids below name real ones.
+    while (ResTypeCount() <= kOwnerType)
+      ResTypeCreate("Fixture", 0, NULL, ResAllocProc, NULL, NULL, NULL, NULL, NULL, -1);
+    savedTable = resIDTable;
+    savedType = resScriptTypeID;
+    resIDTable = table;
+    resScriptTypeID = kScriptType;
+    script = (Script *)calloc(1, sizeof(Script) + 64);
+    Res *s = (Res *)script;
+    *s = Res{kScriptID, nullptr, scriptName, kScriptType, 0, kScriptID, 0};
+    table[kScriptID] = s;
+    owner = Res{kOwnerID, nullptr, ownerName, kOwnerType, 0, kScriptID, 0};
+    table[kOwnerID] = &owner;
+  }
+  void TearDown() override {
+    resIDTable = savedTable;
+    resScriptTypeID = savedType;
+    free(script);
+  }
+  // Adds a label holding source text (which never runs) or a compiled block.
+  PROPERTY *Label(const std::string &name, bool compiled) {
+    SSTR *value = compiled ? SStrNew(const_cast<char *>(kStopBlock), kStopBlockLength, 1)
+                           : S("{ broken }");
+    script->scPList = PropertyAdd(script->scPList, S(name), value);
+    return CodeFindLabel(script->scPList, name.c_str());
+  }
+  static constexpr i32 kScriptID = 1, kOwnerID = 2, kScriptType = 3, kOwnerType = 4;
+  Res *table[RES_ID_SLOTS] = {};
+  Res **savedTable = nullptr;
+  i32 savedType = -1;
+  Script *script = nullptr;
+  Res owner;
+  char scriptName[16] = "gui.q7";
+  char ownerName[16] = "button.p";
+};
+
+TEST_F(EventTest, MaskGatesTheLabel) {
+  Label("@MOUSEDOWN", true);
+  script->scEventMask = 0;
+  EXPECT_EQ(ResParseEvent(&owner, "@mousedown", CODE_EVENT_MOUSEDOWN), 0);
+  EXPECT_EQ(game.Read("error.log"), "");
+  // Source that never compiled fails when its bit is set: switched off for this Script.
+  Label("@ANIMATE", false);
+  script->scEventMask = CODE_EVENT_MOUSEDOWN | CODE_EVENT_ANIMATE;
+  EXPECT_EQ(ResParseEvent(&owner, "@mousedown", CODE_EVENT_MOUSEDOWN), 0);
+  EXPECT_EQ(game.Read("error.log"), "");
+  ResParseEvent(&owner, "@animate", CODE_EVENT_ANIMATE);
+  EXPECT_EQ(script->scEventMask, (u32)CODE_EVENT_MOUSEDOWN);
+  EXPECT_EQ(game.Read("error.log"), "err: Q7 Error in button.p (@animate); code deactivated.\n");
+  // Further events of that label do nothing.
+  ResParseEvent(&owner, "@animate", CODE_EVENT_ANIMATE);
+  EXPECT_EQ(game.Read("error.log"), "err: Q7 Error in button.p (@animate); code deactivated.\n");
+}
+
+TEST_F(EventTest, AlwaysRunsWithoutTheMaskAndSwitchesNothingOff) {
+  Label("@unload", false);
+  Label("@SHOW", false);
+  script->scEventMask = CODE_EVENT_SHOW;
+  ResParseEvent(&owner, "@unload", CODE_EVENT_ALWAYS);
+  ResParseEvent(&owner, "@show", CODE_EVENT_ALWAYS);
+  ResParseEvent(&owner, "@unload", CODE_EVENT_ALWAYS);
+  EXPECT_EQ(script->scEventMask, (u32)CODE_EVENT_SHOW);
+  EXPECT_EQ(game.Read("error.log"),
+            "err: Q7 Error in button.p (@unload); code deactivated.\n"
+            "err: Q7 Error in button.p (@show); code deactivated.\n"
+            "err: Q7 Error in button.p (@unload); code deactivated.\n");
+  // A label the Script lacks runs nothing, bit or not.
+  EXPECT_EQ(ResParseEvent(&owner, "@hide", CODE_EVENT_ALWAYS), 0);
+}
+
+TEST_F(EventTest, ResourcesWithoutAScript) {
+  Label("@create", false);
+  script->scEventMask = CODE_EVENT_CREATE;
+  Res loose = {5, nullptr, ownerName, kOwnerType, 0, -1, 0};
+  EXPECT_EQ(ResParseEvent(&loose, "@create", CODE_EVENT_ALWAYS), 0);
+  // A stale id, and an id naming a resource that is no Script, count as none.
+  loose.rScriptID = kScriptID + RES_ID_SLOTS;
+  EXPECT_EQ(ResParseEvent(&loose, "@create", CODE_EVENT_CREATE), 0);
+  EXPECT_EQ(ResParseEvent(&loose, "@create", CODE_EVENT_ALWAYS), 0);
+  loose.rScriptID = kOwnerID;
+  EXPECT_EQ(ResParseEvent(&loose, "@create", CODE_EVENT_ALWAYS), 0);
+  EXPECT_EQ(CodeScriptOf(&loose), nullptr);
+  EXPECT_EQ(game.Read("error.log"), "");
+  EXPECT_EXIT(ResParseEvent(nullptr, "@create", CODE_EVENT_CREATE),
+              ::testing::ExitedWithCode(SYSEXIT_FATAL & 0xFF), "");
+  EXPECT_NE(game.Read("error.log")
+                .find("err: ResParseEvent: Called with r==NULL, label=@create, bit=400\n"),
+            std::string::npos);
+}
+
+TEST_F(EventTest, RunBootNeedsItsBit) {
+  Label("@BOOT", false);
+  EXPECT_EQ(CodeRunBoot(&owner), 0);
+  EXPECT_EQ(game.Read("error.log"), "");
+  script->scEventMask = CODE_EVENT_BOOT | CODE_EVENT_DRAW;
+  EXPECT_EQ(CodeRunBoot(&owner), 0);
+  EXPECT_EQ(script->scEventMask, (u32)CODE_EVENT_DRAW);
+  EXPECT_EQ(game.Read("error.log"), "err: Q7 Error in button.p (@BOOT); code deactivated.\n");
+}
+
+TEST_F(EventTest, ErrorLineIsCutToItsBuffer) {
+  std::string label = "@" + std::string(200, 'x');
+  Label(label, false);
+  ResParseEvent(&owner, label.c_str(), CODE_EVENT_ALWAYS);
+  std::string expected = "err: " + ("Q7 Error in button.p (" + label).substr(0, 127);
+  EXPECT_EQ(game.Read("error.log"), expected);
+}
+
+TEST_F(EventTest, EventBitsFollowTheLabels) {
+  PROPERTY *create = Label("@create", true);
+  PROPERTY *show = Label("@show", false);
+  PROPERTY *data = Label("%data", false);
+  CodeEventSet(&owner, show);
+  CodeEventSet(&owner, data);
+  EXPECT_EQ(script->scEventMask, (u32)CODE_EVENT_SHOW);
+  CodeEventMaskRebuild(&owner);
+  EXPECT_EQ(script->scEventMask, (u32)CODE_EVENT_CREATE);
+  CodeEventClear(&owner, create);
+  EXPECT_EQ(script->scEventMask, 0u);
+  // Labels are found whatever their case.
+  CodeEventSet(&owner, Label("@MouseUp", true));
+  EXPECT_EQ(script->scEventMask, (u32)CODE_EVENT_MOUSEUP);
+}
+
+TEST_F(EventTest, PropertyIntsLiveInTheScriptList) {
+  struct Row {
+    const char *text;
+    i32 value;
+  } rows[] = {{" 42x", 42}, {"x", 0}, {"-7", -7}, {"", 0}, {"99999999999", 2147483647},
+              {"-99999999999", (i32)0x80000000}};
+  for (const Row &row : rows) {
+    char name[] = "%count", text[32];
+    StrBoundedCopy(text, row.text, sizeof(text));
+    script->scPList = PropertySet(script->scPList, name, text);
+    EXPECT_EQ(PropertyGetInt(&owner, "%COUNT", 5), row.value) << row.text;
+  }
+  EXPECT_EQ(PropertyGetInt(&owner, "%missing", 5), 5);
+  PropertySetInt(&owner, "%count", -12);
+  PropertySetInt(&owner, "%new", 3);
+  EXPECT_EQ(PropertyGetInt(&owner, "%count", 0), -12);
+  EXPECT_EQ(PropertyGetInt(&owner, "%new", 0), 3);
+  Res loose = {5, nullptr, ownerName, kOwnerType, 0, -1, 0};
+  PropertySetInt(&loose, "%new", 9);
+  EXPECT_EQ(PropertyGetInt(&loose, "%new", 8), 8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EventTest, CompilePropertyLeavesWhatItCannotCompile) {
+  PROPERTY data = {S("create"), S("{ }"), nullptr};
+  EXPECT_EQ(CodeCompileProperty(&data, 1, nullptr), 1);
+  PROPERTY *compiled = Label("@CREATE", true);
+  SSTR *block = compiled->pValue;
+  EXPECT_EQ(CodeCompileProperty(compiled, 1, nullptr), 0);
+  EXPECT_EQ(compiled->pValue, block);
+  EXPECT_STREQ(compiled->pName->sText, "@CREATE");
+  // A failed compile returns the compiler's code and keeps name and source.
+  PROPERTY *broken = Label("@SHOW", false);
+  SSTR *source = broken->pValue;
+  int c = CodeCompileProperty(broken, 1, nullptr);
+  EXPECT_NE(c, 0);
+  EXPECT_EQ(broken->pValue, source);
+  EXPECT_STREQ(broken->pName->sText, "@SHOW");
+  // Decompiling source is nothing to do.
+  EXPECT_EQ(CodeDecompileProperty(broken, 1, nullptr), 0);
+  i32 total = 0, errors = 0, ok = 0;
+  script->scEventMask = CODE_EVENT_SHOW;
+  CodeCompileResource(&owner, &total, &errors, &ok, "button.p");
+  EXPECT_EQ(total, 2);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(script->scEventMask, (u32)CODE_EVENT_CREATE);
+  EXPECT_NE(game.Read("error.log").find("err:   COMPILE ERROR " + std::to_string(c) +
+                                        ": button.p [@SHOW     ]\n"),
+            std::string::npos);
 }
 
 }  // namespace

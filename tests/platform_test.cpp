@@ -1,44 +1,26 @@
 #include <SDL.h>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/cvar.h"
 #include "core/platform.h"
 #include "core/system.h"
+#include "test_dir.h"
 
 namespace {
 
-std::string Slurp(const char *name) {
-  std::ifstream f(name, std::ios::binary);
-  if (!f) return "<missing>";
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-class PlatformTest : public ::testing::Test {
+class PlatformTest : public TestDir {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/brume-platform-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    ASSERT_EQ(chdir(tmpl), 0);
-    // The dummy drivers, also when the test runs outside ctest.
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    TestDir::SetUp();
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER), 0);
   }
   void TearDown() override {
     AudioSDLSetMixer(NULL);
     SDL_Quit();
-    if (chdir("/") == 0) system(("rm -rf " + dir).c_str());
+    TestDir::TearDown();
   }
-  std::string dir;
 };
 
 TEST_F(PlatformTest, FirstLapStartsTheClockAndLaterLapsMeasureFromTheStamp) {
@@ -130,7 +112,7 @@ TEST_F(PlatformTest, AudioFormatTable) {
     EXPECT_EQ(f.asBytesPerSample, c.bytes) << c.name;
     EXPECT_EQ(f.asSigned, c.isSigned) << c.name;
     EXPECT_EQ(f.asByteSwap, c.swap) << c.name;
-    EXPECT_EQ(Slurp("boot.log"), std::string("bt!: AudioSDLSetPrimary: Audio format is: ") + c.name + "\n");
+    EXPECT_EQ(TestSlurp("boot.log"), std::string("bt!: AudioSDLSetPrimary: Audio format is: ") + c.name + "\n");
   }
   AudioSDLFormat f = {};
   EXPECT_EQ(AudioSDLSetFormat(&f, 0x1234), 0);
@@ -181,7 +163,7 @@ TEST_F(PlatformTest, EightBitOutputReachesASignedDeviceSigned) {
   AudioSDLCallback(NULL, buffer, sizeof buffer);
   const u8 expected = (f->asSigned ? 10 : 138);
   for (u8 b : buffer) EXPECT_EQ(b, expected);
-  EXPECT_EQ(Slurp("boot.log").find("AUDIO_S8") != std::string::npos, f->asSigned == 1);
+  EXPECT_EQ(TestSlurp("boot.log").find("AUDIO_S8") != std::string::npos, f->asSigned == 1);
   AudioSDLUnInit();
 }
 

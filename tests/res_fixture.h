@@ -1,4 +1,5 @@
-// A resource manager started in a fresh temporary working directory, with a small
+// A resource manager and the file layer started in a fresh temporary working
+// directory, with a small
 // test type "Thing" (extension "thing") whose every field is a property, and an
 // event hook that records what fired.
 #pragma once
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core_fixture.h"
+#include "vfs_fixture.h"
 
 #include "res/propfile.h"
 #include "res/res.h"
@@ -67,10 +68,11 @@ inline ResProp *ThingProps() {
   return props;
 }
 
-class ResTest : public TempDirTest {
+class ResTest : public VfsTest {
  protected:
   void SetUp() override {
-    TempDirTest::SetUp();
+    VfsTest::SetUp();
+    Start();
     ResEvents().clear();
     ResTypeInit();
     ResInit(PoolBytes());
@@ -83,7 +85,8 @@ class ResTest : public TempDirTest {
     resParseEventHook = NULL;
     ResUnInit();
     ResTypeUnInit();
-    TempDirTest::TearDown();
+    XFileUnInit();
+    VfsTest::TearDown();
   }
   virtual i32 PoolBytes() { return 4 << 20; }
 

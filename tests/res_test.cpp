@@ -39,15 +39,19 @@ TEST_F(ResTest, NamesWithoutATypeFailQuietlyOnlyWhenAllowed) {
   EXPECT_TRUE(Logged("error.log", "err: ResAlloc: Unable to load resource \"noext\"\n"));
 }
 
+// Every component stays within the file layer's 31 characters; only the whole
+// name is long.
 TEST_F(ResTest, LongNamesAreCutTo1023Characters) {
-  std::string longName = std::string(1100, 'n') + ".thing";
-  Res *r = ResByName(longName.c_str(), RES_LOAD_MAY_FAIL);
-  // The cut name has no extension left, so no type loads it.
-  EXPECT_EQ(r, nullptr);
-  std::string fits = std::string(1017, 'n') + ".thing";
-  r = ResByName((fits + "garbage").c_str(), RES_LOAD_MAY_FAIL);
+  std::string dirs;
+  while (dirs.size() < 1016) dirs += "dir/";
+  std::string fits = dirs + "x.thing";
+  ASSERT_EQ(fits.size(), 1023u);
+  Res *r = ResByName((fits + "garbage").c_str(), RES_LOAD_MAY_FAIL);
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(std::string(r->rName), fits.substr(0, 1023));
+  EXPECT_EQ(std::string(r->rName), fits);
+  EXPECT_EQ(ResByName(fits.c_str(), RES_LOAD_FIND_ONLY), r);
+  // Cut before its extension, a name has no type left.
+  EXPECT_EQ(ResByName((dirs + "dir/dir/x.thing").c_str(), RES_LOAD_MAY_FAIL), nullptr);
 }
 
 TEST_F(ResTest, CreatedByTypeIDNamedOrNot) {
@@ -131,6 +135,36 @@ TEST_F(ResTest, MoreThan16384ResourcesShareSlots) {
   EXPECT_EQ(ResByID(first->res.rID), nullptr);  // its slot's head is the newer one
   EXPECT_EQ(ResByName("first", RES_LOAD_FIND_ONLY), &first->res);
   EXPECT_EQ(ResByID(RES_ID_SLOTS), &newer->res);
+}
+
+// An alias file serves names that are no file the layer can open, such as a
+// resource a script made.
+TEST_F(ResTest, AliasFilesLeadToOtherResources) {
+  Thing *made = Make("made");
+  Put("x.thing.a", "made\r\n");
+  EXPECT_EQ(ResByName("x.thing", RES_LOAD_FIND_ONLY), nullptr);
+  EXPECT_EQ(ResByName("x.thing", 0), &made->res);
+  EXPECT_EQ(ResByName("x.thing", RES_LOAD_FIND_ONLY), nullptr);  // only an alias
+  ASSERT_EQ(ResAliasIndex.count, 1);
+  EXPECT_STREQ(((ResAlias *)ResAliasIndex.data[0])->target, "made");
+  remove("x.thing.a");  // later lookups go through the alias index
+  EXPECT_EQ(ResByName("x.thing", RES_LOAD_MAY_FAIL), &made->res);
+  // A target that is not a resource yet is loaded under its own name.
+  Put("y.thing.a", "real.thing\n");
+  Res *r = ResByName("y.thing", 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(r->rName, "real.thing");
+}
+
+TEST_F(ResTest, AliasTargetsThatCannotLoadStopTheEngine) {
+  Put("gone.thing.a", "missing.nothing\n");
+  EXPECT_EXIT(ResByName("gone.thing", RES_LOAD_MAY_FAIL), ExitedWith(314), "");
+  EXPECT_TRUE(Logged("error.log", "err: ResAlloc: Unable to load resource \"missing.nothing\"\n"));
+  // Aliases naming each other end at a bound instead of exhausting the stack.
+  Put("p.thing.a", "q.thing\n");
+  Put("q.thing.a", "p.thing\n");
+  EXPECT_EXIT(ResByName("p.thing", 0), ExitedWith(314), "");
+  EXPECT_TRUE(Logged("error.log", "thing' is longer than 32, giving up\n"));
 }
 
 }  // namespace

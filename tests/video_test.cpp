@@ -1,54 +1,35 @@
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/log.h"
+#include "core/system.h"
 #include "media/video.h"
 #include "res/respool.h"
+#include "test_dir.h"
 
 namespace {
 
 // The shell sees the low byte of the exit code.
 constexpr int kFatalStatus = SYSEXIT_FATAL & 0xFF;
 
-std::string Slurp(const char *name) {
-  std::ifstream f(name, std::ios::binary);
-  if (!f) return "<missing>";
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
 bool Contains(const std::string &hay, const std::string &needle) {
   return hay.find(needle) != std::string::npos;
 }
 
-// Runs each test in an empty directory (the log files are its own) with the
-// dummy display of the given depth.
-class VideoTest : public ::testing::Test {
+// Each test brings up the dummy display at the depth it needs.
+class VideoTest : public TestDir {
  protected:
   void SetUp() override {
-    // The dummy drivers, also when the test runs outside ctest.
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char tmpl[] = "/tmp/brume-video-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    ASSERT_EQ(chdir(tmpl), 0);
+    TestDir::SetUp();
     ResInit(RES_POOL_MAIN_SIZE);  // surfaces come from the resource pool
   }
   void TearDown() override {
     ResUnInit();
-    if (chdir("/") == 0) system(("rm -rf " + dir).c_str());
+    TestDir::TearDown();
   }
   VideoSurface *Display(int bytesPerPixel, int w = 64, int h = 48) {
     VideoInit();
     return VideoSetPrimary(w, h, bytesPerPixel, 0);
   }
-  std::string dir;
 };
 
 TEST_F(VideoTest, Tables565MatchTheirDefinition) {
@@ -109,7 +90,7 @@ TEST_F(VideoTest, UnusableMasksAreFatal) {
   for (const auto &c : cases) {
     unlink("error.log");
     EXPECT_EXIT(VideoCreateLUT(c.r, c.g, c.b), ::testing::ExitedWithCode(kFatalStatus), "");
-    EXPECT_TRUE(Contains(Slurp("error.log"), std::string("err: ") + c.message + "\n")) << c.message;
+    EXPECT_TRUE(Contains(TestSlurp("error.log"), std::string("err: ") + c.message + "\n")) << c.message;
   }
 }
 
@@ -121,12 +102,19 @@ TEST_F(VideoTest, DisplayBootLinesFor565) {
   EXPECT_EQ(d->vsBytesPerPixel, 2);
   EXPECT_EQ(d->vsClipX2, 639);
   EXPECT_EQ(d->vsClipY2, 479);
-  const std::string boot = Slurp("boot.log");
+  const std::string boot = TestSlurp("boot.log");
   EXPECT_TRUE(Contains(boot, "bt!: Setting primary surface to 640x480x16 fullscreen=0\n")) << boot;
   EXPECT_TRUE(Contains(boot, "bt!: Set 640x480 at 16 bits-per-pixel mode\n")) << boot;
   EXPECT_TRUE(Contains(boot,
       "bt!: Primary Video surface is 565 - (0xf800<<8,0x07e0<<5,0x001f<<3)\n")) << boot;
   EXPECT_TRUE(Contains(boot, "bt!: VideoSetPrimary: Primary surface is")) << boot;
+}
+
+TEST_F(VideoTest, ModeLineGivesTheRealSizeAndCentre) {
+  Display(2, 800, 600);
+  EXPECT_TRUE(Contains(TestSlurp("boot.log"), "bt!: Set 800x600 at 16 bits-per-pixel mode\n"));
+  EXPECT_EQ(systemInfo.videoCentreX, 400);
+  EXPECT_EQ(systemInfo.videoCentreY, 300);
 }
 
 TEST_F(VideoTest, SurfaceLayouts) {
@@ -174,7 +162,7 @@ TEST_F(VideoTest, ALockWithoutPixelsDrawsNothing) {
   VideoClear(s, 0xFFFF);  // must not touch memory
   VideoUnlock(s);         // count 0: nothing happens, no error
   EXPECT_EQ(s->vsLockCount, 0);
-  EXPECT_EQ(Slurp("error.log"), "<missing>");
+  EXPECT_EQ(TestSlurp("error.log"), "<missing>");
 }
 
 TEST_F(VideoTest, LocksNestAndAnOverflowedCountIsFatalOnUnlock) {
@@ -188,12 +176,12 @@ TEST_F(VideoTest, LocksNestAndAnOverflowedCountIsFatalOnUnlock) {
   EXPECT_EQ(s->vsLockCount, 0);
   for (int i = 0; i < 200; i++) VideoLock(s);
   EXPECT_EXIT(VideoUnlock(s), ::testing::ExitedWithCode(kFatalStatus), "");
-  EXPECT_TRUE(Contains(Slurp("error.log"), "err: VideoUnlock: Unlocking non-locked surface\n"));
+  EXPECT_TRUE(Contains(TestSlurp("error.log"), "err: VideoUnlock: Unlocking non-locked surface\n"));
 }
 
 TEST_F(VideoTest, DisplayPaletteForcesEndsAndPicksTheHighestKey) {
   Display(1);
-  EXPECT_TRUE(Contains(Slurp("boot.log"), "bt!: Primary Video surface is 8bit Indexed\n"));
+  EXPECT_TRUE(Contains(TestSlurp("boot.log"), "bt!: Primary Video surface is 8bit Indexed\n"));
   u8 pal[768];
   for (int i = 0; i < 768; i++) pal[i] = (u8)(i * 7);
   for (int i : {10, 200}) {
@@ -216,7 +204,7 @@ TEST_F(VideoTest, PaletteOnA16BitDisplayIsFatal) {
   Display(2);
   u8 pal[768] = {};
   EXPECT_EXIT(VideoSetPalette(pal), ::testing::ExitedWithCode(kFatalStatus), "");
-  EXPECT_TRUE(Contains(Slurp("error.log"),
+  EXPECT_TRUE(Contains(TestSlurp("error.log"),
                        "err: VideoSetPalette: Not in an 8bit palette mode - unable to set palette\n"));
 }
 
@@ -271,14 +259,14 @@ TEST_F(VideoTest, ConversionsRefuseLastingOrUnpalettedSurfaces) {
     VideoSurface *s = VideoCreate("img", NULL, 2, 2, c.flags, 0);
     unlink("error.log");
     EXPECT_EXIT(c.convert(s), ::testing::ExitedWithCode(kFatalStatus), "");
-    EXPECT_TRUE(Contains(Slurp("error.log"), std::string("err: ") + c.message + "\n")) << c.message;
+    EXPECT_TRUE(Contains(TestSlurp("error.log"), std::string("err: ") + c.message + "\n")) << c.message;
   }
 }
 
 TEST_F(VideoTest, ShutdownWithoutBlitsLogsThreeLines) {
   Display(2);
   VideoUnInit();
-  const std::string boot = Slurp("boot.log");
+  const std::string boot = TestSlurp("boot.log");
   EXPECT_TRUE(Contains(boot,
       "bt!: VideoUnInit: UnInitializing Video\n"
       "bt!: VideoUnInit: 0 blits (0.000000 megapixels) performed for a total blit time of 0 ms\n"
@@ -289,7 +277,7 @@ TEST_F(VideoTest, ShutdownWithoutBlitsLogsThreeLines) {
 TEST_F(VideoTest, NoDisplayIsFatalForNewSurfaces) {
   VideoInit();
   EXPECT_EXIT(VideoCreate("s", NULL, 2, 2, 0, 0), ::testing::ExitedWithCode(kFatalStatus), "");
-  EXPECT_TRUE(Contains(Slurp("error.log"),
+  EXPECT_TRUE(Contains(TestSlurp("error.log"),
                        "err: VideoGetPrimary: No primary surface has been created - aborting\n"));
 }
 

@@ -1,0 +1,603 @@
+#include "core/xfile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <strings.h>
+
+#include "core/balloc.h"
+#include "core/index.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/str.h"
+#include "core/system.h"
+#include "core/xzip.h"
+
+static char xFileWorkingDir[XFILE_PATH_SIZE];
+static char xFileSubDir[XFILE_PATH_SIZE];
+static Index xFilePathStack;  // Str256 game paths; entry 0 is the base path, the last the top
+static Index xFileOpenList;
+static BAlloc xFileBAlloc;
+static void *(*xFileResImageAlloc)(i32 size);
+
+static const char *const xFileStatusText[] = {
+    "XFILE_STATUS_ERROR: error",
+    "XFILE_STATUS_FILENOTFOUND: file not found",
+    "XFILE_STATUS_NULLARG: null xfile argument",
+    "XFILE_STATUS_IMPROPERMODE: mode does not allow that operation",
+    "XFILE_STATUS_BADSEEK: seek out of range",
+    "XFILE_STATUS_FILENOTOPEN: no open file",
+    "XFILE_STATUS_FILENOTIMAGE: this operation only works on memory images",
+    "XFILE_STATUS_CANTWRITEIMAGE: write operations are not permitted on memory images",
+    "XFILE_STATUS_WRITEERROR: write operation failed - out of disk space?",
+    "XFILE_STATUS_EOF: eof encountered",
+};
+
+static bool IsSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+bool XFileJoinChecked(char *out, size_t size, const char *first, const char *const *parts,
+                      i32 count) {
+  if (!StrBoundedCopy(out, first, size)) return false;
+  for (i32 i = 0; i < count; i++) {
+    const char *part = parts[i];
+    if (!part || !*part) continue;
+    const char *p = IsSeparator(*part) ? part + 1 : part;
+    size_t used = strlen(out);
+    if (used + (used && out[used - 1] == '/' ? 0 : 1) + strlen(p) >= size) return false;
+    PathAppend(out, size, part);
+  }
+  return true;
+}
+
+// Working directory, game path, current subdirectory and name.
+static bool ComposePath(char *out, size_t size, const char *gamePath, const char *name) {
+  const char *parts[] = {gamePath, xFileSubDir, name};
+  return XFileJoinChecked(out, size, xFileWorkingDir, parts, 3);
+}
+
+// The part of path after the working directory ("/..." or ""), or NULL when path is not under it.
+static const char *RelativeToWorkingDir(const char *path) {
+  size_t n = strlen(xFileWorkingDir);
+  if (!n || !*path || strncasecmp(path, xFileWorkingDir, n) != 0) return NULL;
+  if (path[n] && path[n] != '/') return NULL;
+  return path + n;
+}
+
+// True when the components of name climb above where they start.
+static bool ClimbsOut(const char *name) {
+  i32 depth = 0;
+  const char *p = name;
+  while (*p) {
+    while (IsSeparator(*p)) p++;
+    const char *start = p;
+    while (*p && !IsSeparator(*p)) p++;
+    size_t len = (size_t)(p - start);
+    if (len == 2 && start[0] == '.' && start[1] == '.') {
+      if (--depth < 0) return true;
+    } else if (len && !(len == 1 && start[0] == '.')) {
+      depth++;
+    }
+  }
+  return false;
+}
+
+static void *ImageAlloc(u32 mode, i32 bytes) {
+  if (mode & XFILE_MODE_RESIMAGE) {
+    if (xFileResImageAlloc) return xFileResImageAlloc(bytes > 0 ? bytes : 1);
+    return MemAlloc(bytes > 0 ? (size_t)bytes : 1);
+  }
+  return ScratchAlloc((size_t)bytes);
+}
+
+// Gives back what a record holds and returns it to the pool.
+static void ReleaseRecord(XFile *xf, u32 mode) {
+  if (xf->image && !(mode & XFILE_MODE_RESIMAGE)) ScratchFree(xf->image, (size_t)xf->imageBytes);
+  xf->image = NULL;
+  if (xf->file) fclose(xf->file);
+  xf->file = NULL;
+  BAllocRelease(&xFileBAlloc, xf, -1);
+}
+
+static void PushPath(const char *path) {
+  Str256 s = Str256Alloc();
+  Str256Copy(s, path);
+  IndexInsert(&xFilePathStack, s, NULL);
+  XZipAddPath(s);
+}
+
+static void PopPath(char *out, size_t size) {
+  if (xFilePathStack.count <= 1) return;  // the base path stays
+  Str256 s = (Str256)xFilePathStack.data[xFilePathStack.count - 1];
+  IndexDeleteElement(&xFilePathStack, xFilePathStack.count - 1, NULL);
+  if (out && size >= 1) StrBoundedCopy(out, s, size);
+  Str256Free(s);
+}
+
+// Takes the size and time of a freshly opened disk file and, for plain reads, loads it whole.
+// False when the file cannot be held (over 2 GiB): the search goes on.
+static bool LoadDiskFile(XFile *xf, u32 mode) {
+  struct stat st;
+  if (fstat(fileno(xf->file), &st) != 0) return true;
+  if (st.st_size > INT32_MAX) {
+    Log(LOG_ERROR, "XFileOpen: %s is too large (%lld bytes)\n", xf->path, (long long)st.st_size);
+    fclose(xf->file);
+    xf->file = NULL;
+    return false;
+  }
+  xf->mtime = (u32)st.st_mtime;
+  xf->size = xf->imageBytes = (i32)st.st_size;
+  if ((mode & XFILE_MODE_READ) && !(mode & (XFILE_MODE_WRITE | XFILE_MODE_NOIMAGE))) {
+    xf->image = (u8 *)ImageAlloc(mode, xf->imageBytes);
+    size_t got = xf->imageBytes ? fread(xf->image, 1, (size_t)xf->imageBytes, xf->file) : 0;
+    xf->size = (i32)got;
+    fclose(xf->file);
+    xf->file = NULL;
+  }
+  return true;
+}
+
+// The alias text for a candidate path: the first line of path + ".a" on disk, else the whole
+// archive member of that name. Empty when there is none.
+static void ReadAlias(const char *candidate, u32 mode, char *text) {
+  char aliasPath[XFILE_PATH_SIZE];
+  text[0] = 0;
+  if (strlen(candidate) + 2 >= sizeof aliasPath) return;
+  snprintf(aliasPath, sizeof aliasPath, "%s.a", candidate);
+  FILE *f = fopen(aliasPath, "rt");
+  if (f) {
+    if (!(mode & XFILE_MODE_NONAMECHECK)) XFileCheckNameLength(aliasPath);
+    if (!fgets(text, XFILE_ALIAS_MEMBER_MAX, f)) text[0] = 0;
+    fclose(f);
+    return;
+  }
+  const char *rel = RelativeToWorkingDir(aliasPath);
+  XZipFileEntry *entry = rel ? XZipFind(rel) : NULL;
+  if (!entry || entry->size == 0) return;  // size 0 is a directory, not an alias file
+  if (entry->size > XFILE_ALIAS_MEMBER_MAX) {
+    Log(LOG_ERROR, "XFileOpen: Alias file %s is frigging huge, cant load it (%d bytes, max is %d)\n",
+        rel, (i32)entry->size, XFILE_ALIAS_MEMBER_MAX);
+    SysExit(SYSEXIT_FATAL);
+  }
+  XZipGetFile(entry, text, (i32)entry->size);
+  text[entry->size] = 0;
+}
+
+// Locates (and unless XFILE_MODE_NOIMAGE loads) the archive member of a candidate path.
+static bool OpenMember(XFile *xf, u32 mode) {
+  const char *rel = RelativeToWorkingDir(xf->path);
+  XZipFileEntry *entry = rel ? XZipFind(rel) : NULL;
+  if (!entry || entry->size == 0) return false;  // a directory placeholder holds no data
+  xf->size = xf->imageBytes = (i32)entry->size;
+  xf->mtime = entry->dosDate;
+  if (mode & XFILE_MODE_NOIMAGE) return true;
+  xf->image = (u8 *)ImageAlloc(mode, xf->imageBytes);
+  XZipGetFile(entry, xf->image, xf->size);
+  return true;
+}
+
+static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth);
+
+// Opens the file an alias names, searched first in the alias file's own directory.
+static XFileStatus FollowAlias(XFile **out, XFile *xf, const char *name, char *text, u32 mode,
+                               i32 depth) {
+  char dir[XFILE_PATH_SIZE];
+  StrStripNewline(text);
+  PathGetDir(xf->path, dir, sizeof dir);
+  PathToUnix(dir);
+  const char *rel = RelativeToWorkingDir(dir);
+  const char *push = rel ? rel : dir;
+  ReleaseRecord(xf, mode);
+  *out = NULL;
+  if (depth >= XFILE_ALIAS_DEPTH_MAX) {
+    Log(LOG_ERROR, "XFileOpen: %s - aliases nested more than %d deep, giving up\n", name,
+        XFILE_ALIAS_DEPTH_MAX);
+    return XFILE_STATUS_ERROR;
+  }
+  if (strlen(push) >= STR256_BYTES) {
+    Log(LOG_ERROR, "XFileOpen: alias directory %s is too long\n", push);
+    return XFILE_STATUS_ERROR;
+  }
+  PushPath(push);
+  XFileStatus status = OpenFile(out, text, mode, depth + 1);
+  PopPath(NULL, 0);
+  return status;
+}
+
+static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth) {
+  if (!out) return XFILE_STATUS_NULLARG;
+  *out = NULL;
+  if (!(mode & (XFILE_MODE_READ | XFILE_MODE_WRITE | XFILE_MODE_APPEND)))
+    return XFILE_STATUS_IMPROPERMODE;
+  if (!name) return XFILE_STATUS_NULLARG;
+  bool writes = (mode & (XFILE_MODE_WRITE | XFILE_MODE_APPEND)) != 0;
+  bool noSearch = (mode & XFILE_MODE_NOSEARCH) != 0;
+  // Writing stays inside the working directory: a leading "/" is taken relative to it by the
+  // composition below, but never opened as an absolute host path.
+  if (writes && (ClimbsOut(name) || (noSearch && IsSeparator(name[0])))) {
+    Log(LOG_ERROR, "XFileOpen: %s - writing outside the working directory is not allowed\n", name);
+    return XFILE_STATUS_ERROR;
+  }
+
+  XFile *xf = (XFile *)BAllocAlloc(&xFileBAlloc, NULL);
+  memset(xf, 0, sizeof *xf);
+  *out = xf;
+
+  char fmode[8];
+  size_t m = 0;
+  if (mode & XFILE_MODE_APPEND) fmode[m++] = 'a';
+  else if (mode & XFILE_MODE_WRITE) fmode[m++] = 'w';
+  if (mode & XFILE_MODE_READ) fmode[m++] = 'r';
+  fmode[m++] = 'b';
+  fmode[m] = 0;
+
+  i32 top = (mode & XFILE_MODE_READ) ? xFilePathStack.count - 1 : 0;
+  i32 passes = noSearch ? 1 : top + 1;
+  bool found = false, member = false;
+  for (i32 pass = 0; pass < passes && !found; pass++) {
+    bool whole = noSearch ? StrBoundedCopy(xf->path, name, sizeof xf->path)
+                          : ComposePath(xf->path, sizeof xf->path,
+                                        (const char *)xFilePathStack.data[top - pass], name);
+    if (!whole) continue;
+    if (!(mode & XFILE_MODE_NONAMECHECK)) XFileCheckNameLength(xf->path);
+    PathToNative(xf->path);
+
+    xf->file = fopen(xf->path, fmode);
+    if (xf->file) {
+      found = LoadDiskFile(xf, mode);
+      if (found) break;
+    }
+    char alias[XFILE_ALIAS_MEMBER_MAX + 1];
+    ReadAlias(xf->path, mode, alias);
+    if (alias[0]) return FollowAlias(out, xf, name, alias, mode, depth);
+    if ((mode & XFILE_MODE_READ) && !(mode & XFILE_MODE_WRITE) && OpenMember(xf, mode))
+      found = member = true;
+  }
+
+  if (!found || (!xf->file && xf->size == 0)) {
+    ReleaseRecord(xf, mode);
+    *out = NULL;
+    if (!noSearch) return OpenFile(out, name, mode | XFILE_MODE_NOSEARCH, depth);
+    return (mode & XFILE_MODE_WRITE) ? XFILE_STATUS_FILENOTOPEN : XFILE_STATUS_FILENOTFOUND;
+  }
+  xf->mode = mode | (member ? (u32)XFILE_MODE_ARCHIVE : 0u);
+  IndexInsert(&xFileOpenList, xf, NULL);
+  return XFILE_STATUS_OK;
+}
+
+XFileStatus XFileOpen(XFile **out, const char *name, u32 mode) {
+  return OpenFile(out, name, mode, 0);
+}
+
+XFileStatus XFileClose(XFile **pxf) {
+  if (!pxf || !*pxf) return XFILE_STATUS_NULLARG;
+  XFile *xf = *pxf;
+  i32 slot;
+  // A record that is not open (closed twice through a stale pointer) is left alone.
+  if (!IndexFind(&xFileOpenList, xf, NULL, &slot)) return XFILE_STATUS_NULLARG;
+  XFileStatus status = (xf->image || xf->file || xf->size) ? XFILE_STATUS_OK
+                                                          : XFILE_STATUS_FILENOTOPEN;
+  if (xf->image && !(xf->mode & XFILE_MODE_RESIMAGE))
+    ScratchFree(xf->image, (size_t)xf->imageBytes);
+  xf->image = NULL;
+  xf->size = xf->imageBytes = 0;
+  if (xf->file) fclose(xf->file);
+  xf->file = NULL;
+  IndexDeleteElement(&xFileOpenList, slot, NULL);
+  BAllocRelease(&xFileBAlloc, xf, -1);
+  *pxf = NULL;
+  return status;
+}
+
+void XFileCloseAll(void) {
+  while (xFileOpenList.count > 0) {
+    XFile *xf = (XFile *)xFileOpenList.data[0];
+    XFileClose(&xf);
+  }
+}
+
+XFileStatus XFileReopenAsImage(XFile **pxf) {
+  if (!pxf || !*pxf) return XFILE_STATUS_NULLARG;
+  if ((*pxf)->image) return XFILE_STATUS_OK;
+  char path[XFILE_PATH_SIZE];
+  StrBoundedCopy(path, (*pxf)->path, sizeof path);
+  u32 mode = (*pxf)->mode & ~(XFILE_MODE_NOIMAGE | XFILE_MODE_ARCHIVE);
+  XFileStatus status = XFileClose(pxf);
+  if (status != XFILE_STATUS_OK) return status;
+  PathToUnix(path);
+  const char *rel = RelativeToWorkingDir(path);
+  // The relative part is composed under the working directory again, so it must not be
+  // taken as an absolute name.
+  if (rel) return XFileOpen(pxf, rel, mode & ~XFILE_MODE_NOSEARCH);
+  return XFileOpen(pxf, path, mode | XFILE_MODE_NOSEARCH);
+}
+
+void XFileSwapFields(void *buffer, i32 count, const XFileSwapField *table) {
+  u8 *b = (u8 *)buffer;
+  for (const XFileSwapField *f = table; f && f->size; f++) {
+    if ((uint64_t)f->offset + f->size > (uint64_t)(count > 0 ? count : 0)) continue;
+    u8 *p = b + f->offset;
+    if (f->size == 2) {
+      u8 t = p[0]; p[0] = p[1]; p[1] = t;
+    } else if (f->size == 4) {
+      u8 t = p[0]; p[0] = p[3]; p[3] = t;
+      t = p[1]; p[1] = p[2]; p[2] = t;
+    }
+  }
+}
+
+static XFileStatus WriteIndented(XFile *xf, const char *p, i32 count) {
+  static const char spaces[64] = "                                                               ";
+  while (count > 0) {
+    if (xf->atLineStart && *p != '\n' && xf->indent > 0) {
+      for (i32 left = xf->indent; left > 0;) {
+        i32 n = left < 63 ? left : 63;
+        if (fwrite(spaces, 1, (size_t)n, xf->file) != (size_t)n) return XFILE_STATUS_WRITEERROR;
+        left -= n;
+      }
+    }
+    xf->atLineStart = 0;
+    const char *nl = (const char *)memchr(p, '\n', (size_t)count);
+    i32 n = nl ? (i32)(nl - p) + 1 : count;
+    if (fwrite(p, 1, (size_t)n, xf->file) != (size_t)n) return XFILE_STATUS_WRITEERROR;
+    if (nl) xf->atLineStart = 1;
+    p += n;
+    count -= n;
+  }
+  return XFILE_STATUS_OK;
+}
+
+XFileStatus XFileWrite(XFile *xf, void *buffer, i32 count, const XFileSwapField *table) {
+  if (!xf || !buffer || count <= 0) return XFILE_STATUS_NULLARG;
+  if (xf->image) return XFILE_STATUS_CANTWRITEIMAGE;
+  if (!xf->file) return XFILE_STATUS_FILENOTOPEN;
+  bool swap = table && XFileSwaps(xf);
+  if (swap) XFileSwapFields(buffer, count, table);
+  XFileStatus status;
+  if (xf->mode & XFILE_MODE_INDENT)
+    status = WriteIndented(xf, (const char *)buffer, count);
+  else
+    status = fwrite(buffer, 1, (size_t)count, xf->file) == (size_t)count ? XFILE_STATUS_OK
+                                                                         : XFILE_STATUS_WRITEERROR;
+  if (swap) XFileSwapFields(buffer, count, table);
+  return status;
+}
+
+XFileStatus XFilePrintf(XFile *xf, const char *format, ...) {
+  if (!xf || !format) return XFILE_STATUS_NULLARG;
+  if (xf->image) return XFILE_STATUS_CANTWRITEIMAGE;
+  if (!xf->file) return XFILE_STATUS_FILENOTOPEN;
+  va_list args;
+  va_start(args, format);
+  XFileStatus status = XFILE_STATUS_OK;
+  if (xf->mode & XFILE_MODE_INDENT) {
+    char *text = (char *)ScratchAlloc(XFILE_PRINTF_BYTES);
+    vsnprintf(text, XFILE_PRINTF_BYTES, format, args);
+    i32 n = (i32)strlen(text);
+    if (n) status = XFileWrite(xf, text, n, NULL);
+    ScratchFree(text, XFILE_PRINTF_BYTES);
+  } else if (vfprintf(xf->file, format, args) < 0) {
+    status = XFILE_STATUS_WRITEERROR;
+  }
+  va_end(args);
+  return status;
+}
+
+XFileStatus XFileWriteQuoted(XFile *xf, const char *text) {
+  if (!xf || !text) return XFILE_STATUS_NULLARG;
+  if (xf->image) return XFILE_STATUS_CANTWRITEIMAGE;
+  if (!xf->file) return XFILE_STATUS_FILENOTOPEN;
+  if (fputc('"', xf->file) == EOF) return XFILE_STATUS_WRITEERROR;
+  for (const char *p = text; *p;) {
+    const char *q = strchr(p, '"');
+    size_t n = q ? (size_t)(q - p) + 1 : strlen(p);  // a quote ends its run and is written again
+    if (fwrite(p, 1, n, xf->file) != n) return XFILE_STATUS_WRITEERROR;
+    if (q && fputc('"', xf->file) == EOF) return XFILE_STATUS_WRITEERROR;
+    p += n;
+  }
+  if (fputc('"', xf->file) == EOF) return XFILE_STATUS_WRITEERROR;
+  return XFILE_STATUS_OK;
+}
+
+void XFileGets(XFile *xf, char *buffer, i32 capacity) {
+  if (!buffer || capacity < 1) return;
+  i32 n = 0, max = capacity - 1;
+  if (xf && xf->image) {
+    const u8 *image = xf->image;
+    i32 pos = xf->position, size = xf->size;
+    while (n < max && pos < size) {
+      u8 c = image[pos++];
+      if (c == '\r' || c == '\n') {
+        buffer[n++] = '\n';
+        if (pos < size && image[pos] == (c == '\r' ? '\n' : '\r')) pos++;
+        break;
+      }
+      buffer[n++] = (char)c;
+    }
+    xf->position = pos;
+  } else if (xf && xf->file) {
+    int c;
+    while (n < max && (c = fgetc(xf->file)) != EOF) {
+      if (c == '\r' || c == '\n') {
+        buffer[n++] = '\n';
+        int d = fgetc(xf->file);
+        if (d != EOF && d != (c == '\r' ? '\n' : '\r')) ungetc(d, xf->file);
+        break;
+      }
+      buffer[n++] = (char)c;
+    }
+  }
+  buffer[n] = 0;
+}
+
+XFileStatus XFileSeek(XFile *xf, i32 offset, i32 whence) {
+  if (!xf) return XFILE_STATUS_NULLARG;
+  if (xf->image) {
+    int64_t to;
+    if (whence == 0) to = offset;
+    else if (whence == 1) to = (int64_t)xf->position + offset;
+    else if (whence == 2) to = (int64_t)xf->size - offset;
+    else return XFILE_STATUS_BADSEEK;
+    if (to < 0) {
+      xf->position = 0;
+      return XFILE_STATUS_BADSEEK;
+    }
+    if (to > xf->size) {
+      xf->position = xf->size;
+      return XFILE_STATUS_BADSEEK;
+    }
+    xf->position = (i32)to;
+    return XFILE_STATUS_OK;
+  }
+  if (!xf->file) return XFILE_STATUS_FILENOTOPEN;
+  int rc;
+  if (whence == 0) rc = fseek(xf->file, offset, SEEK_SET);
+  else if (whence == 1) rc = fseek(xf->file, offset, SEEK_CUR);
+  else if (whence == 2) rc = fseek(xf->file, -(long)offset, SEEK_END);
+  else rc = -1;
+  return rc == 0 ? XFILE_STATUS_OK : XFILE_STATUS_BADSEEK;
+}
+
+i32 XFileTell(XFile *xf) {
+  if (!xf) return -1;
+  if (xf->image) return xf->position;
+  if (xf->file) return (i32)ftell(xf->file);
+  return 0;
+}
+
+int XFileEOF(XFile *xf) {
+  if (!xf) return 1;
+  if (xf->image) return xf->position >= xf->size;
+  if (xf->file) return feof(xf->file) ? 1 : 0;
+  return 1;
+}
+
+i32 XFileLineNumber(XFile *xf) {
+  if (!xf) return (i32)XFILE_STATUS_NULLARG;
+  if (!xf->image) return (i32)XFILE_STATUS_FILENOTIMAGE;
+  i32 end = xf->position < xf->size ? xf->position : xf->size;
+  i32 line = 1;
+  for (i32 i = 0; i < end; i++) line += xf->image[i] == '\n';
+  return line;
+}
+
+XFileStatus XFileFindPath(const char *name, char *out, i32 size) {
+  if (!name || !out || size < 1) return XFILE_STATUS_NULLARG;
+  out[0] = 0;
+  XFile *xf;
+  if (XFileOpen(&xf, name, XFILE_MODE_READ | XFILE_MODE_NOIMAGE) != XFILE_STATUS_OK)
+    return XFILE_STATUS_FILENOTFOUND;
+  char path[XFILE_PATH_SIZE];
+  StrBoundedCopy(path, xf->path, sizeof path);
+  PathToUnix(path);
+  const char *rel = RelativeToWorkingDir(path);
+  StrBoundedCopy(out, rel ? rel : xf->path, (size_t)size);
+  XFileClose(&xf);
+  return XFILE_STATUS_OK;
+}
+
+void XFilePushPath(const char *path) {
+  if (!path) return;
+  if (strlen(path) >= STR256_BYTES) {
+    Log(LOG_ERROR, "XFilePushPath: %s is longer than %d characters\n", path, STR256_BYTES - 1);
+    return;
+  }
+  PushPath(path);
+}
+
+void XFilePopPath(char *out, i32 size) { PopPath(out, size > 0 ? (size_t)size : 0); }
+
+XFileStatus XFileChDir(const char *path) {
+  if (!path) return XFILE_STATUS_NULLARG;
+  if (!*path) return XFILE_STATUS_OK;
+  if (path[0] == '/') {
+    return StrBoundedCopy(xFileSubDir, path, sizeof xFileSubDir) ? XFILE_STATUS_OK
+                                                                  : XFILE_STATUS_ERROR;
+  }
+  char sub[XFILE_PATH_SIZE];
+  StrBoundedCopy(sub, xFileSubDir, sizeof sub);
+  while (strncasecmp(path, "..", 2) == 0) {
+    PathStripLast(sub);
+    path += 2;
+    if (*path == '/') path++;
+  }
+  char joined[XFILE_PATH_SIZE];
+  if (!XFileJoinChecked(joined, sizeof joined, sub, &path, 1)) return XFILE_STATUS_ERROR;
+  StrBoundedCopy(xFileSubDir, joined, sizeof xFileSubDir);
+  return XFILE_STATUS_OK;
+}
+
+void XFileLogPathStack(i32 level, const char *name) {
+  for (i32 i = xFilePathStack.count - 1; i >= 0; i--)
+    Log(level, "XFileLogPathStack: searched = %s/%s\n", (const char *)xFilePathStack.data[i],
+        name ? name : "");
+}
+
+const char *XFileStatusText(XFileStatus status) {
+  if (status == XFILE_STATUS_OK) return "XFILE_STATUS_OK: ok";
+  if (status >= XFILE_STATUS_ERROR && status <= XFILE_STATUS_EOF)
+    return xFileStatusText[status - XFILE_STATUS_ERROR];
+  return "unknown error";
+}
+
+i32 XFileCheckNameLength(const char *path) {
+  if (!path) return 0;
+  size_t len = strlen(path);
+  size_t start = 0;
+  for (size_t i = 0; i + 1 < len; i++)
+    if (IsSeparator(path[i])) start = i + 1;
+  i32 n = (i32)(len - start);
+  if (n > XFILE_NAME_COMPONENT_MAX) {
+    Log(LOG_ERROR, "XFileCheckNameLength(: %s > 31 characters\n", path);
+    SysExit(SYSEXIT_FATAL);
+  }
+  return n;
+}
+
+void SysGetCwd(char *buffer, u32 size) {
+  if (!buffer || !size) return;
+  if (!getcwd(buffer, size)) buffer[0] = 0;
+}
+
+void XFileInit(void) {
+  char cwd[4096];
+  SysGetCwd(cwd, sizeof cwd);
+  if (!cwd[0] || !StrBoundedCopy(xFileWorkingDir, cwd, sizeof xFileWorkingDir)) {
+    // Relative composition still reaches the right files when the real path is unusable.
+    Log(LOG_ERROR, "XFileInit: cannot use the working directory %s, using .\n", cwd);
+    StrBoundedCopy(xFileWorkingDir, ".", sizeof xFileWorkingDir);
+  }
+  PathToUnix(xFileWorkingDir);
+  size_t n = strlen(xFileWorkingDir);
+  if (n && xFileWorkingDir[n - 1] == '/') xFileWorkingDir[n - 1] = 0;
+  xFileSubDir[0] = 0;
+  IndexInit(&xFileOpenList, 256, "xFileOpenList", 0);
+  IndexInit(&xFilePathStack, 256, "xFilePathStack", INDEX_FLAG_KEEPORDER);
+  // Records are larger than on the 32-bit engine; the block bound keeps several per block.
+  BAllocInit(&xFileBAlloc, "xFileBAlloc", (i32)sizeof(XFile), 16384, 0, NULL, NULL, NULL);
+  PushPath("");
+}
+
+void XFileUnInit(void) {
+  xFileWorkingDir[0] = 0;
+  xFileSubDir[0] = 0;
+  XFileCloseAll();
+  BAllocFree(&xFileBAlloc);
+  IndexFree(&xFileOpenList);
+  for (i32 i = 0; i < xFilePathStack.count; i++) Str256Free((Str256)xFilePathStack.data[i]);
+  IndexFree(&xFilePathStack);
+  Log(LOG_BOOT, "XFileUnInit: UnInitializing\n");
+}
+
+const char *XFileGetWorkingDir(void) { return xFileWorkingDir; }
+const char *XFileGetSubDir(void) { return xFileSubDir; }
+i32 XFileGetPathCount(void) { return xFilePathStack.count; }
+const char *XFileGetPath(i32 i) {
+  return i >= 0 && i < xFilePathStack.count ? (const char *)xFilePathStack.data[i] : NULL;
+}
+i32 XFileGetOpenCount(void) { return xFileOpenList.count; }
+i32 XFileGetRecordCount(void) { return xFileBAlloc.liveCount; }
+void XFileSetResImageAlloc(void *(*alloc)(i32 size)) { xFileResImageAlloc = alloc; }
