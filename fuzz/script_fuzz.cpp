@@ -19,6 +19,7 @@ namespace {
 Res *table[RES_ID_SLOTS];
 Script script;
 char name[] = "fuzz.q7";
+i32 type = -1;
 
 void Start() {
   char dir[] = "/tmp/brume_script_fuzz_XXXXXX";
@@ -28,7 +29,7 @@ void Start() {
   XFileInit();
   CodeInit();
   resIDTable = table;
-  resScriptTypeID = 3;
+  type = ScriptTypeID();
   if (!FunctionTable[0].name) abort();
 }
 
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fwrite(data, 1, size, f);
   fclose(f);
   script = Script{};
-  script.res = Res{1, nullptr, name, 3, 0, 1, 0};
+  script.res = Res{1, nullptr, name, type, 0, 1, 0};
   script.scOwnerID = -1;
   table[1] = &script.res;
   XFile *xf = nullptr;
