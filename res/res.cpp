@@ -90,10 +90,11 @@ static Res *FollowAlias(const char *target, int depth);
 
 static Res *ByName(const char *nameIn, u32 loadFlags, int depth) {
   if (!nameIn) nameIn = "";
+  Res *found = ResNameIndex.count ? FindByHash(NameCRC(nameIn, strnlen(nameIn, RES_NAME_MAX)))
+                                  : NULL;
+  if ((loadFlags & RES_LOAD_FIND_ONLY) || found) return found;
   char name[RES_NAME_MAX + 1];
   StrBoundedCopy(name, nameIn, sizeof name);
-  Res *found = ResNameIndex.count ? FindByHash(NameCRC(name, strlen(name))) : NULL;
-  if ((loadFlags & RES_LOAD_FIND_ONLY) || found) return found;
 
   if (CVarOn(cvarDebugResVerbose)) Log(LOG_DEBUG, "ResByName loading: %s\n", name);
 
