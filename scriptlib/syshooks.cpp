@@ -10,6 +10,7 @@
 #include "res/respool.h"
 #include "res/restype.h"
 #include "script/code.h"
+#include "script/interp.h"
 #include "script/sstr.h"
 
 namespace {
@@ -76,6 +77,7 @@ struct SystemWiring {
     h.runBoot = RunBoot;
     h.codeInit = CodeInit;
     h.codeUnInit = CodeUnInit;
+    h.interpDumpCallstack = InterpDumpCallstack;
   }
 } systemWiring;
 

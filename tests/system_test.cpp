@@ -140,3 +140,27 @@ TEST_F(SysExitTest, AFatalStopInsideAFatalStopEndsAtOnce) {
       ::testing::ExitedWithCode(154), "");
   EXPECT_EQ(TestSlurp("error.log"), "<missing>");
 }
+
+TEST(Engine, BootScriptRunsItsBootLabel) {
+  E2EGame game({{"autoexec.q7",
+                 "{\n  @BOOT\n  {\n    int i;\n    int sum;\n    i = 1;\n"
+                 "    while (i <= 10) {\n      sum = sum + i * 2 - 1;\n      i++;\n    }\n"
+                 "    LogStr(LOG_BOOT, \"boot sum %i\\n\", sum);\n  }\n}\n"}});
+  E2EResult r = game.Run({"quit"});
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0);
+  ExpectLinesInOrder(game.Read("boot.log"), {R"(bt!: boot sum 100)",
+                                             R"(bt!: SystemInit: Brume startup complete)"});
+}
+
+TEST(Engine, InstructionLimitStopsAnEndlessBootWhileStartUpCompletes) {
+  E2EGame game({{"autoexec.q7", "{\n  @BOOT\n  {\n    while (1) {\n    }\n  }\n}\n"},
+                {"q7.ini", "codeMaxInstr=1000\n"}});
+  E2EResult r = game.Run({"!wait boot.log startup complete", "quit"}, 20000);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(game.Read("boot.log").find("SystemInit: Brume startup complete"), std::string::npos);
+  EXPECT_NE(game.Read("q7snoop.log").find("interp: Max instruction limit 1000 exceeded  - exiting.\n"),
+            std::string::npos)
+      << game.Read("q7snoop.log");
+}
