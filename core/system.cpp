@@ -106,6 +106,12 @@ void SysSDLInit(void) {
 void SysSDLUnInit(void) { Log(LOG_BOOT, "SysSDLUnInit: UnInitializing\n"); }
 
 void SysExit(int code) {
+  // On the audio thread SDL's shutdown would wait for the very callback that
+  // runs it, while the engine thread goes on: end the process here and now.
+  if (AudioSDLInCallback()) {
+    Log(LOG_ERROR, "SysSDLExit: Exiting with error level %d\n", code);
+    _exit(code);
+  }
   if (sysExitRunning) _exit(code);
   sysExitRunning = 1;
   HOOK(interpDumpCallstack);

@@ -6,6 +6,7 @@
 #include "media/audio.h"
 #include "media/blit.h"
 #include "media/video.h"
+#include "res/csv.h"
 #include "res/res.h"
 #include "res/respool.h"
 #include "res/restype.h"
@@ -42,7 +43,11 @@ void VideoClearNextFrame(int clearAll) {
 
 void VideoResetPrimaryClip(void) { VideoResetClip(VideoGetPrimary()); }
 
-void ResInitHook(u32 mainPoolBytes) { ResInit((i32)mainPoolBytes); }
+// CSV registers with the manager once it is up, so ".csv" names load as tables.
+void ResInitHook(u32 mainPoolBytes) {
+  ResInit((i32)mainPoolBytes);
+  CSVStaticInit();
+}
 void ResMarkResetHook(void) { ResMarkReset(); }
 
 i32 LoadBootScript(const char *name) {

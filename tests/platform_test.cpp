@@ -176,3 +176,28 @@ TEST_F(PlatformTest, ConsoleLinesGoToStandardOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+void MixAndDie(u8 *, i32) { SysExit(SYSEXIT_FATAL); }
+const AudioSDLMixer dyingMixer = {NULL, MixAndDie, NULL};
+
+void LeaveMarker(void) { fclose(fopen("exit-handlers-ran", "w")); }
+
+void OpenDeviceThatDies(void) {
+  atexit(LeaveMarker);
+  AudioSDLSetMixer(&dyingMixer);
+  if (AudioSDLSetPrimary(22050, 2, 8, 0)) SDL_Delay(5000);
+  _exit(3);  // the callback never ran
+}
+
+// A fatal stop inside the audio callback ends the process at once with its code:
+// no shutdown runs (SDL's would wait for the very callback that runs it).
+TEST_F(PlatformTest, FatalStopOnTheAudioThreadExitsDirectly) {
+  EXPECT_EXIT(OpenDeviceThatDies(), ::testing::ExitedWithCode(SYSEXIT_FATAL & 0xFF), "");
+  EXPECT_NE(TestSlurp("error.log").find("err: SysSDLExit: Exiting with error level 314\n"),
+            std::string::npos);
+  EXPECT_EQ(TestSlurp("exit-handlers-ran"), "<missing>");
+}
+
+}  // namespace
