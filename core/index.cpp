@@ -227,18 +227,35 @@ void *IndexFind(const Index *index, const void *key, IndexCompareProc compare, i
       }
     return nullptr;
   }
-  i32 lo = 0, hi = index->count - 1, mid = 0;
-  while (hi >= lo) {
-    mid = (lo + hi) / 2;
-    int c = compare(key, index->data[mid]);
-    if (c < 0) hi = mid - 1;
-    else if (c == 0) break;
-    else lo = mid + 1;
+  // Any one of several equal elements may be the answer, so this finds the first
+  // slot not below key without an early exit: the halving step becomes a
+  // conditional move instead of an unpredictable branch. The compare is opaque,
+  // so the memory of the next probes is fetched ahead: the elements of the two
+  // possible next probes (their slots came in the step before) and the slots of
+  // the four after them.
+  void *const *base = index->data;
+  i32 n = index->count;
+  while (n > 1) {
+    // After this step the probe is at rest from either start, and after the
+    // next one at next from one of four starts.
+    i32 half = n / 2, rest = (n - half) / 2, next = (n - half - rest) / 2;
+    __builtin_prefetch(base[rest]);
+    __builtin_prefetch(base[half + rest]);
+    __builtin_prefetch(&base[next]);
+    __builtin_prefetch(&base[rest + next]);
+    __builtin_prefetch(&base[half + next]);
+    __builtin_prefetch(&base[half + rest + next]);
+    base = compare(key, base[half]) > 0 ? base + half : base;
+    n -= half;
   }
-  void *candidate = index->data[mid];
-  if (!candidate || compare(key, candidate) != 0) return nullptr;
-  if (outPosition) *outPosition = mid;
-  return candidate;
+  int c = compare(key, *base);
+  if (c > 0) {
+    if (++base == index->data + index->count) return nullptr;
+    c = compare(key, *base);
+  }
+  if (c != 0 || !*base) return nullptr;
+  if (outPosition) *outPosition = (i32)(base - index->data);
+  return *base;
 }
 
 void IndexClear(Index *index) { index->count = 0; }

@@ -8,6 +8,7 @@
 #include "core/mem.h"
 #include "core/platform.h"
 #include "core/system.h"
+#include "media/blit.h"
 #include "res/respool.h"
 #include "script/sysvar.h"
 
@@ -48,21 +49,6 @@ static int LowestBit(u32 v) {
   int b = 0;
   while (b < 32 && !(v & (1u << b))) b++;
   return b;
-}
-
-// Whole surface, and on the display no further than the screen size variables say.
-static void ResetClip(VideoSurface *s) {
-  VideoGetPrimary();
-  s->vsClipX1 = 0;
-  s->vsClipY1 = 0;
-  s->vsClipX2 = s->vsWidth - 1;
-  s->vsClipY2 = s->vsHeight - 1;
-  if (s == videoPrimary) {
-    if (cvarScreenMaxX && CVarGetInt(cvarScreenMaxX) - 1 < s->vsClipX2)
-      s->vsClipX2 = CVarGetInt(cvarScreenMaxX) - 1;
-    if (cvarScreenMaxY && CVarGetInt(cvarScreenMaxY) - 1 < s->vsClipY2)
-      s->vsClipY2 = CVarGetInt(cvarScreenMaxY) - 1;
-  }
 }
 
 static int64_t DataSizeOf(u32 flags, i32 width, i32 height, i32 pitch, i32 dataSize) {
@@ -135,7 +121,7 @@ VideoSurface *VideoSetPrimary(i32 width, i32 height, i32 bytesPerPixel, i32 full
   videoPrimary = &videoDisplay;
   if (bytesPerPixel == 2) VideoCreateLUT(mode->redMask, mode->greenMask, mode->blueMask);
 
-  ResetClip(videoPrimary);
+  VideoResetClip(videoPrimary);
   if (bytesPerPixel == 1) {
     Log(LOG_BOOT, "Primary Video surface is 8bit Indexed\n");
     VideoCreateLUT(0xFF0000, 0x00FF00, 0x0000FF);
@@ -175,7 +161,7 @@ VideoSurface *VideoCreate(const char *name, VideoSurface *surface, i32 width, i3
   }
   VideoCreateSoftware(s, width, height, s->vsFlags, dataSize);
   if (surface) return s;
-  ResetClip(s);
+  VideoResetClip(s);
   return s;
 }
 

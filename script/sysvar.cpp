@@ -34,16 +34,26 @@ void Store(cSysVar *v, const char *name, int type, uintptr_t value) {
 
 uintptr_t IntData(i32 value) { return (uintptr_t)(u32)value; }
 
-}  // namespace
-
-void CodeSysVarInit(void) {
-  SysVarTable &t = Table();
-  if (t.created) return;
-  t.created = 1;
+// An empty table: the blank entry alone.
+void Start(SysVarTable &t) {
   DArrayInit(&t.entries, (i32)sizeof(cSysVar), "cSysVarDArray");
   memset(Entry(DArrayAdd(&t.entries)), 0, sizeof(cSysVar));
   t.constants = 0;
   t.nSys = 0;
+}
+
+}  // namespace
+
+void CodeSysVarInit(void) {
+  SysVarTable &t = Table();
+  if (t.created) {
+    // After CodeSysVarUnInit the storage is gone but the table is not made
+    // again: a late addition gets an empty table rather than freed memory.
+    if (t.entries.elementSize == 0) Start(t);
+    return;
+  }
+  t.created = 1;
+  Start(t);
   CodeSysVarAddDynamic("NULL", CODE_TYPE_STR, 0);
   CodeSysVarAddDynamic("TRUE", CODE_TYPE_INT, 1);
   CodeSysVarAddDynamic("FALSE", CODE_TYPE_INT, 0);

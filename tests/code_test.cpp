@@ -10,6 +10,7 @@
 #include "res/res.h"
 #include "script/script.h"
 #include "script/sstr.h"
+#include "script/sysvar.h"
 
 namespace {
 
@@ -98,8 +99,13 @@ class EventTest : public ScriptTest {
     table[kScriptID] = s;
     owner = Res{kOwnerID, nullptr, ownerName, kOwnerType, 0, kScriptID, 0};
     table[kOwnerID] = &owner;
+    // Labels run through the real interpreter once it is there: start the engine's
+    // script side, with a settings file so the reader has nothing to report.
+    game.Write("q7.ini", "");
+    CodeInit();
   }
   void TearDown() override {
+    CodeUnInit();
     resIDTable = savedTable;
     resScriptTypeID = savedType;
     free(script);
@@ -262,6 +268,64 @@ TEST_F(EventTest, CompilePropertyLeavesWhatItCannotCompile) {
   EXPECT_NE(game.Read("error.log").find("err:   COMPILE ERROR " + std::to_string(c) +
                                         ": button.p [@SHOW     ]\n"),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CodeTest, SettingsComeFromQ7Ini) {
+  game.Write("q7.ini", "codeDebugInterp = 1\ncodeSaveComment=0\ncodeMaxInstr 1000\ncodeDebugDecomp=7\n");
+  CodeInit();
+  EXPECT_EQ(codeFlags, (u32)(CODE_FLAG_DEBUG_INTERP | CODE_FLAG_DEBUG_DECOMP));
+  EXPECT_EQ(codeMaxInstr, 1000);
+  // The two variables follow every constant, and the blank entry stays last.
+  i32 n = CodeSysVarCount();
+  EXPECT_STREQ(CodeSysVarTable()[n - 2].cText, "BLOCK_CMD");
+  EXPECT_STREQ(CodeSysVarTable()[n - 1].cText, "TIME");
+  EXPECT_EQ(CodeSysVarTable()[n].cText[0], 0);
+  CodeUnInit();
+  EXPECT_NE(game.Read("boot.log").find("bt!: CodeUnInit: UnInitializing\n"), std::string::npos);
+}
+
+TEST_F(CodeTest, MissingQ7IniGivesTheDefaults) {
+  codeFlags = 0xFF;
+  CodeInit();
+  EXPECT_EQ(codeFlags, 0u);
+  EXPECT_EQ(codeMaxInstr, 524288);
+  // The reader reports the missing file once per setting.
+  std::string log = game.Read("error.log"), line = "Unable to open INI file q7.ini.\n";
+  size_t count = 0;
+  for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) count++;
+  EXPECT_EQ(count, 5u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EventTest, CompiledLabelsAreStoredLowerCaseWithTheirBits) {
+  script->scPList = PropertyAdd(script->scPList, S("@CREATE"), S("{\n  BLOCK_CMD = 5;\n}"));
+  script->scPList = PropertyAdd(script->scPList, S("@SHOW"), S("{\n  no_such_name = 5;\n}"));
+  script->scPList = PropertyAdd(script->scPList, S("%data"), S("{ x }"));
+  i32 total = 0, errors = 0, ok = 0;
+  CodeCompileResource(&owner, &total, &errors, &ok, "button.p");
+  EXPECT_EQ(total, 2);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(script->scEventMask, (u32)CODE_EVENT_CREATE);
+  PROPERTY *create = CodeFindLabel(script->scPList, "@create");
+  ASSERT_NE(create, nullptr);
+  EXPECT_STREQ(create->pName->sText, "@create");
+  EXPECT_TRUE(CodeIsCompiled(create));
+  // The label that failed keeps its source and its name; "%data" is data, not code.
+  PROPERTY *show = CodeFindLabel(script->scPList, "@show");
+  EXPECT_STREQ(show->pName->sText, "@SHOW");
+  EXPECT_FALSE(CodeIsCompiled(show));
+  EXPECT_STREQ(CodeFindLabel(script->scPList, "%data")->pValue->sText, "{ x }");
+  // Firing the label that did not compile with its bit does nothing at all.
+  EXPECT_EQ(ResParseEvent(&owner, "@show", CODE_EVENT_SHOW), 0);
+  EXPECT_EQ(game.Read("error.log").find("Q7 Error"), std::string::npos);
 }
 
 }  // namespace

@@ -122,3 +122,16 @@ TEST(SysVar, DumpListsEveryEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SysVar, UnInitFreesTheTableForGood) {
+  CodeSysVarUnInit();
+  EXPECT_EQ(CodeSysVarCount(), 0);
+  // The fixed constants are not made again; a late addition stays harmless.
+  CodeSysVarAddDynamic("LATE", CODE_TYPE_INT, 1);
+  EXPECT_EQ(CodeSysVarCount(), 1);
+  EXPECT_STREQ(CodeSysVarTable()[0].cText, "LATE");
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "core/syscmds.h"
+
+#include <strings.h>
+
+#include "core/bind.h"
+#include "core/command.h"
+#include "core/console.h"
+#include "core/cvar.h"
+#include "core/str.h"
+#include "core/system.h"
+#include "media/input.h"
+
+namespace {
+
+void CmdSet(Command *, const char *args) {
+  char name[256], value[256];
+  const char *rest = StrGetToken(args, name, sizeof name);
+  StrGetToken(rest, value, sizeof value);
+  if (!name[0] || !value[0]) {
+    ConsolePrintf("Usage: Set <cvar> <value>.\n");
+    return;
+  }
+  CVar *v = CVarSet(name, value);
+  // Settings from a command file are the user's: they go back to "autoexec.cfg".
+  if (v && commandFromFile) v->flags |= CVAR_FLAG_ARCHIVE;
+}
+
+void CmdBindClear(Command *, const char *) {
+  ConsolePrintf("Clearing bindlist (was %d entries)\n", BindCount());
+  BindClear();
+}
+
+void CmdBind(Command *, const char *args) {
+  char key[256];
+  const char *rest = StrGetToken(args, key, sizeof key);
+  if (!key[0] || !rest || !rest[0]) {
+    ConsolePrintf("Usage: Bind <key> <command>.\n");
+    return;
+  }
+  i32 code = InputCodeFromName(key);
+  // An unknown key would be bound to a code that no event carries.
+  if (code < 0) {
+    ConsolePrintf("Key %s doesnt exist\n", key);
+    return;
+  }
+  if (BindCreate(code, rest)) ConsolePrintf("Command \"%s\" Bound to %s\n", rest, key);
+  else ConsolePrintf("Command %s doesnt exist\n", rest);
+}
+
+void CmdBindList(Command *, const char *) {
+  i32 n = BindCount();
+  for (i32 i = 0; i < n; i++) {
+    const Bind *b = BindAt(i);
+    const char *keyName = InputNameFromCode((i32)b->key);
+    ConsolePrintf("%-20s %s %s\n", keyName ? keyName : "", b->downCommand->name, b->args);
+  }
+  ConsolePrintf("%d key bindings\n", n);
+}
+
+void CmdCVarList(Command *, const char *prefix) {
+  size_t n = strlen(prefix);
+  for (i32 i = 0; i < CVarCount(); i++) {
+    const CVar *v = CVarAt(i);
+    if (strncasecmp(v->name, prefix, n) == 0)
+      ConsolePrintf("[%X] %-25s %s\n", v->flags, v->name, CVarGetStr(v));
+  }
+  ConsolePrintf("%d cvars\n", CVarCount());
+}
+
+void CmdCmdList(Command *, const char *prefix) {
+  size_t n = strlen(prefix);
+  for (i32 i = 0; i < CommandCount(); i++) {
+    const Command *c = CommandAt(i);
+    if (strncasecmp(c->name, prefix, n) == 0) ConsolePrintf("%s\n", c->name);
+  }
+  ConsolePrintf("%d commands\n", CommandCount());
+}
+
+void CmdExec(Command *, const char *args) { CommandParseFile(args); }
+
+void CmdQuit(Command *, const char *) { SystemQuit(); }
+
+struct SysCmd {
+  const char *name;
+  CommandHandler handler;
+};
+
+// In the order of the engine's command table; the commands of the resource, script,
+// gui and audio layers register themselves from their own modules.
+const SysCmd sysCmds[] = {
+    {"set", CmdSet},
+    {"bindclear", CmdBindClear},
+    {"bind", CmdBind},
+    {"bindlist", CmdBindList},
+    {"cvarlist", CmdCVarList},
+    {"cmdlist", CmdCmdList},
+    {"?", CmdCmdList},
+    {"exec", CmdExec},
+    {"quit", CmdQuit},
+};
+
+}  // namespace
+
+void SysCmdsRegister(void) {
+  for (const SysCmd &c : sysCmds) CommandRegister(c.name, c.handler);
+}

@@ -1,0 +1,86 @@
+// Runs the input as a command file: line splitting, tokens, "set", "bind" and the lists.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "core/bind.h"
+#include "core/command.h"
+#include "core/console.h"
+#include "core/cvar.h"
+#include "core/mem.h"
+#include "core/str.h"
+#include "core/strtable.h"
+#include "core/xfile.h"
+#include "core/xzip.h"
+
+namespace {
+
+CommandHandler realSet, realExec;
+std::string cfg;
+
+// The table of 255 variables and over-long names are fatal by design; stay clear of them.
+void GuardedSet(Command *c, const char *args) {
+  char name[256];
+  StrGetToken(args, name, sizeof name);
+  if (strlen(name) >= CVAR_NAME_BYTES) return;
+  if (!CVarFind(name) && CVarCount() >= CVAR_TABLE_SIZE - 1) return;
+  realSet(c, args);
+}
+
+// Only the input itself, so that nesting is exercised without reading other files.
+void GuardedExec(Command *c, const char *args) {
+  if (cfg == args) realExec(c, args);
+}
+
+void Rec(Command *, const char *) {}
+
+void Start(void) {
+  char shm[] = "/dev/shm/command_fuzz_XXXXXX", tmp[] = "/tmp/command_fuzz_XXXXXX";
+  const char *dir = mkdtemp(shm);
+  if (!dir) dir = mkdtemp(tmp);
+  // The logs go to the working directory.
+  if (!dir || chdir(dir) != 0) abort();
+  cfg = std::string(dir) + "/fuzz.cfg";
+  ScratchInit();
+  Str256Init();
+  StrTableInit();
+  ConsoleInit(128, 400);
+  CVarInit();
+  XZipInit();
+  XFileInit();
+  CommandInit();
+  BindInit();
+  Command *set = CommandFind("set");
+  realSet = set->handler;
+  set->handler = GuardedSet;
+  Command *exec = CommandFind("exec");
+  realExec = exec->handler;
+  exec->handler = GuardedExec;
+  CommandRegister("+rec", Rec);
+  CommandRegister("-rec", Rec);
+  CVarCreateInt("framerate", 16, CVAR_FLAG_ARCHIVE);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  // The corpus directories stay reachable after the move to the scratch directory.
+  for (int i = 1; i < *argc; i++) {
+    char *full = (*argv)[i][0] != '-' ? realpath((*argv)[i], nullptr) : nullptr;
+    if (full) (*argv)[i] = full;
+  }
+  Start();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  FILE *f = fopen(cfg.c_str(), "wb");
+  if (!f) return 0;
+  fwrite(data, 1, size, f);
+  fclose(f);
+  CommandParseFile(cfg.c_str());
+  std::string line((const char *)data, strnlen((const char *)data, size < 2048 ? size : 2048));
+  CommandExec(line.c_str());
+  return 0;
+}

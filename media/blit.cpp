@@ -1,0 +1,558 @@
+#include "media/blit.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/cvar.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/platform.h"
+#include "core/system.h"
+#include "res/respool.h"
+
+typedef int64_t i64;
+
+namespace {
+
+// ---- run-length compression ----
+
+// The highest palette index whose colour is the transparent one, or -1.
+int TransparentIndex(const VideoSurface *s) {
+  if (s->vsPalette16) {
+    for (int i = 255; i >= 0; i--)
+      if (s->vsPalette16[i] == videoTransparentKey) return i;
+  } else if (s->vsPalette) {
+    for (int i = 255; i >= 0; i--) {
+      const u8 *e = s->vsPalette + 3 * i;
+      if (((u32)e[0] << 16 | (u32)e[1] << 8 | e[2]) == videoTransparentColor) return i;
+    }
+  }
+  return -1;
+}
+
+// ---- run-length reading ----
+
+// A cursor over an RLE8PALETTE stream that never reads past its end.
+struct RunCursor {
+  const u8 *p, *end;
+  i64 left;        // pixels left in the current run
+  int literal;     // current run is literal
+  u8 index;        // fill run's index
+};
+
+// Loads the next run; 0 at the end of the data.
+inline int RunNext(RunCursor *rc) {
+  for (;;) {
+    if (rc->p >= rc->end) return 0;
+    u8 c = *rc->p++;
+    i64 len = c & 127;
+    if (c & 128) {
+      i64 avail = rc->end - rc->p;
+      if (len > avail) len = avail;
+      rc->literal = 1;
+      if (len == 0) continue;
+      rc->left = len;
+      return 1;
+    }
+    if (rc->p >= rc->end) return 0;
+    rc->index = *rc->p++;
+    rc->literal = 0;
+    if (len == 0) continue;
+    rc->left = len;
+    return 1;
+  }
+}
+
+// Drops n pixels; 0 when the data ends first.
+inline int RunSkip(RunCursor *rc, i64 n) {
+  while (n > 0) {
+    if (rc->left == 0 && !RunNext(rc)) return 0;
+    i64 take = rc->left < n ? rc->left : n;
+    if (rc->literal) rc->p += take;
+    rc->left -= take;
+    n -= take;
+  }
+  return 1;
+}
+
+// Fill runs, rectangle rows and horizontal lines: memset for bytes, and a plain
+// store loop for 16-bit pixels that the compiler turns into wide stores.
+inline void Fill8(u8 *d, u8 v, i64 n) { memset(d, v, (size_t)n); }
+
+inline void Fill16(u16 *d, u16 v, i64 n) {
+  for (i64 i = 0; i < n; i++) d[i] = v;
+}
+
+// Draws the runs of one row segment of w pixels; returns 0 when the data ran out.
+template <typename Pixel>
+inline int RunDrawRow(RunCursor *rc, Pixel *d, i64 w, const u16 *pal16, u32 key) {
+  while (w > 0) {
+    if (rc->left == 0 && !RunNext(rc)) return 0;
+    i64 take = rc->left < w ? rc->left : w;
+    if (rc->literal) {
+      const u8 *sp = rc->p;
+      if (sizeof(Pixel) == 1) {
+        memcpy(d, sp, (size_t)take);
+      } else {
+        for (i64 i = 0; i < take; i++) d[i] = (Pixel)pal16[sp[i]];
+      }
+      rc->p += take;
+    } else {
+      u32 v = sizeof(Pixel) == 1 ? rc->index : pal16[rc->index];
+      if (v != key) {
+        if (sizeof(Pixel) == 1)
+          Fill8((u8 *)d, (u8)v, take);
+        else
+          Fill16((u16 *)d, (u16)v, take);
+      }
+    }
+    rc->left -= take;
+    d += take;
+    w -= take;
+  }
+  return 1;
+}
+
+template <typename Pixel>
+void BlitRLE(VideoSurface *src, const u8 *stream, i32 sx, i32 sy, i32 w, i32 h, u8 *dst,
+             i32 pitch, i32 dx, i32 dy) {
+  RunCursor rc = {stream, stream + (src->vsDataSize > 0 ? src->vsDataSize : 0), 0, 0, 0};
+  // Whole rows above the rectangle must end on a run boundary: rows are found
+  // only by counting runs, so a span across that boundary means the stream lies.
+  i64 skip = (i64)sy * src->vsWidth;
+  while (skip > 0) {
+    if (!RunNext(&rc)) return;
+    if (rc.left > skip) {
+      Log(LOG_ERROR, "RLE span crossed row boundary - surface is corrupt\n");
+      SysExit(SYSEXIT_NOMEMORY);
+    }
+    if (rc.literal) rc.p += rc.left;
+    skip -= rc.left;
+    rc.left = 0;
+  }
+  const u16 *pal16 = src->vsPalette16;
+  u32 key = videoTransparentKey;
+  i64 rowRest = (i64)src->vsWidth - w;
+  u8 *row = dst + (i64)dy * pitch + (i64)dx * (i64)sizeof(Pixel);
+  for (i32 i = 0; i < h; i++, row += pitch) {
+    if (!RunSkip(&rc, sx)) return;
+    if (!RunDrawRow<Pixel>(&rc, (Pixel *)row, w, pal16, key)) return;
+    if (!RunSkip(&rc, rowRest - sx)) return;
+  }
+}
+
+// Chroma-key rows: a pixel equal to the key keeps the destination. Written as a
+// select so that the compiler can do many pixels per instruction.
+template <typename Pixel>
+void BlitKeyed(const u8 *s, i32 spitch, u8 *d, i32 dpitch, i32 w, i32 h, Pixel key) {
+  for (i32 y = 0; y < h; y++, s += spitch, d += dpitch) {
+    const Pixel *sp = (const Pixel *)s;
+    Pixel *dp = (Pixel *)d;
+    for (i32 x = 0; x < w; x++) {
+      Pixel v = sp[x];
+      dp[x] = v == key ? dp[x] : v;
+    }
+  }
+}
+
+// ---- drawing ----
+
+// Nearest display-palette entry; among equally near entries the last one wins.
+u32 NearestDisplayIndex(u32 color) {
+  const VideoSurface *d = videoPrimary;
+  if (!d || !d->vsPalette) return 0;
+  int r = (color >> 16) & 255, g = (color >> 8) & 255, b = color & 255;
+  u32 best = 0;
+  i32 bestDist = 0x7fffffff;
+  for (int i = 0; i < 256; i++) {
+    const u8 *e = d->vsPalette + 3 * i;
+    i32 dr = e[0] - r, dg = e[1] - g, db = e[2] - b;
+    i32 dist = dr * dr + dg * dg + db * db;
+    if (dist <= bestDist) {
+      best = (u32)i;
+      bestDist = dist;
+      if (dist == 0) break;
+    }
+  }
+  return best;
+}
+
+// The display pixel of a 0xRRGGBB colour on s: its LUT colour at 2 bytes per pixel,
+// the nearest display palette index at 1.
+u32 ColorToPixel(const VideoSurface *s, u32 color) {
+  if (s->vsBytesPerPixel == 1) return NearestDisplayIndex(color);
+  return VideoColorToPixel(color) & 0xFFFF;
+}
+
+template <typename Pixel>
+inline void FillRow(Pixel *d, u32 v, i64 n) {
+  if (n <= 0) return;
+  if (sizeof(Pixel) == 1)
+    Fill8((u8 *)d, (u8)v, n);
+  else
+    Fill16((u16 *)d, (u16)v, n);
+}
+
+template <typename Pixel>
+void DrawRect(VideoSurface *s, i32 x1, i32 y1, i32 x2, i32 y2, u32 border, u32 fill, i32 bw) {
+  u32 key = videoTransparentKey;
+  u32 bp = ColorToPixel(s, border), fp = ColorToPixel(s, fill);
+  if (bp == key && fp == key) return;
+  if (x2 <= x1 || y2 <= y1) return;
+  if (x2 < s->vsClipX1 || y2 < s->vsClipY1 || x1 > s->vsClipX2 || y1 > s->vsClipY2) return;
+  u8 *base = (u8 *)VideoLock(s);
+  if (!base) return;
+  i64 cx1 = x1 < s->vsClipX1 ? s->vsClipX1 : x1, cx2 = x2 > s->vsClipX2 ? s->vsClipX2 : x2;
+  i64 cy1 = y1 < s->vsClipY1 ? s->vsClipY1 : y1, cy2 = y2 > s->vsClipY2 ? s->vsClipY2 : y2;
+  if (cx1 <= cx2 && cy1 <= cy2) {
+    auto band = [](i64 v) { return v > 0 ? v : 0; };
+    i64 rows = cy2 - cy1 + 1, cols = cx2 - cx1 + 1;
+    // A border thicker than the clipped rectangle is cut so no band leaves it.
+    i64 top = band((i64)bw - (cy1 - y1)), bottom = band((i64)bw - ((i64)y2 - cy2));
+    i64 left = band((i64)bw - (cx1 - x1)), right = band((i64)bw - ((i64)x2 - cx2));
+    if (top > rows) top = rows;
+    if (bottom > rows - top) bottom = rows - top;
+    if (left > cols) left = cols;
+    if (right > cols - left) right = cols - left;
+    i64 middle = cols - left - right;
+    int drawBorder = bp != key, drawFill = fp != key;
+    u8 *row = base + cy1 * s->vsPitch;
+    for (i64 y = 0; y < rows; y++, row += s->vsPitch) {
+      Pixel *p = (Pixel *)row + cx1;
+      if (y < top || y >= rows - bottom) {
+        if (drawBorder) FillRow(p, bp, cols);
+        continue;
+      }
+      if (drawBorder) {
+        FillRow(p, bp, left);
+        FillRow(p + left + middle, bp, right);
+      }
+      if (drawFill) FillRow(p + left, fp, middle);
+    }
+  }
+  VideoUnlock(s);
+}
+
+template <typename Pixel>
+void PlotLine(u8 *base, i32 pitch, i64 x1, i64 y1, i64 x2, i64 y2, u32 v) {
+  i64 dx = x2 - x1, dy = y2 > y1 ? y2 - y1 : y1 - y2;
+  i64 step = y2 > y1 ? pitch : -(i64)pitch;
+  u8 *row = base + y1 * pitch;
+  Pixel pv = (Pixel)v;
+  if (dy == 0) {
+    FillRow((Pixel *)row + x1, v, dx + 1);
+  } else if (dx < dy) {
+    i64 x = x1, e = dy / 2;
+    for (i64 i = 0; i <= dy; i++, row += step) {
+      ((Pixel *)row)[x] = pv;
+      e += dx;
+      if (e >= dy) {
+        e -= dy;
+        x++;
+      }
+    }
+  } else {
+    i64 e = dx / 2;
+    for (i64 x = x1; x <= x2; x++) {
+      ((Pixel *)row)[x] = pv;
+      e += dy;
+      if (e >= dx) {
+        e -= dx;
+        row += step;
+      }
+    }
+  }
+}
+
+// Truncates toward zero and holds the result inside [lo, hi].
+i64 ClampTrunc(double v, i64 lo, i64 hi) {
+  if (!(v > (double)lo)) return lo;  // also catches NaN
+  if (v > (double)hi) return hi;
+  i64 t = (i64)v;
+  return t < lo ? lo : t > hi ? hi : t;
+}
+
+// Does the segment touch the closed clip rectangle at all? (Liang-Barsky)
+int SegmentMeetsRect(double x1, double y1, double x2, double y2, double cx1, double cy1,
+                     double cx2, double cy2) {
+  double t0 = 0, t1 = 1, dx = x2 - x1, dy = y2 - y1;
+  double p[4] = {-dx, dx, -dy, dy};
+  double q[4] = {x1 - cx1, cx2 - x1, y1 - cy1, cy2 - y1};
+  for (int i = 0; i < 4; i++) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return 0;
+    } else {
+      double r = q[i] / p[i];
+      if (p[i] < 0) {
+        if (r > t1) return 0;
+        if (r > t0) t0 = r;
+      } else {
+        if (r < t0) return 0;
+        if (r < t1) t1 = r;
+      }
+    }
+  }
+  return 1;
+}
+
+// Moves one endpoint into the clip rectangle along the line y = m x + b.
+void ClipEndpoint(const VideoSurface *s, int vertical, double m, double b, i64 *x, i64 *y) {
+  if (*x < s->vsClipX1 || *x > s->vsClipX2) {
+    *x = *x < s->vsClipX1 ? s->vsClipX1 : s->vsClipX2;
+    *y = ClampTrunc(m * (double)*x + b, INT32_MIN, INT32_MAX);
+  }
+  if (*y < s->vsClipY1 || *y > s->vsClipY2) {
+    *y = *y < s->vsClipY1 ? s->vsClipY1 : s->vsClipY2;
+    if (!vertical && m != 0) *x = ClampTrunc(((double)*y - b) / m, s->vsClipX1, s->vsClipX2);
+  }
+  // Truncation may leave a coordinate a pixel outside: hold it in.
+  if (*x < s->vsClipX1) *x = s->vsClipX1;
+  if (*x > s->vsClipX2) *x = s->vsClipX2;
+  if (*y < s->vsClipY1) *y = s->vsClipY1;
+  if (*y > s->vsClipY2) *y = s->vsClipY2;
+}
+
+}  // namespace
+
+// ---- compression ----
+
+i32 VideoRLECompressPrimitive(VideoSurface *s, const u8 *pixels, u8 *out) {
+  i64 n = VideoGetDataSize(s);
+  i64 width = s->vsWidth;
+  s->vsFlags &= ~(u32)VIDEO_FLAG_CHROMAKEY;
+  int t = TransparentIndex(s);
+  if (t >= 0) s->vsFlags |= VIDEO_FLAG_CHROMAKEY;
+  if (n <= 0 || width <= 0 || !pixels) return 0;
+  i64 count = 0, p = 0;
+  while (p < n) {
+    int c = pixels[p];
+    i64 rowEnd = (p / width + 1) * width;
+    i64 limit = p + 127;
+    if (limit > rowEnd) limit = rowEnd;
+    if (limit > n) limit = n;
+    int fill = c == t || (p + 4 <= n && pixels[p + 1] == c && pixels[p + 2] == c &&
+                          pixels[p + 3] == c);
+    i64 len = 1;
+    if (fill) {
+      while (p + len < limit && pixels[p + len] == c) len++;
+      if (out) {
+        out[count] = (u8)len;
+        out[count + 1] = (u8)c;
+      }
+      count += 2;
+    } else {
+      // Eight equal pixels in a row are left for the next run, which fills them.
+      int same = 0;
+      while (p + len < limit && pixels[p + len] != t) {
+        if (pixels[p + len] == pixels[p + len - 1]) {
+          if (++same == 7) {
+            len -= 7;
+            break;
+          }
+        } else {
+          same = 0;
+        }
+        len++;
+      }
+      if (out) {
+        out[count] = (u8)(128 + len);
+        memcpy(out + count + 1, pixels + p, (size_t)len);
+      }
+      count += 1 + len;
+    }
+    p += len;
+  }
+  if (p > n)
+    Log(LOG_ERROR,
+        "VideoRLECompressPrimitive: whoa, went on compressing right past the end of the buffer\n");
+  return (i32)count;
+}
+
+void VideoRLECompress(VideoSurface *s) {
+  if (!(s->vsFlags & VIDEO_FLAG_TEMPBUFFER)) {
+    Log(LOG_ERROR, "VideoRLECompress: Only surfaces stored in a temporary buffer can be compressed\n");
+    SysExit(SYSEXIT_FATAL);
+  }
+  if (!(s->vsFlags & VIDEO_FLAG_PALETTIZED)) {
+    Log(LOG_ERROR, "VideoRLECompress: Only 8-bit Palettized images can be compressed\n");
+    SysExit(SYSEXIT_FATAL);
+  }
+  if (s->vsFlags & VIDEO_FLAG_RLE) {
+    Log(LOG_ERROR, "VideoRLECompress: Cannot compress already compressed surface\n");
+    SysExit(SYSEXIT_FATAL);
+  }
+  s->vsFlags &= ~(u32)VIDEO_FLAG_TEMPBUFFER;
+  u8 *pixels = (u8 *)s->vsPixels;
+  i32 size = VideoRLECompressPrimitive(s, pixels, NULL);
+  u8 *stream = (u8 *)ResDataAlloc(size > 0 ? size : 1, 0);
+  VideoRLECompressPrimitive(s, pixels, stream);
+  ScratchFree(pixels, s->vsWidth * s->vsHeight);
+  s->vsPixels = stream;
+  s->vsDataSize = size;
+  s->vsFlags = (s->vsFlags & ~(u32)VIDEO_FLAG_PALETTIZED) | VIDEO_FLAG_RLE;
+}
+
+// ---- blits ----
+
+void VideoBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx, i32 dy) {
+  u8 *sp = (u8 *)VideoLock(src);
+  if (!sp) return;
+  u8 *dp = (u8 *)VideoLock(dst);
+  if (!dp) {
+    VideoUnlock(src);
+    return;
+  }
+  i32 b = dst->vsBytesPerPixel;
+  if (src->vsFlags & VIDEO_FLAG_RLE) {
+    if (b == 1)
+      BlitRLE<u8>(src, sp, sx, sy, w, h, dp, dst->vsPitch, dx, dy);
+    else if (b == 2 && src->vsPalette16)
+      BlitRLE<u16>(src, sp, sx, sy, w, h, dp, dst->vsPitch, dx, dy);
+  } else {
+    const u8 *s = sp + (i64)sy * src->vsPitch + (i64)sx * b;
+    u8 *d = dp + (i64)dy * dst->vsPitch + (i64)dx * b;
+    u32 key = videoTransparentKey;
+    int keyed = (src->vsFlags & VIDEO_FLAG_CHROMAKEY) && key < (b == 1 ? 0x100u : 0x10000u);
+    if (keyed && b == 1) {
+      BlitKeyed<u8>(s, src->vsPitch, d, dst->vsPitch, w, h, (u8)key);
+    } else if (keyed && b == 2) {
+      BlitKeyed<u16>(s, src->vsPitch, d, dst->vsPitch, w, h, (u16)key);
+    } else {
+      size_t bytes = (size_t)w * (size_t)b;
+      for (i32 y = 0; y < h; y++, s += src->vsPitch, d += dst->vsPitch) memmove(d, s, bytes);
+    }
+  }
+  VideoUnlock(dst);
+  VideoUnlock(src);
+}
+
+void VideoBlitClipped(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx,
+                      i32 dy) {
+  // 64-bit so that positions near the ends of the int range cannot wrap.
+  i64 x = sx, y = sy, ww = w, hh = h, tx = dx, ty = dy;
+  if (tx < dst->vsClipX1) {
+    x += dst->vsClipX1 - tx;
+    ww -= dst->vsClipX1 - tx;
+    tx = dst->vsClipX1;
+  }
+  if (ty < dst->vsClipY1) {
+    y += dst->vsClipY1 - ty;
+    hh -= dst->vsClipY1 - ty;
+    ty = dst->vsClipY1;
+  }
+  // A source offset left of or above the source moves the destination with it.
+  if (x < 0) {
+    tx -= x;
+    ww += x;
+    x = 0;
+  }
+  if (y < 0) {
+    ty -= y;
+    hh += y;
+    y = 0;
+  }
+  if (x + ww > src->vsWidth) ww = src->vsWidth - x;
+  if (y + hh > src->vsHeight) hh = src->vsHeight - y;
+  if (ww > dst->vsClipX2 - tx + 1) ww = dst->vsClipX2 - tx + 1;
+  if (hh > dst->vsClipY2 - ty + 1) hh = dst->vsClipY2 - ty + 1;
+  if (ww < 1 || hh < 1) return;
+  Timer timer = 0;
+  TimerLap(&timer);
+  VideoBlit(src, (i32)x, (i32)y, (i32)ww, (i32)hh, dst, (i32)tx, (i32)ty);
+  videoBlitTime += TimerLap(&timer);
+  videoBlitCount++;
+  videoBlitPixels += (double)ww * (double)hh;
+}
+
+// ---- clip rectangle ----
+
+void VideoSetClip(VideoSurface *s, i32 x1, i32 y1, i32 x2, i32 y2, i32 *save) {
+  if (save) {
+    save[0] = s->vsClipX1;
+    save[1] = s->vsClipY1;
+    save[2] = s->vsClipX2;
+    save[3] = s->vsClipY2;
+  }
+  s->vsClipX1 = x1 > 0 ? x1 : 0;
+  s->vsClipY1 = y1 > 0 ? y1 : 0;
+  s->vsClipX2 = x2 < s->vsWidth - 1 ? x2 : s->vsWidth - 1;
+  s->vsClipY2 = y2 < s->vsHeight - 1 ? y2 : s->vsHeight - 1;
+}
+
+void VideoSetClipRect(VideoSurface *s, const i32 *rect, i32 *save) {
+  i32 r[4] = {rect[0], rect[1], rect[2], rect[3]};  // rect may be save itself
+  VideoSetClip(s, r[0], r[1], r[2], r[3], save);
+}
+
+void VideoResetClip(VideoSurface *s) {
+  VideoSurface *display = VideoGetPrimary();
+  i32 x2 = s->vsWidth - 1, y2 = s->vsHeight - 1;
+  if (s == display) {
+    // Before start-up has made the screen size variables only the surface bounds hold.
+    if (cvarScreenMaxX && CVarGetInt(cvarScreenMaxX) - 1 < x2) x2 = CVarGetInt(cvarScreenMaxX) - 1;
+    if (cvarScreenMaxY && CVarGetInt(cvarScreenMaxY) - 1 < y2) y2 = CVarGetInt(cvarScreenMaxY) - 1;
+  }
+  s->vsClipX1 = 0;
+  s->vsClipY1 = 0;
+  s->vsClipX2 = x2;
+  s->vsClipY2 = y2;
+}
+
+void VideoClipGuardBegin(VideoClipGuard *g, VideoSurface *s, i32 x1, i32 y1, i32 x2, i32 y2,
+                         int intersect) {
+  g->cgSurface = s;
+  if (intersect) {
+    if (x1 < s->vsClipX1) x1 = s->vsClipX1;
+    if (y1 < s->vsClipY1) y1 = s->vsClipY1;
+    if (x2 > s->vsClipX2) x2 = s->vsClipX2;
+    if (y2 > s->vsClipY2) y2 = s->vsClipY2;
+  }
+  VideoSetClip(s, x1, y1, x2, y2, g->cgClip);
+}
+
+// ---- lines and rectangles ----
+
+void VideoDrawLine(VideoSurface *s, i32 x1, i32 y1, i32 x2, i32 y2, u32 color) {
+  u32 v = ColorToPixel(s, color);
+  if (v == videoTransparentKey) return;
+  i64 ax = x1, ay = y1, bx = x2, by = y2;
+  if (bx < ax) {
+    i64 t = ax; ax = bx; bx = t;
+    t = ay; ay = by; by = t;
+  }
+  i64 cx1 = s->vsClipX1, cy1 = s->vsClipY1, cx2 = s->vsClipX2, cy2 = s->vsClipY2;
+  if (cx1 > cx2 || cy1 > cy2) return;
+  if (bx < cx1 || ax > cx2 || (ay > by ? ay : by) < cy1 || (ay < by ? ay : by) > cy2) return;
+  if (!SegmentMeetsRect((double)ax, (double)ay, (double)bx, (double)by, (double)cx1, (double)cy1,
+                        (double)cx2, (double)cy2))
+    return;
+  int vertical = ax == bx;
+  double m = vertical ? 0 : (double)(by - ay) / (double)(bx - ax);
+  double b = (double)ay - m * (double)ax;
+  ClipEndpoint(s, vertical, m, b, &ax, &ay);
+  ClipEndpoint(s, vertical, m, b, &bx, &by);
+  if (bx < ax) {
+    i64 t = ax; ax = bx; bx = t;
+    t = ay; ay = by; by = t;
+  }
+  if (s->vsBytesPerPixel != 1 && s->vsBytesPerPixel != 2) return;
+  u8 *base = (u8 *)VideoLock(s);
+  if (!base) return;
+  if (s->vsBytesPerPixel == 1)
+    PlotLine<u8>(base, s->vsPitch, ax, ay, bx, by, v);
+  else
+    PlotLine<u16>(base, s->vsPitch, ax, ay, bx, by, v);
+  VideoUnlock(s);
+}
+
+void VideoDrawRect(VideoSurface *s, i32 x1, i32 y1, i32 x2, i32 y2, u32 border, u32 fill, i32 bw) {
+  if (s->vsBytesPerPixel == 1) {
+    VideoDrawRect8(s, x1, y1, x2, y2, border, fill, bw);
+    return;
+  }
+  if (s->vsBytesPerPixel == 2) DrawRect<u16>(s, x1, y1, x2, y2, border, fill, bw);
+}
+
+void VideoDrawRect8(VideoSurface *s, i32 x1, i32 y1, i32 x2, i32 y2, u32 border, u32 fill, i32 bw) {
+  DrawRect<u8>(s, x1, y1, x2, y2, border, fill, bw);
+}

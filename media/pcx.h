@@ -1,0 +1,19 @@
+// PCX reader: run-length PCX files of 8 bits with 1 plane, or 1 bit with 1 or 4
+// planes, read from a file's memory image into a temporary paletted surface or,
+// packed into bits, into a collision mask.
+#pragma once
+
+#include <cstddef>
+
+#include "core/common.h"
+#include "media/video.h"
+
+// Reads the 128-byte header of the file image: width, height and the surface flags
+// to create it with. 1 accepted; 0 refused with a log line naming path.
+int ImagePCXQuery(const u8 *data, size_t size, const char *path, i32 *width, i32 *height,
+                  u32 *flags);
+// Decodes the file into surface (made from the query's values; a VIDEO_FLAG_BITMASK
+// surface gets one bit per pixel and no palette) and sets width and height from the
+// header. Writes never leave the surface. 1 done; 0 refused with a log line.
+int ImagePCXRead(const u8 *data, size_t size, const char *name, VideoSurface *surface, i32 *width,
+                 i32 *height);

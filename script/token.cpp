@@ -1,0 +1,215 @@
+#include "script/token.h"
+
+#include <cstdio>
+
+#include "script/codeblock.h"
+
+const char *cSrc = nullptr;
+const char *cLastSrc = nullptr;
+const char *cNextSrc = nullptr;
+
+const char *const tokenErrNoLastSrc =
+    "internal error (compile): cLastSrc is NULL. This should not happen.\n"
+    "Record this message and your program, and notify your Sys Admin.\n";
+const char *const tokenErrNoNextSrc =
+    "internal error (compile): cNextSrc is NULL. This should not happen.\n"
+    "Record this message and your program, and notify your Sys Admin.\n";
+
+namespace {
+
+struct OperatorEntry {
+  const char *text;
+  int value;  // token value
+};
+
+#define OPER(op) (TOKEN_OPERATOR * 256 + (op))
+#define PUNCT(cls) ((cls) * 256)
+
+// Searched in order: the three- and two-character operators come first, so the
+// longest one wins.
+const OperatorEntry operators[] = {
+    {">>=", OPER(OP_SHR_ASSIGN)}, {"<<=", OPER(OP_SHL_ASSIGN)}, {"|=", OPER(OP_OR_ASSIGN)},
+    {"^=", OPER(OP_XOR_ASSIGN)},  {"&=", OPER(OP_AND_ASSIGN)},  {"-=", OPER(OP_SUB_ASSIGN)},
+    {"+=", OPER(OP_ADD_ASSIGN)},  {"%=", OPER(OP_MOD_ASSIGN)},  {"/=", OPER(OP_DIV_ASSIGN)},
+    {"*=", OPER(OP_MUL_ASSIGN)},  {"&&", OPER(OP_LOG_AND)},     {"||", OPER(OP_LOG_OR)},
+    {"!=", OPER(OP_NE)},          {"==", OPER(OP_EQ)},          {"<=", OPER(OP_LE)},
+    {">=", OPER(OP_GE)},          {"<<", OPER(OP_SHL)},         {">>", OPER(OP_SHR)},
+    {"--", OPER(OP_POST_DEC)},    {"++", OPER(OP_POST_INC)},    {"`", OPER(OP_COMPLEMENT)},
+    {"<", OPER(OP_LT)},           {">", OPER(OP_GT)},           {"!", OPER(OP_NOT)},
+    {"=", OPER(OP_ASSIGN)},       {"+", OPER(OP_ADD)},          {"-", OPER(OP_SUB)},
+    {"*", OPER(OP_MUL)},          {"/", OPER(OP_DIV)},          {"%", OPER(OP_MOD)},
+    {"&", OPER(OP_AND)},          {"|", OPER(OP_OR)},           {"\\", OPER(OP_XOR)},
+    {"{", PUNCT(TOKEN_LBRACE)},   {"}", PUNCT(TOKEN_RBRACE)},   {"(", PUNCT(TOKEN_LPAREN)},
+    {")", PUNCT(TOKEN_RPAREN)},   {";", PUNCT(TOKEN_SEMICOLON)}, {",", PUNCT(TOKEN_COMMA)},
+    {"[", PUNCT(TOKEN_LBRACKET)}, {"]", PUNCT(TOKEN_RBRACKET)},
+};
+
+const char *const descriptions[TOKEN_CLASS_COUNT] = {
+    nullptr,
+    "EOF",
+    "operator",
+    "comment `%s'",
+    "comma (,)",
+    nullptr,
+    "bracket `['",
+    "bracket `]'",
+    "brace `{'",
+    "brace `}'",
+    "parenthesis `('",
+    "parenthesis `)'",
+    "string constant \"%s\"",
+    "semicolon (;)",
+    "use of constant `%s'",
+    "unrecognized label `%s'",
+    "use of reserved word `%s'",
+    "call to function `%s'",
+    "reference to variable `%s'",
+    "undefined label `%s' ",
+};
+
+int IsLetter(u8 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+int IsDigit(u8 c) { return c >= '0' && c <= '9'; }
+
+u8 EscapeByte(u8 c) {
+  switch (c) {
+    case 'a': return 7;
+    case 'b': return 8;
+    case 'f': return 12;
+    case 'n': return 10;
+    case 'r': return 13;
+    case 't': return 9;
+    case 'v': return 11;
+    default: return c;
+  }
+}
+
+// Reads one token at p; *end receives the position after it.
+int ReadToken(const u8 *p, char *text, int *token, int size, const u8 **end) {
+  int n = 0;
+  text[0] = 0;
+  while (*p >= 0x01 && *p <= 0x20) p++;
+  *end = p;
+  if (*p == 0) {
+    *token = TOKEN_EOF * 256;
+    return TOKEN_OK;
+  }
+  if (p[0] == '/' && p[1] == '/') {
+    p += 2;
+    while (*p && *p != '\n' && *p != '\r') {
+      if (n >= size) return TOKEN_ERR_OVERFLOW;
+      text[n++] = (char)*p++;
+    }
+    text[n] = 0;
+    *token = TOKEN_COMMENT * 256;
+    *end = p;
+    return TOKEN_OK;
+  }
+  if (p[0] == '/' && p[1] == '*') {
+    p += 2;
+    while (!(p[0] == '*' && p[1] == '/')) {
+      if (*p == 0) {
+        snprintf(text, (size_t)size + 1, "'/*' comment missing matching '*/' before EOF");
+        return TOKEN_ERR_EOF;
+      }
+      if (n >= size) return TOKEN_ERR_OVERFLOW;
+      text[n++] = (char)*p++;
+    }
+    text[n] = 0;
+    *token = TOKEN_COMMENT * 256;
+    *end = p + 2;
+    return TOKEN_OK;
+  }
+  if (*p == '"') {
+    p++;
+    for (;;) {
+      u8 c = *p;
+      if (c == 0 || (c == '\\' && p[1] == 0)) {
+        snprintf(text, (size_t)size + 1, "Unexpected EOF! You are missing a final \" to your quote!");
+        return TOKEN_ERR_EOF;
+      }
+      if (c == '"') break;
+      if (c == '\\') {
+        c = EscapeByte(p[1]);
+        p += 2;
+      } else {
+        p++;
+      }
+      if (n >= size) return TOKEN_ERR_OVERFLOW;
+      text[n++] = (char)c;
+    }
+    text[n] = 0;
+    *token = TOKEN_STRING * 256;
+    *end = p + 1;
+    return TOKEN_OK;
+  }
+  if (p[0] == '\'' && p[1] != 0 && p[2] == '\'') {
+    snprintf(text, (size_t)size + 1, "%03d", p[1]);
+    *token = TOKEN_NUMBER * 256;
+    *end = p + 3;
+    return TOKEN_OK;
+  }
+  for (const OperatorEntry &op : operators) {
+    size_t len = strlen(op.text);
+    if (strncmp((const char *)p, op.text, len) == 0) {  // stops at the end of the text
+      memcpy(text, op.text, len);
+      text[len] = 0;
+      *token = op.value;
+      *end = p + len;
+      return TOKEN_OK;
+    }
+  }
+  if (IsDigit(*p) || IsLetter(*p)) {
+    int number = IsDigit(*p);
+    while (number ? IsDigit(*p) : (IsLetter(*p) || IsDigit(*p))) {
+      if (n >= size) return TOKEN_ERR_OVERFLOW;
+      text[n++] = (char)*p++;
+    }
+    text[n] = 0;
+    *token = (number ? TOKEN_NUMBER : TOKEN_IDENT) * 256;
+    *end = p;
+    return TOKEN_OK;
+  }
+  snprintf(text, (size_t)size + 1, "I don't recognize this character: %c", *p);
+  *end = p + 1;
+  return TOKEN_ERR_SYNTAX;
+}
+
+}  // namespace
+
+void CompileTokenStart(const char *src) {
+  cSrc = src ? src : "";
+  cLastSrc = nullptr;
+  cNextSrc = nullptr;
+}
+
+int CompileGetToken(char *text, int *token, int size) {
+  if (size < 0) size = 0;
+  const u8 *end = (const u8 *)cSrc;
+  *token = 0;
+  int rc = ReadToken((const u8 *)cSrc, text, token, size, &end);
+  cLastSrc = cSrc;
+  cSrc = (const char *)end;
+  return rc;
+}
+
+int CompileUngetToken(void) {
+  if (!cLastSrc) return 2;
+  cNextSrc = cSrc;
+  cSrc = cLastSrc;
+  cLastSrc = nullptr;
+  return 0;
+}
+
+int CompileRegetToken(void) {
+  if (!cNextSrc) return 2;
+  cLastSrc = cSrc;
+  cSrc = cNextSrc;
+  cNextSrc = nullptr;
+  return 0;
+}
+
+const char *CompileTokenDescription(int tokenClass) {
+  if (tokenClass <= 0 || tokenClass >= TOKEN_CLASS_COUNT || !descriptions[tokenClass])
+    return "this operation";
+  return descriptions[tokenClass];
+}

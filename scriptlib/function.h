@@ -1,0 +1,92 @@
+// The table of the 158 built-in functions that Q7 scripts call. A built-in's
+// number is its index here: the operand of OP_EXEC and OP_EXECR. The compiler,
+// decompiler, disassembler and console read names and types by it.
+#pragma once
+
+#include "core/common.h"
+#include "script/interp.h"
+
+enum {
+  FUNCTION_COUNT = 158,     // entries before the all-zero end entry
+  FUNCTION_PARAM_TYPES = 22,  // CodeType bytes per entry, 0-terminated
+  FUNCTION_PARAM_NAMES = 20,  // parameter names per entry
+};
+
+// A handler receives its result cell, whose icType is preset to the entry's
+// return type, and the arguments, ended by an element of type CODE_TYPE_NONE.
+// It writes icValue only; an unwritten icValue is returned as it lay.
+typedef void (*FunctionHandler)(InterpCell *result, InterpVar *args);
+
+struct FunctionEntry {
+  const char *name;                              // name scripts use, compared without case
+  FunctionHandler handler;
+  u16 returnType;                                // CODE_TYPE_NONE, _INT, _STR or _RESID
+  u8 paramTypes[FUNCTION_PARAM_TYPES];           // CodeType per parameter; CODE_TYPE_ETC last
+  const char *paramNames[FUNCTION_PARAM_NAMES];  // NULL where a parameter has none
+};
+
+// The built-ins in their fixed order, then an entry of all zeros.
+extern const FunctionEntry FunctionTable[FUNCTION_COUNT + 1];
+
+// Index of the built-in named name (compared without case), or -1.
+i32 FunctionFind(const char *name);
+// Number of parameter types of entry index up to its terminator (CODE_TYPE_ETC included).
+int FunctionParamCount(i32 index);
+
+// The handlers, named Fn and the built-in's name, grouped by family in their
+// own files. Three pairs of entries share one: 92/103, 93/104 and 94/105.
+#define FN_HANDLER(name) void Fn##name(InterpCell *result, InterpVar *args);
+// Script and debugging, numbers, strings, string tables and time.
+FN_HANDLER(Version) FN_HANDLER(LogLocalTable) FN_HANDLER(LogCallStack) FN_HANDLER(Trace)
+FN_HANDLER(Q7Version) FN_HANDLER(ParamInt) FN_HANDLER(ParamStr) FN_HANDLER(ParamResID)
+FN_HANDLER(Random) FN_HANDLER(RandomDeckShuffle) FN_HANDLER(RandomDeckGetCard) FN_HANDLER(Dice)
+FN_HANDLER(Bound) FN_HANDLER(Max) FN_HANDLER(Min)
+FN_HANDLER(IntToStr) FN_HANDLER(IntToCommaStr) FN_HANDLER(IntToDecimalStr) FN_HANDLER(StrCat)
+FN_HANDLER(StrFormatStr) FN_HANDLER(StrCmp) FN_HANDLER(StrICmp) FN_HANDLER(StrNCmp)
+FN_HANDLER(StrNICmp) FN_HANDLER(StrLen) FN_HANDLER(StrIn) FN_HANDLER(StrAt) FN_HANDLER(StrAtExact)
+FN_HANDLER(StrExact) FN_HANDLER(StrGetChar) FN_HANDLER(StrToInt) FN_HANDLER(StrToLower)
+FN_HANDLER(StrToUpper) FN_HANDLER(StrCapFirst) FN_HANDLER(StrToFilename) FN_HANDLER(StrLeft)
+FN_HANDLER(StrRight) FN_HANDLER(StrMid)
+FN_HANDLER(MangleLoadTable) FN_HANDLER(MangleStrToStr) FN_HANDLER(MangleSIDToStr)
+FN_HANDLER(MangleStrToSID) FN_HANDLER(MangleSIDToSID)
+FN_HANDLER(TimeGetYear) FN_HANDLER(TimeGetMonth) FN_HANDLER(TimeGetWeekday) FN_HANDLER(TimeGetDay)
+FN_HANDLER(TimeGetHour) FN_HANDLER(TimeGetMinute) FN_HANDLER(TimeGetSecond) FN_HANDLER(TimeGetNow)
+FN_HANDLER(TimeMakeTime) FN_HANDLER(TimeGetMonthStr) FN_HANDLER(TimeGetWeekdayStr)
+FN_HANDLER(TimeGetClock24Str) FN_HANDLER(TimeGetClock12Str) FN_HANDLER(TimeGetSunSetRise)
+FN_HANDLER(TimeAddTime)
+// Log, resources, names, drawing, properties and script-defined types.
+FN_HANDLER(Log) FN_HANDLER(LogStr)
+FN_HANDLER(AddGamePath) FN_HANDLER(ResSaveAsAbs) FN_HANDLER(ResSaveAs) FN_HANDLER(ResLoadAs)
+FN_HANDLER(ResCreate) FN_HANDLER(ResCreateWithPropFile) FN_HANDLER(ResValid) FN_HANDLER(ResByName)
+FN_HANDLER(ResByNameFallbackID) FN_HANDLER(ResDraw) FN_HANDLER(ResParseEvent)
+FN_HANDLER(ResActive) FN_HANDLER(UniqueName) FN_HANDLER(ResName)
+FN_HANDLER(ResPropGetInt) FN_HANDLER(ResPropSetInt) FN_HANDLER(ResPropGetStr)
+FN_HANDLER(ResPropSetStr) FN_HANDLER(ResPropGetResID) FN_HANDLER(ResPropSetResID)
+FN_HANDLER(ResPropAlias) FN_HANDLER(ResTypeStart) FN_HANDLER(ResTypeAddProp)
+FN_HANDLER(ResTypeAddExt) FN_HANDLER(ResTypeEnd)
+FN_HANDLER(DrawLine) FN_HANDLER(DrawRect) FN_HANDLER(DrawTextStr) FN_HANDLER(DrawTextRectStr)
+FN_HANDLER(TextfontGetHeight) FN_HANDLER(TextfontGetWidth)
+// GUI tree, lists and list boxes, marks, CSV, console, input, audio, files and world.
+FN_HANDLER(GuiMoveForward) FN_HANDLER(GuiMoveBackward) FN_HANDLER(GuiMoveFrontOf)
+FN_HANDLER(GuiMoveBackOf) FN_HANDLER(GuiToFront) FN_HANDLER(GuiToBack) FN_HANDLER(GuiParent)
+FN_HANDLER(GuiChild) FN_HANDLER(GuiNext) FN_HANDLER(GuiPrev) FN_HANDLER(GuiSiblingByName)
+FN_HANDLER(GuiUncleByName) FN_HANDLER(GuiChildByName) FN_HANDLER(GuiAppendChild)
+FN_HANDLER(StrListClear) FN_HANDLER(StrListAppend) FN_HANDLER(StrListAt) FN_HANDLER(StrListDelete)
+FN_HANDLER(StrListToFile) FN_HANDLER(StrListLoadDir) FN_HANDLER(StrListLoadDirFiltered)
+FN_HANDLER(StrListLoadCSVColumn) FN_HANDLER(GuiListboxAt) FN_HANDLER(GuiListboxClear)
+FN_HANDLER(GuiListboxAppend) FN_HANDLER(GuiListboxGetSelectedIndex)
+FN_HANDLER(GuiListboxSetSelectedIndex) FN_HANDLER(GuiListboxGetSelected)
+FN_HANDLER(GuiListboxSetSelected) FN_HANDLER(GuiDirListboxLoadDir)
+FN_HANDLER(Mark) FN_HANDLER(Release)
+FN_HANDLER(CSVGetStr) FN_HANDLER(CSVGetInt) FN_HANDLER(CSVSearch) FN_HANDLER(CSVGetRowCount)
+FN_HANDLER(CVarGetStr) FN_HANDLER(CVarSetStr) FN_HANDLER(CVarGetInt) FN_HANDLER(CVarSetInt)
+FN_HANDLER(CVarAlias) FN_HANDLER(Command) FN_HANDLER(CommandPublishCVar)
+FN_HANDLER(InputKeyCheck)
+FN_HANDLER(AudioPlay) FN_HANDLER(AudioPlayLooped) FN_HANDLER(AudioStop) FN_HANDLER(AudioIsPlaying)
+FN_HANDLER(AudioGroupBegin) FN_HANDLER(AudioGroupEnd) FN_HANDLER(AudioSetVolume)
+FN_HANDLER(FileExist)
+FN_HANDLER(ActorAddToTileMap) FN_HANDLER(ActorSetMXMY) FN_HANDLER(ActorMoveToFront)
+FN_HANDLER(ActorBroadcastEvent) FN_HANDLER(TileMapClear) FN_HANDLER(TileMapAddTile)
+FN_HANDLER(TileMapSetTile) FN_HANDLER(TileMapGetTileResID) FN_HANDLER(TileMapGetTileNumberByName)
+FN_HANDLER(TileMapGetTileNumberByRowCol) FN_HANDLER(GuiTileMapGetRow) FN_HANDLER(GuiTileMapGetCol)
+#undef FN_HANDLER

@@ -1,0 +1,427 @@
+#include "media/blit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "media/video.h"
+
+namespace {
+
+// The 5-6-5 colour tables that start-up builds before anything is drawn.
+struct Lut565 : ::testing::Environment {
+  void SetUp() override { VideoCreateLUT(0xF800, 0x07E0, 0x001F); }
+};
+::testing::Environment *const lut565 = ::testing::AddGlobalTestEnvironment(new Lut565);
+
+// A surface over test-owned memory, with a full clip rectangle.
+struct TestSurface {
+  VideoSurface s = {};
+  std::vector<u8> mem;
+  TestSurface(i32 w, i32 h, i32 bpp, u32 flags = 0) {
+    s.vsName = "test";
+    s.vsWidth = w;
+    s.vsHeight = h;
+    s.vsBytesPerPixel = bpp;
+    s.vsPitch = w * bpp;
+    s.vsFlags = flags;
+    mem.assign((size_t)s.vsPitch * h + 1, 0);
+    s.vsPixels = mem.data();
+    s.vsDataSize = s.vsPitch * h;
+    s.vsClipX2 = w - 1;
+    s.vsClipY2 = h - 1;
+  }
+  u8 Px8(int x, int y) const { return mem[(size_t)y * s.vsPitch + x]; }
+  u16 Px16(int x, int y) const {
+    u16 v;
+    memcpy(&v, &mem[(size_t)y * s.vsPitch + 2 * x], 2);
+    return v;
+  }
+};
+
+// Palette whose entry `transparent` (if any) is 0xFF00FF and whose others are grey ramps.
+struct TestPalette {
+  u8 rgb[768];
+  u16 pal16[256];
+  explicit TestPalette(int transparent) {
+    for (int i = 0; i < 256; i++) {
+      rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = (u8)i;
+      pal16[i] = (u16)(0x1000 + i);  // never the key 0xF81F
+    }
+    if (transparent >= 0) {
+      rgb[3 * transparent] = 255;
+      rgb[3 * transparent + 1] = 0;
+      rgb[3 * transparent + 2] = 255;
+      pal16[transparent] = 0xF81F;
+    }
+  }
+};
+
+std::vector<u8> Compress(const std::vector<u8> &px, i32 w, i32 h, int transparent,
+                         u32 *flags = nullptr) {
+  TestPalette pal(transparent);
+  VideoSurface s = {};
+  s.vsWidth = w;
+  s.vsHeight = h;
+  s.vsPitch = w;
+  s.vsBytesPerPixel = 1;
+  s.vsFlags = VIDEO_FLAG_PALETTIZED;
+  s.vsPalette = pal.rgb;
+  i32 n = VideoRLECompressPrimitive(&s, px.data(), nullptr);
+  std::vector<u8> out(n);
+  EXPECT_EQ(n, VideoRLECompressPrimitive(&s, px.data(), out.data()));
+  if (flags) *flags = s.vsFlags;
+  return out;
+}
+
+// A run-length source over a stream, with both palettes of pal.
+VideoSurface RleSurface(std::vector<u8> &rle, i32 w, i32 h, TestPalette &pal, u32 flags = 0) {
+  VideoSurface src = {};
+  src.vsWidth = w;
+  src.vsHeight = h;
+  src.vsPitch = w;
+  src.vsBytesPerPixel = 1;
+  src.vsFlags = VIDEO_FLAG_RLE | flags;
+  src.vsPalette = pal.rgb;
+  src.vsPalette16 = pal.pal16;
+  src.vsPixels = rle.data();
+  src.vsDataSize = (i32)rle.size();
+  return src;
+}
+
+TEST(BlitRLE, CompressorRunsMatchTheFormat) {
+  struct Case {
+    i32 w, h;
+    std::vector<u8> px;
+    std::vector<u8> rle;
+  };
+  std::vector<u8> wide(130, 9);
+  std::vector<u8> wideRle = {0x7F, 9, 0x83, 9, 9, 9};
+  const Case cases[] = {
+      {4, 1, {5, 5, 5, 5}, {0x04, 5}},
+      {3, 1, {1, 2, 3}, {0x83, 1, 2, 3}},
+      {130, 1, wide, wideRle},
+      {4, 2, {7, 7, 7, 7, 7, 7, 7, 7}, {0x04, 7, 0x04, 7}},
+      {10, 1, {1, 2, 3, 3, 3, 3, 3, 3, 3, 3}, {0x82, 1, 2, 0x08, 3}},
+      // A lone transparent index (200) ends the literal run and fills on its own.
+      {5, 1, {1, 2, 200, 3, 4}, {0x82, 1, 2, 0x01, 200, 0x82, 3, 4}},
+      // Seven equal pixels stay in the literal run; the row end cuts runs.
+      {3, 2, {1, 1, 2, 3, 3, 3}, {0x83, 1, 1, 2, 0x83, 3, 3, 3}},
+  };
+  for (const Case &c : cases) {
+    u32 flags = 0;
+    EXPECT_EQ(Compress(c.px, c.w, c.h, 200, &flags), c.rle) << c.w << "x" << c.h;
+    EXPECT_TRUE(flags & VIDEO_FLAG_CHROMAKEY);
+  }
+  u32 flags = VIDEO_FLAG_CHROMAKEY;
+  Compress({1, 2, 3}, 3, 1, -1, &flags);
+  EXPECT_FALSE(flags & VIDEO_FLAG_CHROMAKEY);
+}
+
+// Reference: the source rectangle copied with transparent index t left out.
+template <typename Pixel>
+void ReferenceBlit(const std::vector<u8> &px, i32 w, int t, const u16 *pal16, int sx, int sy,
+                   int bw, int bh, TestSurface *dst, int dx, int dy) {
+  for (int y = 0; y < bh; y++)
+    for (int x = 0; x < bw; x++) {
+      u8 i = px[(size_t)(sy + y) * w + sx + x];
+      if (i == t) continue;
+      u8 *d = &dst->mem[(size_t)(dy + y) * dst->s.vsPitch + (dx + x) * sizeof(Pixel)];
+      if (sizeof(Pixel) == 1) {
+        *d = i;
+      } else {
+        memcpy(d, &pal16[i], 2);
+      }
+    }
+}
+
+TEST(BlitRLE, BlitOfCompressedImageEqualsCropOfOriginal) {
+  std::mt19937 rng(7);
+  const int t = 200;
+  TestPalette pal(t);
+  for (int round = 0; round < 60; round++) {
+    i32 w = 1 + rng() % 300, h = 1 + rng() % 12;
+    std::vector<u8> px((size_t)w * h);
+    // Runs of random lengths, some transparent, so that every run kind appears.
+    for (size_t i = 0; i < px.size();) {
+      int len = 1 + rng() % 20, kind = rng() % 3;
+      u8 v = kind == 0 ? t : (u8)(rng() % 8);
+      for (int k = 0; k < len && i < px.size(); k++, i++) px[i] = kind == 2 ? (u8)(rng() % 8) : v;
+    }
+    std::vector<u8> rle = Compress(px, w, h, t);
+    VideoSurface src = RleSurface(rle, w, h, pal, VIDEO_FLAG_CHROMAKEY);
+    int sx = rng() % w, sy = rng() % h;
+    int bw = 1 + rng() % (w - sx), bh = 1 + rng() % (h - sy);
+    for (int bpp = 1; bpp <= 2; bpp++) {
+      // The key is an index on 8-bit destinations and a colour on 16-bit ones.
+      videoTransparentKey = bpp == 1 ? t : 0xF81F;
+      TestSurface got(w + 4, h + 4, bpp), want(w + 4, h + 4, bpp);
+      for (size_t i = 0; i < got.mem.size(); i++) got.mem[i] = want.mem[i] = (u8)(i * 31);
+      VideoBlit(&src, sx, sy, bw, bh, &got.s, 2, 3);
+      if (bpp == 1)
+        ReferenceBlit<u8>(px, w, t, pal.pal16, sx, sy, bw, bh, &want, 2, 3);
+      else
+        ReferenceBlit<u16>(px, w, t, pal.pal16, sx, sy, bw, bh, &want, 2, 3);
+      ASSERT_EQ(got.mem, want.mem) << "round " << round << " bpp " << bpp << " " << w << "x"
+                                   << h << " rect " << sx << "," << sy << " " << bw << "x" << bh;
+    }
+  }
+}
+
+TEST(BlitRLE, EntersLiteralRunAtOffsetAndCutsFillRun) {
+  // Row: literal 10 (indices 0..9) then fill 6 of 50.
+  std::vector<u8> rle = {0x8A, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x06, 50};
+  TestPalette pal(-1);
+  VideoSurface src = RleSurface(rle, 16, 1, pal);
+  TestSurface dst(16, 1, 1);
+  VideoBlit(&src, 3, 0, 9, 1, &dst.s, 0, 0);
+  std::vector<u8> want = {3, 4, 5, 6, 7, 8, 9, 50, 50, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::vector<u8>(dst.mem.begin(), dst.mem.begin() + 16), want);
+}
+
+TEST(BlitRLE, SkippedRowsEndingInsideARunAreFatal) {
+  // Width 4, but the first run spans 6 pixels: row 1 starts inside it.
+  std::vector<u8> rle = {0x06, 1, 0x02, 2};
+  TestPalette pal(-1);
+  VideoSurface src = RleSurface(rle, 4, 2, pal);
+  TestSurface dst(4, 2, 1);
+  EXPECT_EXIT(VideoBlit(&src, 0, 1, 4, 1, &dst.s, 0, 0), testing::ExitedWithCode(666 & 255), "");
+}
+
+TEST(BlitRLE, TruncatedOrZeroLengthRunsNeverReadPastTheStream) {
+  // Zero-length runs, then a literal run that claims more bytes than remain.
+  std::vector<u8> rle = {0x00, 7, 0x80, 0x85, 1, 2};
+  TestPalette pal(-1);
+  VideoSurface src = RleSurface(rle, 5, 2, pal);
+  TestSurface dst(5, 2, 2);
+  VideoBlit(&src, 0, 0, 5, 2, &dst.s, 0, 0);
+  EXPECT_EQ(dst.Px16(0, 0), pal.pal16[1]);
+  EXPECT_EQ(dst.Px16(1, 0), pal.pal16[2]);
+  EXPECT_EQ(dst.Px16(2, 0), 0);
+}
+
+TEST(Blit, ChromaKeyAndPlainRowsAt16And8Bits) {
+  videoTransparentKey = 0xF81F;
+  TestSurface src(37, 3, 2, VIDEO_FLAG_CHROMAKEY);
+  for (int y = 0; y < 3; y++)
+    for (int x = 0; x < 37; x++) {
+      u16 v = (x % 3 == 0) ? 0xF81F : (u16)(x + 100 * y);
+      memcpy(&src.mem[(size_t)y * src.s.vsPitch + 2 * x], &v, 2);
+    }
+  TestSurface dst(40, 4, 2);
+  for (size_t i = 0; i < dst.mem.size(); i++) dst.mem[i] = 0x55;
+  VideoBlit(&src.s, 1, 0, 36, 3, &dst.s, 2, 1);
+  for (int y = 0; y < 3; y++)
+    for (int x = 0; x < 36; x++) {
+      int sxp = x + 1;
+      u16 want = (sxp % 3 == 0) ? 0x5555 : (u16)(sxp + 100 * y);
+      ASSERT_EQ(dst.Px16(x + 2, y + 1), want) << x << "," << y;
+    }
+  EXPECT_EQ(dst.Px16(0, 1), 0x5555);
+  EXPECT_EQ(dst.Px16(38, 1), 0x5555);
+  // Without the flag the key colour is copied like any other.
+  src.s.vsFlags = 0;
+  VideoBlit(&src.s, 0, 0, 1, 1, &dst.s, 0, 0);
+  EXPECT_EQ(dst.Px16(0, 0), 0xF81F);
+  // 8 bits: the key is a palette index.
+  videoTransparentKey = 9;
+  TestSurface s8(4, 1, 1, VIDEO_FLAG_CHROMAKEY), d8(4, 1, 1);
+  u8 row[4] = {1, 9, 3, 9};
+  memcpy(s8.mem.data(), row, 4);
+  memset(d8.mem.data(), 7, 4);
+  VideoBlit(&s8.s, 0, 0, 4, 1, &d8.s, 0, 0);
+  EXPECT_EQ(std::vector<u8>(d8.mem.begin(), d8.mem.begin() + 4), (std::vector<u8>{1, 7, 3, 7}));
+}
+
+TEST(Blit, ClippedBlitClipsBothSidesIncludingNegativeSourceOffsets) {
+  struct Case {
+    i32 sx, sy, w, h, dx, dy;
+    i32 clip[4];
+    i32 wantX, wantY, wantW, wantH, wantSx, wantSy;  // wantW 0: nothing drawn
+  };
+  const Case cases[] = {
+      {0, 0, 8, 8, 2, 2, {0, 0, 19, 19}, 2, 2, 8, 8, 0, 0},
+      {0, 0, 8, 8, -3, -2, {0, 0, 19, 19}, 0, 0, 5, 6, 3, 2},
+      {-2, -3, 8, 8, 5, 5, {0, 0, 19, 19}, 7, 8, 6, 5, 0, 0},
+      {0, 0, 8, 8, 15, 15, {4, 4, 17, 16}, 15, 15, 3, 2, 0, 0},
+      {0, 0, 100, 100, 0, 0, {0, 0, 19, 19}, 0, 0, 8, 8, 0, 0},
+      {6, 6, 8, 8, 0, 0, {0, 0, 19, 19}, 0, 0, 2, 2, 6, 6},
+      {0, 0, 8, 8, 20, 0, {0, 0, 19, 19}, 0, 0, 0, 0, 0, 0},
+      {0, 0, 8, 8, 2, 2, {5, 5, 4, 4}, 0, 0, 0, 0, 0, 0},
+      {0, 0, 8, 8, INT32_MIN, INT32_MAX, {0, 0, 19, 19}, 0, 0, 0, 0, 0, 0},
+      {INT32_MAX, 0, INT32_MAX, 8, 0, 0, {0, 0, 19, 19}, 0, 0, 0, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    TestSurface src(8, 8, 1), dst(20, 20, 1);
+    for (int i = 0; i < 64; i++) src.mem[i] = (u8)(i + 1);
+    dst.s.vsClipX1 = c.clip[0];
+    dst.s.vsClipY1 = c.clip[1];
+    dst.s.vsClipX2 = c.clip[2];
+    dst.s.vsClipY2 = c.clip[3];
+    videoBlitCount = 0;
+    VideoBlitClipped(&src.s, c.sx, c.sy, c.w, c.h, &dst.s, c.dx, c.dy);
+    EXPECT_EQ(videoBlitCount, c.wantW ? 1u : 0u) << c.sx << " " << c.dx;
+    for (int y = 0; y < 20; y++)
+      for (int x = 0; x < 20; x++) {
+        int in = x >= c.wantX && x < c.wantX + c.wantW && y >= c.wantY && y < c.wantY + c.wantH;
+        u8 want = in ? (u8)((c.wantSy + y - c.wantY) * 8 + c.wantSx + x - c.wantX + 1) : 0;
+        ASSERT_EQ(dst.Px8(x, y), want) << "case dx " << c.dx << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(Blit, NoPixelAddressDrawsNothing) {
+  TestSurface src(4, 4, 2), dst(4, 4, 2);
+  src.s.vsPixels = nullptr;
+  VideoBlit(&src.s, 0, 0, 4, 4, &dst.s, 0, 0);
+  EXPECT_EQ(dst.s.vsLockCount, 0);
+  VideoSurface none = dst.s;
+  none.vsPixels = nullptr;
+  src.s.vsPixels = src.mem.data();
+  VideoBlit(&src.s, 0, 0, 4, 4, &none, 0, 0);
+  EXPECT_EQ(src.s.vsLockCount, 0);
+}
+
+TEST(Clip, SetClipResetAndGuard) {
+  TestSurface s(30, 20, 2);
+  i32 save[4];
+  VideoSetClip(&s.s, -5, -5, 10000, 10000, save);
+  EXPECT_EQ(s.s.vsClipX1, 0);
+  EXPECT_EQ(s.s.vsClipY1, 0);
+  EXPECT_EQ(s.s.vsClipX2, 29);
+  EXPECT_EQ(s.s.vsClipY2, 19);
+  VideoSetClip(&s.s, 3, 4, 12, 15, nullptr);
+  VideoClipGuard g;
+  VideoClipGuardBegin(&g, &s.s, 0, 6, 20, 30, 1);
+  EXPECT_EQ(g.cgSurface, &s.s);
+  EXPECT_EQ(s.s.vsClipX1, 3);
+  EXPECT_EQ(s.s.vsClipY1, 6);
+  EXPECT_EQ(s.s.vsClipX2, 12);
+  EXPECT_EQ(s.s.vsClipY2, 15);
+  VideoSetClipRect(&s.s, g.cgClip, nullptr);
+  EXPECT_EQ(s.s.vsClipY1, 4);
+  // An empty rectangle is kept as given and blits nothing.
+  VideoSetClip(&s.s, 10, 10, 5, 5, nullptr);
+  EXPECT_EQ(s.s.vsClipX1, 10);
+  EXPECT_EQ(s.s.vsClipX2, 5);
+}
+
+// Counts the pixels of a 16-bit surface that differ from 0.
+int Painted(const TestSurface &t) {
+  int n = 0;
+  for (int y = 0; y < t.s.vsHeight; y++)
+    for (int x = 0; x < t.s.vsWidth; x++) n += t.Px16(x, y) != 0;
+  return n;
+}
+
+TEST(Draw, LineEdgeCases) {
+  videoTransparentKey = 0xF81F;
+  TestSurface s(20, 10, 2);
+  VideoDrawLine(&s.s, 0, 0, 0, 0, 0xFFFFFF);
+  EXPECT_EQ(Painted(s), 1);
+  EXPECT_EQ(s.Px16(0, 0), 0xFFFF);
+  VideoDrawLine(&s.s, 2, 2, 15, 7, 0xFF00FF);
+  EXPECT_EQ(Painted(s), 1);
+  VideoSetClip(&s.s, 5, 0, 19, 9, nullptr);
+  VideoDrawLine(&s.s, 0, 0, 4, 9, 0xFFFFFF);
+  EXPECT_EQ(Painted(s), 1);
+  // Bresenham inside the clip: x only grows, one pixel per column or row.
+  TestSurface t(20, 10, 2);
+  VideoDrawLine(&t.s, 9, 0, 0, 3, 0x00FF00);
+  EXPECT_EQ(Painted(t), 10);
+  EXPECT_NE(t.Px16(0, 3), 0);
+  EXPECT_NE(t.Px16(9, 0), 0);
+  TestSurface v(20, 10, 2);
+  VideoDrawLine(&v.s, 4, 9, 4, 1, 0x0000FF);
+  EXPECT_EQ(Painted(v), 9);
+}
+
+TEST(Draw, ClippedLinesStayInsideTheClip) {
+  std::mt19937 rng(3);
+  for (int i = 0; i < 3000; i++) {
+    TestSurface s(40, 30, 2);
+    VideoSetClip(&s.s, 5, 4, 30, 22, nullptr);
+    auto coord = [&](int range) {
+      int k = rng() % 10;
+      if (k == 0) return (i32)(rng() % 2 ? INT32_MAX - rng() % 3 : INT32_MIN + rng() % 3);
+      if (k == 1) return (i32)(rng() % 200000) - 100000;
+      return (i32)(rng() % (range + 20)) - 10;
+    };
+    i32 x1 = coord(40), y1 = coord(30), x2 = coord(40), y2 = coord(30);
+    VideoDrawLine(&s.s, x1, y1, x2, y2, 0xFFFFFF);
+    for (int y = 0; y < 30; y++) {
+      for (int x = 0; x < 40; x++) {
+        if (!s.Px16(x, y)) continue;
+        ASSERT_TRUE(x >= 5 && x <= 30 && y >= 4 && y <= 22)
+            << x1 << "," << y1 << " " << x2 << "," << y2 << " wrote " << x << "," << y;
+      }
+    }
+    // A segment with both ends inside draws its full length.
+    if (x1 >= 5 && x1 <= 30 && x2 >= 5 && x2 <= 30 && y1 >= 4 && y1 <= 22 && y2 >= 4 && y2 <= 22) {
+      int len = std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1;
+      ASSERT_EQ(Painted(s), len);
+    }
+  }
+}
+
+TEST(Draw, RectBordersFillAndClipping) {
+  videoTransparentKey = 0xF81F;
+  const u16 B = 0xFFFF, F = 0x001F;  // white border, blue fill
+  auto check = [&](const TestSurface &s, int x0, int y0, const char *rows[]) {
+    for (int y = 0; y < 10; y++)
+      for (int x = 0; x < 10; x++) {
+        char c = rows[y][x];
+        u16 want = c == 'B' ? B : c == 'F' ? F : 0;
+        ASSERT_EQ(s.Px16(x0 + x, y0 + y), want) << "at " << x << "," << y;
+      }
+  };
+  const char *full[] = {"BBBBBBBBBB", "BBBBBBBBBB", "BBFFFFFFBB", "BBFFFFFFBB", "BBFFFFFFBB",
+                        "BBFFFFFFBB", "BBFFFFFFBB", "BBFFFFFFBB", "BBBBBBBBBB", "BBBBBBBBBB"};
+  TestSurface s(20, 20, 2);
+  VideoDrawRect(&s.s, 5, 5, 14, 14, 0xFFFFFF, 0x0000FF, 2);
+  check(s, 5, 5, full);
+  // Half outside the clip on the left: the left border goes, the right one stays.
+  const char *half[] = {".....BBBBB", ".....BBBBB", ".....FFFBB", ".....FFFBB", ".....FFFBB",
+                        ".....FFFBB", ".....FFFBB", ".....FFFBB", ".....BBBBB", ".....BBBBB"};
+  TestSurface h(20, 20, 2);
+  VideoSetClip(&h.s, 10, 0, 19, 19, nullptr);
+  VideoDrawRect(&h.s, 5, 5, 14, 14, 0xFFFFFF, 0x0000FF, 2);
+  check(h, 5, 5, half);
+  // Transparent fill gives a frame; transparent border an inset fill.
+  const char *frame[] = {"BBBBBBBBBB", "BBBBBBBBBB", "BB......BB", "BB......BB", "BB......BB",
+                         "BB......BB", "BB......BB", "BB......BB", "BBBBBBBBBB", "BBBBBBBBBB"};
+  TestSurface f(20, 20, 2);
+  VideoDrawRect(&f.s, 5, 5, 14, 14, 0xFFFFFF, 0xFF00FF, 2);
+  check(f, 5, 5, frame);
+  TestSurface e(20, 20, 2);
+  VideoDrawRect(&e.s, 5, 5, 5, 14, 0xFFFFFF, 0x0000FF, 2);
+  VideoDrawRect(&e.s, 5, 5, 14, 14, 0xFF00FF, 0xFF00FF, 2);
+  VideoDrawRect(&e.s, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0xFFFFFF, 0x0000FF, INT32_MAX);
+  // A border wider than the whole rectangle is cut to it: all border, nothing outside.
+  EXPECT_EQ(Painted(e), 400);
+  EXPECT_EQ(e.Px16(10, 10), B);
+}
+
+TEST(Draw, EightBitSurfacesUseTheNearestDisplayEntry) {
+  TestSurface display(4, 4, 1);
+  u8 pal[768] = {};
+  pal[3 * 10] = 200;   // 10: reddish
+  pal[3 * 20] = 200;   // 20: same colour, found later
+  pal[3 * 30 + 2] = 255;
+  display.s.vsPalette = pal;
+  videoPrimary = &display.s;
+  videoTransparentKey = 250;
+  TestSurface s(12, 12, 1);
+  VideoDrawRect8(&s.s, 0, 0, 11, 11, 0xC00000, 0x0000FF, 1);
+  EXPECT_EQ(s.Px8(0, 0), 20);
+  VideoDrawRect8(&s.s, 0, 0, 11, 11, 0xC80000, 0x0000FF, 1);
+  EXPECT_EQ(s.Px8(0, 0), 10);  // an exact match ends the search
+  EXPECT_EQ(s.Px8(5, 5), 30);
+  VideoDrawLine(&s.s, 0, 5, 11, 5, 0x0000FE);
+  EXPECT_EQ(s.Px8(0, 5), 30);
+  videoPrimary = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console_fixture.h"
+#include "core/command.h"
+#include "core/cvar.h"
+#include "core/system.h"
+
+TEST_F(ConsoleTest, SetArchivesOnlyFromFiles) {
+  CommandExec("set speed 5");
+  EXPECT_EQ(CVarFind("speed")->flags, 0u);
+  WriteFile("settings.cfg", "set speed 6\nset name two words\nset full \"two words\"\n");
+  CommandParseFile("settings.cfg");
+  EXPECT_EQ(CVarGetInt(CVarFind("speed")), 6);
+  EXPECT_EQ(CVarFind("speed")->flags, (u32)CVAR_FLAG_ARCHIVE);
+  EXPECT_STREQ(CVarGetStr(CVarFind("name")), "two");
+  EXPECT_STREQ(CVarGetStr(CVarFind("full")), "two words");
+  // After a file that cannot be opened, typed lines are not archived.
+  CommandExec("exec nothere.cfg");
+  CommandExec("set typed 1");
+  EXPECT_EQ(CVarFind("typed")->flags, 0u);
+  CommandExec("set");
+  CommandExec("set lonely");
+  EXPECT_EQ(CVarFind("lonely"), nullptr);
+  EXPECT_EQ(ConsoleText(),
+            "bt!: CommandParseFile: nothere.cfg - XFILE_STATUS_FILENOTFOUND: file not found\n"
+            "Usage: Set <cvar> <value>.\nUsage: Set <cvar> <value>.\n\n");
+}
+
+TEST_F(ConsoleTest, ListsFilterByPrefixWithoutCase) {
+  CVarCreateInt("alpha", 1, CVAR_FLAG_ARCHIVE);
+  CVarCreateStr("AlsoHere", "yes", 0);
+  CVarCreateFloat("beta", 0.5f, 3);
+  CommandExec("cvarlist al");
+  CommandExec("cvarlist");
+  CommandRegister("Bx", nullptr);
+  CommandRegister("bindall", nullptr);
+  CommandExec("cmdlist BI");
+  CommandExec("? q");
+  EXPECT_EQ(ConsoleText(),
+            "[2] alpha                     1\n"
+            "[0] AlsoHere                  yes\n"
+            "3 cvars\n"
+            "[2] alpha                     1\n"
+            "[0] AlsoHere                  yes\n"
+            "[3] beta                      0.500000\n"
+            "3 cvars\n"
+            "bind\n"
+            "bindall\n"
+            "bindclear\n"
+            "bindlist\n"
+            "11 commands\n"
+            "quit\n"
+            "11 commands\n"
+            "\n");
+}
+
+TEST_F(ConsoleTest, QuitEndsTheMainLoop) {
+  systemRunning = 1;
+  CommandExec("quit");
+  EXPECT_EQ(systemRunning, 0);
+  EXPECT_NE(ReadFile("boot.log").find("SystemQuit: Normal shutdown\n"), std::string::npos);
+}
