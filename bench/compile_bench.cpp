@@ -3,11 +3,17 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/mem.h"
+#include "core/xfile.h"
+#include "res/res.h"
+#include "script/code.h"
 #include "script/compile.h"
+#include "script/script.h"
 #include "script/sstr.h"
 #include "script/sysvar.h"
 #include "scriptlib/function.h"
@@ -38,17 +44,21 @@ std::string Label(int n) {
   return s;
 }
 
-void BM_Compile5000Lines(benchmark::State &state) {
+void Start() {
   static bool started = [] {
     char dir[] = "/tmp/brume_compile_bench_XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0) abort();
     SStrInit();
-    CodeSysVarAppend("BLOCK_CMD", CODE_TYPE_INT, 0);
-    CodeSysVarAppend("TIME", CODE_TYPE_INT, 0);
-    CompileInit();
+    ScratchInit();
+    XFileInit();
+    CodeInit();
     return FunctionTable[0].name != nullptr;
   }();
   (void)started;
+}
+
+void BM_Compile5000Lines(benchmark::State &state) {
+  Start();
   std::vector<SSTR *> bodies;
   for (int i = 0; i < 250; i++) {
     std::string text = Label(i);
@@ -64,6 +74,35 @@ void BM_Compile5000Lines(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * 5000);  // lines
 }
 BENCHMARK(BM_Compile5000Lines)->Unit(benchmark::kMillisecond);
+
+// The same labels as one script file, read and compiled as the engine loads it.
+void BM_ScriptRead5000Lines(benchmark::State &state) {
+  Start();
+  std::string text = "{\n";
+  for (int i = 0; i < 250; i++) text += "@label" + std::to_string(i) + "\n" + Label(i);
+  text += "}\n";
+  FILE *f = fopen("bench.q7", "wb");
+  if (!f) abort();
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+  static Res *table[RES_ID_SLOTS];
+  static char name[] = "bench.q7";
+  resIDTable = table;
+  resScriptTypeID = 3;
+  for (auto _ : state) {
+    Script script{};
+    script.res = Res{1, nullptr, name, 3, 0, 1, 0};
+    table[1] = &script.res;
+    XFile *xf = nullptr;
+    if (XFileOpen(&xf, name, XFILE_MODE_READ) != XFILE_STATUS_OK) abort();
+    ScriptRead(&script.res, &script.res, xf);
+    XFileClose(&xf);
+    if (script.scEventMask != 0 || !script.scPList) abort();
+    ScriptFree(&script.res);
+  }
+  state.SetItemsProcessed(state.iterations() * 5000);
+}
+BENCHMARK(BM_ScriptRead5000Lines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

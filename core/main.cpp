@@ -1,7 +1,16 @@
+#include <SDL.h>
+
+#include "core/frame.h"
 #include "core/system.h"
 
-int main(void) {
+int main(int, char **) {
+  SysSDLInit();
   SystemInit();
+  while (systemRunning) {
+    FrameReadConsole();
+    SDL_PumpEvents();
+    SystemIdle();
+  }
   SystemUnInit();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "core/command.h"
 #include "core/console.h"
 #include "core/cvar.h"
+#include "core/log.h"
 #include "core/str.h"
 #include "core/system.h"
 #include "media/input.h"
@@ -38,9 +39,10 @@ void CmdBind(Command *, const char *args) {
     return;
   }
   i32 code = InputCodeFromName(key);
-  // An unknown key would be bound to a code that no event carries.
+  // An unknown key would be bound to a code that no event carries; "autoexec.cfg"
+  // runs with the console unseen, so the refusal goes to the log.
   if (code < 0) {
-    ConsolePrintf("Key %s doesnt exist\n", key);
+    Log(LOG_WARNING, "Bind: no key named %s - nothing bound\n", key);
     return;
   }
   if (BindCreate(code, rest)) ConsolePrintf("Command \"%s\" Bound to %s\n", rest, key);

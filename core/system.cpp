@@ -1,22 +1,120 @@
 #include "core/system.h"
 
 #include <SDL.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
+#include "core/bind.h"
+#include "core/command.h"
+#include "core/console.h"
+#include "core/cvar.h"
+#include "core/hashtable.h"
 #include "core/log.h"
+#include "core/mem.h"
+#include "core/platform.h"
+#include "core/strtable.h"
+#include "core/xdir.h"
+#include "core/xfile.h"
+#include "core/xzip.h"
 
 SystemInfo systemInfo;
 i32 systemRunning = 1;
 u32 systemTime = 0;
 i32 systemTypeCreationAllowed = 1;
+SystemHooks systemHooks;
+
+CVar *cvarDebugXFilePathSearch, *cvarDebugConsole, *cvarLanguage, *cvarGamePath,
+    *cvarScreenMaxX, *cvarScreenMaxY, *cvarScreenBytesPerPixel, *cvarFramerate, *cvarFreeze,
+    *cvarSystemVideoClear, *cvarForceImageUncompress, *cvarUseHardwareBlit,
+    *cvarUseHardwareMouse, *cvarForcePropNameLower, *cvarDebugProfileScript,
+    *cvarDebugShowRelease, *cvarDebugActorOutline, *cvarDebugActorQuadTree,
+    *cvarDebugFullscreen, *cvarDebugResVerbose, *cvarAudioFrequency, *cvarAudioChannelNum,
+    *cvarAudioSampleSize;
+
+namespace {
+
+// Working copy of the timing base, so engine time never moves the base itself.
+Timer timerBaseCopy;
+// Set once a fatal stop is under way: a second one (a failing Log inside the first,
+// a hook that stops again) ends the process at once instead of recursing.
+volatile int sysExitRunning = 0;
+
+#define HOOK(name, ...) \
+  do {                  \
+    if (systemHooks.name) systemHooks.name(__VA_ARGS__); \
+  } while (0)
+
+struct EndianCheck {
+  EndianCheck() {
+    const u32 probe = 1;
+    if (*(const u8 *)&probe == 1) Log(LOG_BOOT, "EndianInit: Architecture is little endian\n");
+  }
+} endianInit;
+
+int SplitSeconds(u32 ms, int *millis) {
+  *millis = (int)(ms % 1000);
+  return (int)(ms / 1000);
+}
+
+int FramerateNow() {
+  int rate = CVarGetInt(cvarFramerate);
+  return rate < 1 ? 1 : rate;
+}
+
+}  // namespace
+
+u32 SystemEngineTime(void) {
+  timerBaseCopy = timerBase;
+  return (u32)TimerLap(&timerBaseCopy);
+}
+
+void TimingInit(void) {
+  timerBase = 0;
+  timerBaseCopy = 0;
+  TimingSDLInit();
+  TimerLap(&timerBase);
+}
+
+void SysGetOSInfo(void) {
+  struct utsname u;
+  if (uname(&u) == 0) {
+    StrBoundedCopy(systemInfo.systemOSName, u.sysname, sizeof systemInfo.systemOSName);
+    snprintf(systemInfo.systemOSVersion, sizeof systemInfo.systemOSVersion, "%s %s", u.release,
+             u.version);
+  }
+  systemInfo.systemDesktopBits = 1;
+  systemInfo.systemDesktopWidth = 80;
+  systemInfo.systemDesktopHeight = 24;
+  StrBoundedCopy(systemInfo.systemDriverName, "Console", sizeof systemInfo.systemDriverName);
+}
+
+void SysSleepMs(int ms) { usleep((useconds_t)ms * 1000); }
+
+void SysSDLInit(void) {
+  printf("Initing SDL\n");
+  fflush(stdout);
+  if (SDL_Init(SDL_INIT_EVERYTHING & ~SDL_INIT_JOYSTICK) < 0) {
+    Log(LOG_ERROR, "Couldn't initialize SDL Video: %s\n", SDL_GetError());
+    exit(SYSEXIT_ABORT);
+  }
+}
+
+void SysSDLUnInit(void) { Log(LOG_BOOT, "SysSDLUnInit: UnInitializing\n"); }
 
 void SysExit(int code) {
+  if (sysExitRunning) _exit(code);
+  sysExitRunning = 1;
+  HOOK(interpDumpCallstack);
   SysSDLExit(code);
 }
 
 void SysSDLExit(int code) {
   Log(LOG_ERROR, "SysSDLExit: Exiting with error level %d\n", code);
+  fflush(stdout);
   SDL_Quit();
   exit(code);
 }
@@ -28,5 +126,146 @@ void SystemQuit(void) {
   SysSDLQuit();
 }
 
-void SystemInit(void) {}
-void SystemUnInit(void) {}
+void SystemInit(void) {
+  memset(&systemInfo, 0, sizeof systemInfo);
+  StrBoundedCopy(systemInfo.systemEngineName, "Brume", sizeof systemInfo.systemEngineName);
+
+  LogInit();
+  ConsoleInit(128, 400);
+  ConsoleSetEcho(0);
+  Log(LOG_BOOT, "SystemInit: Starting %s\n", systemInfo.systemEngineName);
+
+  SysGetOSInfo();
+  Log(LOG_BOOT, "Running on OS: %s Version: %s\n", systemInfo.systemOSName,
+      systemInfo.systemOSVersion);
+  Log(LOG_BOOT, "Desktop settings: %dx%dx%d-bit color, Driver: %s\n",
+      systemInfo.systemDesktopWidth, systemInfo.systemDesktopHeight,
+      systemInfo.systemDesktopBits, systemInfo.systemDriverName);
+  Log(LOG_BOOT, "Memory Available: %dK / %dK\n", systemInfo.systemMemAvailable / 1024,
+      systemInfo.systemMemTotal / 1024);
+
+  srand((unsigned)time(nullptr));
+
+  TimingInit();
+  HOOK(sstrInit);
+  ScratchInit();
+  HOOK(particleSystemInit);
+  HOOK(resTypeInit);
+  HOOK(resInit, 33554432u);
+  HashTableSystemInit();
+  Str256Init();
+  StrTableInit();
+  CVarInit();
+
+  cvarDebugXFilePathSearch = CVarCreateInt("DebugXFilePathSearch", 0, CVAR_FLAG_ARCHIVE);
+  cvarDebugConsole = CVarCreateInt("DebugConsole", 0, 0);
+
+  XZipInit();
+  XFileInit();
+  XDirInit();
+  CommandInit();
+  HOOK(quadTreeInit);
+  HOOK(actorListInit);
+
+  CommandParseFile("autoexec.cfg");
+
+  const int both = 1 | CVAR_FLAG_ARCHIVE;
+  cvarLanguage = CVarCreateStr("LANGUAGE", "english", both);
+  cvarGamePath = CVarCreateStr("GAMEPATH", "", both);
+  cvarScreenMaxX = CVarCreateInt("SCREEN_MAX_X", 640, both);
+  cvarScreenMaxY = CVarCreateInt("SCREEN_MAX_Y", 480, both);
+  cvarScreenBytesPerPixel = CVarCreateInt("SCREEN_BYTES_PER_PIXEL", 2, both);
+  cvarFramerate = CVarCreateInt("framerate", 16, CVAR_FLAG_ARCHIVE);
+  cvarFreeze = CVarCreateInt("freeze", 0, 0);
+  cvarSystemVideoClear = CVarCreateInt("systemVideoClear", 0, CVAR_FLAG_ARCHIVE);
+  cvarForceImageUncompress = CVarCreateInt("ForceImageUncompress", 0, CVAR_FLAG_ARCHIVE);
+  cvarUseHardwareBlit = CVarCreateInt("UseHardwareBlit", 1, CVAR_FLAG_ARCHIVE);
+  cvarUseHardwareMouse = CVarCreateInt("UseHardwareMouse", 0, CVAR_FLAG_ARCHIVE);
+  cvarForcePropNameLower = CVarCreateInt("ForcePropNameLower", 1, CVAR_FLAG_ARCHIVE);
+  cvarDebugProfileScript = CVarCreateInt("DebugProfileScript", 0, CVAR_FLAG_ARCHIVE);
+  cvarDebugShowRelease = CVarCreateInt("DebugShowRelease", 0, CVAR_FLAG_ARCHIVE);
+  cvarDebugActorOutline = CVarCreateInt("DebugActorOutline", 0, CVAR_FLAG_ARCHIVE);
+  cvarDebugActorQuadTree = CVarCreateInt("DebugActorQuadTree", 0, CVAR_FLAG_ARCHIVE);
+  cvarDebugFullscreen = CVarCreateInt("DebugFullscreen", 0, CVAR_FLAG_ARCHIVE);
+  cvarDebugResVerbose = CVarCreateInt("DebugResVerbose", 0, CVAR_FLAG_ARCHIVE);
+
+  StrTableSelect(StrTableCreate("language_table"));
+
+  HOOK(audioInit);
+  HOOK(videoInit);
+  HOOK(inputInit);
+  BindInit();
+  CommandExec("bind tilde toggleconsole");
+  HOOK(codeInit);
+  HOOK(pushGuiInputHandler);
+
+  cvarAudioFrequency = CVarCreateInt("audio_frequency", 22050, CVAR_FLAG_ARCHIVE);
+  cvarAudioChannelNum = CVarCreateInt("audio_channelnum", 8, CVAR_FLAG_ARCHIVE);
+  cvarAudioSampleSize = CVarCreateInt("audio_samplesize", 2, CVAR_FLAG_ARCHIVE);
+  HOOK(audioSetPrimary, CVarGetInt(cvarAudioFrequency), CVarGetInt(cvarAudioSampleSize),
+       CVarGetInt(cvarAudioChannelNum), 0);
+
+  HOOK(videoSetPrimary, CVarGetInt(cvarScreenMaxX), CVarGetInt(cvarScreenMaxY),
+       CVarGetInt(cvarScreenBytesPerPixel), 1);
+  ConsoleSetEcho(0);
+
+  if (CVarGetInt(cvarScreenBytesPerPixel) == 1) HOOK(setDisplayPaletteFrom, "default_palette.pcx");
+  HOOK(setCursorFrom, "default_cursor.pcx");
+  HOOK(resMarkReset);
+
+  systemInfo.systemStarted = 1;
+  systemInfo.systemBootScriptID = -1;
+  if (systemHooks.loadBootScript)
+    systemInfo.systemBootScriptID = systemHooks.loadBootScript("autoexec.q7");
+  HOOK(runBoot, systemInfo.systemBootScriptID);
+  systemTypeCreationAllowed = 0;
+
+  Log(LOG_BOOT, "ms per frame is %d\n", 1000 / FramerateNow());
+  Log(LOG_BOOT, "SystemInit: Brume startup complete\n");
+  int ms;
+  int s = SplitSeconds(SystemEngineTime(), &ms);
+  Log(LOG_BOOT, "SystemInit: Startup time was %d.%03ds\n", s, ms);
+  Log(LOG_BOOT, "SystemInit: Initial dynamic allocation was %dK\n", memAllocatedBytes / 1024);
+}
+
+void SystemUnInit(void) {
+  u32 start = SystemEngineTime();
+  // Divides by zero in floating point when no frame was drawn; the figures are
+  // then not finite, and the shutdown goes on.
+  float drawn = (float)(systemInfo.systemFrameCount - systemInfo.systemDroppedFrames);
+  float average = (float)systemInfo.systemDrawTimeTotal / drawn;
+  Log(LOG_BOOT, "SystemUnInit: Shutting down brume\n");
+
+  HOOK(videoUnInit);
+  HOOK(audioUnInit);
+  HOOK(inputUnInit);
+  BindUnInit();
+  HOOK(codeUnInit);
+  ConsoleUnInit();
+  HOOK(actorListUnInit);
+  HOOK(quadTreeUnInit);
+  CommandUnInit();
+  CVarUnInit();
+  XDirUnInit();
+  XFileUnInit();
+  HOOK(resUnInit);
+  HOOK(resTypeUnInit);
+  HOOK(particleSystemUnInit);
+  ScratchUnInit();
+  StrTableUnInit();
+  XZipUnInit();
+  Str256UnInit();
+  HashTableSystemUnInit();
+  HOOK(sstrUnInit);
+
+  int ms;
+  int s = SplitSeconds(start, &ms);
+  Log(LOG_BOOT, "SystemUnInit: Total system time %d.%03ds\n", s, ms);
+  Log(LOG_BOOT, "SystemUnInit: Total frames was %d (%d dropped)\n",
+      (int)systemInfo.systemFrameCount, (int)systemInfo.systemDroppedFrames);
+  Log(LOG_BOOT, "SystemUnInit: Average Draw Time %1.2fms (Projected Frame rate %1.2f fps)\n",
+      (double)average, (double)(1000.0f / average));
+  s = SplitSeconds(SystemEngineTime() - start, &ms);
+  Log(LOG_BOOT, "SystemUnInit: Shutdown time was %d.%03ds\n", s, ms);
+  LogUnInit();
+}

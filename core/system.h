@@ -41,6 +41,56 @@ extern CVar *cvarDebugXFilePathSearch, *cvarDebugConsole, *cvarLanguage, *cvarGa
     *cvarDebugFullscreen, *cvarDebugResVerbose, *cvarAudioFrequency, *cvarAudioChannelNum,
     *cvarAudioSampleSize;
 
+// Entry points of the modules above the core. The engine's wiring
+// (scriptlib/syshooks.cpp) installs them at static initialisation, so the core
+// never includes an upper header; an empty slot is skipped.
+struct SystemHooks {
+  void (*sstrInit)(void);
+  void (*sstrUnInit)(void);
+  void (*particleSystemInit)(void);
+  void (*particleSystemUnInit)(void);
+  void (*resTypeInit)(void);
+  void (*resTypeUnInit)(void);
+  void (*resInit)(u32 mainPoolBytes);
+  void (*resUnInit)(void);
+  void (*quadTreeInit)(void);
+  void (*quadTreeUnInit)(void);
+  void (*actorListInit)(void);
+  void (*actorListUnInit)(void);
+  void (*audioInit)(void);
+  void (*audioUnInit)(void);
+  void (*audioIdle)(void);
+  void (*audioSetPrimary)(int frequency, int sampleBytes, int channels, int stereo);
+  void (*videoInit)(void);
+  void (*videoUnInit)(void);
+  void (*videoSetPrimary)(int width, int height, int bytesPerPixel, int fullscreen);
+  void (*inputInit)(void);
+  void (*inputUnInit)(void);
+  void (*codeInit)(void);
+  void (*codeUnInit)(void);
+  void (*pushGuiInputHandler)(void);
+  // Loads an image by name and makes its palette the display palette.
+  void (*setDisplayPaletteFrom)(const char *imageName);
+  // Loads an image or animation by name and makes it the mouse cursor.
+  void (*setCursorFrom)(const char *name);
+  void (*resMarkReset)(void);
+  // Loads the boot script; returns its resource id or -1.
+  i32 (*loadBootScript)(const char *name);
+  // Runs @BOOT of the boot script.
+  void (*runBoot)(i32 scriptID);
+  int (*inputGetKeyState)(int code);
+  void (*inputUpdate)(int ms);
+  // Sends a gui event code to every top-level gui, from the root along the sibling chain.
+  void (*sendTopLevel)(int guiEventCode);
+  void (*inputDrawCursor)(void);
+  void (*videoFlip)(void);
+  // Clears the display for the next frame: all of it, or only beyond 640x480.
+  void (*videoClearNextFrame)(int clearAll);
+  void (*videoResetClip)(void);
+  void (*interpDumpCallstack)(void);
+};
+extern SystemHooks systemHooks;
+
 // The start-up sequence; main calls it once.
 void SystemInit(void);
 // The shutdown sequence with the run statistics; main calls it once after the loop.

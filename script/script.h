@@ -1,14 +1,32 @@
-// The Script resource (stand-in declarations until the module lands).
+// The Script resource: the event code of a resource, an ordered list of labels
+// ("@create", "@mousedown"...) with their bodies, compiled when read and
+// written back as source. It comes from a script file (".q7") or from a block
+// embedded in another resource's property file.
 #pragma once
 
 #include "core/common.h"
 #include "res/res.h"
 
 struct PROPERTY;
+struct XFile;
+
+enum {
+  SCRIPT_LABEL_MAX = 1023,     // characters of a label
+  SCRIPT_BODY_BYTES = 131072,  // a body, braces included, stays below this
+};
 
 struct Script {
   Res res;
-  PROPERTY *scPList;  // the labels and their bodies or code blocks
+  PROPERTY *scPList;  // the labels: name = label, value = body source or its CodeBlock
   u32 scEventMask;    // event bits of the labels that compiled
-  i32 scOwnerID;      // the resource whose events this Script serves
+  i32 scOwnerID;      // the resource whose events this Script serves; -1 until read
+  PROPERTY *scSource; // each label's body as read, written back while it cannot be decompiled
 };
+
+// Reads script text at the file's position into script's list, compiles the
+// "@" labels and fires "@setup" on owner. A broken text is fatal (314).
+int ScriptRead(Res *script, Res *owner, XFile *file);
+// Writes the Script back as "{", each label and its source, "}"; 0 when it has no owner.
+int ScriptWrite(Res *script, XFile *file);
+// Frees every label of the list, head first.
+void ScriptFree(Res *r);

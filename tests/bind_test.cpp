@@ -77,7 +77,7 @@ TEST_F(ConsoleTest, BindCommandsWorkBeforeBindInit) {
   EXPECT_EQ(ConsoleText(),
             "Command \"say hello\" Bound to tilde\n"
             "Command \"say help\" Bound to F1\n"
-            "Key nokey doesnt exist\n"
+            "wrn: Bind: no key named nokey - nothing bound\n"
             "err: BindCreate: bind nosuch - no such command\n"
             "Command nosuch doesnt exist\n"
             "Usage: Bind <key> <command>.\n"

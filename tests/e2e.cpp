@@ -147,18 +147,30 @@ E2EResult E2EGame::Run(const std::vector<std::string> &input, int timeoutMs,
     _exit(127);
   }
   close(inPipe[0]);
+  int waited = 0;
+  int status = 0;
+  bool reaped = false;
   for (const auto &line : input) {
     if (line.rfind("!sleep ", 0) == 0) {
       usleep((useconds_t)atoi(line.c_str() + 7) * 1000);
+      continue;
+    }
+    if (line.rfind("!wait ", 0) == 0) {
+      size_t sp = line.find(' ', 6);
+      std::string file = line.substr(6, sp == std::string::npos ? std::string::npos : sp - 6);
+      std::string text = sp == std::string::npos ? "" : line.substr(sp + 1);
+      while (!reaped && waited < timeoutMs && Read(file).find(text) == std::string::npos) {
+        if (waitpid(pid, &status, WNOHANG) == pid) reaped = true;
+        usleep(10000);
+        waited += 10;
+      }
       continue;
     }
     std::string l = line + "\n";
     if (write(inPipe[1], l.data(), l.size()) < 0) break;
   }
   close(inPipe[1]);
-  int status = 0;
-  int waited = 0;
-  for (;;) {
+  while (!reaped) {
     pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid) break;
     if (r < 0 && errno != EINTR) break;

@@ -31,7 +31,8 @@ class E2EGame {
   std::string Path(const std::string &name) const;
 
   // Runs the engine here. Each input line is sent with a newline; a line "!sleep N"
-  // pauses N ms instead. env entries are "NAME=value" and override the dummy drivers.
+  // pauses N ms instead, and "!wait FILE TEXT" waits until FILE of the game holds TEXT
+  // (or the engine ended, or the timeout ran out). env entries are "NAME=value" and override the dummy drivers.
   // The engine is killed after timeoutMs.
   E2EResult Run(const std::vector<std::string> &input, int timeoutMs = 30000,
                 const std::vector<std::string> &env = {}) const;

@@ -1,0 +1,158 @@
+#include "core/frame.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "core/command.h"
+#include "core/cvar.h"
+#include "core/log.h"
+#include "core/platform.h"
+#include "core/system.h"
+
+namespace {
+
+enum {
+  CONSOLE_LINE_MAX = 1024,
+  FRAMERATE_MAX = 1000,  // above this a tick would last 0 ms and never exhaust the bank
+  SLOW_TICK_LIMIT = 100,
+  GUI_EVENT_POSITION = 5,
+  GUI_EVENT_ANIMATE = 22,
+  GUI_EVENT_DRAW = 23,
+  KEY_Q = 113,
+  KEY_LEFTCONTROL = 258,
+  KEY_LEFTALT = 259,
+  KEY_RIGHTCONTROL = 261,
+  KEY_RIGHTALT = 262,
+};
+
+i32 PlatformLap(u32 *timer) { return (i32)TimerLap(timer); }
+void PlatformSleep(int ms) { SysSleepMs(ms); }
+const FrameClock platformClock = {PlatformLap, SystemEngineTime, PlatformSleep};
+const FrameClock *clock = &platformClock;
+
+u32 systemIdleTimer;
+i32 systemIdleTimerStarted = 0;
+i32 systemTimeBank = 0;
+
+char consoleLine[CONSOLE_LINE_MAX];
+int consoleLength = 0;
+
+int KeyDown(int code) {
+  return systemHooks.inputGetKeyState ? systemHooks.inputGetKeyState(code) : 0;
+}
+
+}  // namespace
+
+void FrameSetClock(const FrameClock *c) { clock = c ? c : &platformClock; }
+
+void FrameConsoleInput(const char *bytes, int n) {
+  for (int i = 0; i < n; i++) {
+    if (bytes[i] == '\n') {
+      consoleLine[consoleLength] = 0;
+      consoleLength = 0;
+      CommandExec(consoleLine);
+      continue;
+    }
+    consoleLine[consoleLength++] = bytes[i];
+    if (consoleLength >= CONSOLE_LINE_MAX) {
+      Log(LOG_ERROR, "Too much input on console, resetting buffer\n");
+      consoleLength = 0;
+    }
+  }
+}
+
+void FrameReadConsole(void) {
+  // poll() instead of O_NONBLOCK: the flag would be shared with the shell that
+  // started the engine and leave it broken after exit.
+  struct pollfd p = {0, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP))) return;
+  char bytes[CONSOLE_LINE_MAX];
+  ssize_t n = read(0, bytes, sizeof bytes);
+  if (n > 0) FrameConsoleInput(bytes, (int)n);
+}
+
+void SystemAnimate(void) {
+  systemInfo.systemFrameCount++;
+  if (systemHooks.sendTopLevel) systemHooks.sendTopLevel(GUI_EVENT_ANIMATE);
+}
+
+void SystemDraw(void) {
+  if (!systemInfo.systemStarted) return;
+  u32 start = clock->engineTime();
+  if (systemHooks.sendTopLevel) {
+    systemHooks.sendTopLevel(GUI_EVENT_POSITION);
+    systemHooks.sendTopLevel(GUI_EVENT_DRAW);
+  }
+  if (systemHooks.inputDrawCursor) systemHooks.inputDrawCursor();
+  if (systemHooks.videoFlip) systemHooks.videoFlip();
+  if (systemHooks.videoClearNextFrame)
+    systemHooks.videoClearNextFrame(CVarGetInt(cvarSystemVideoClear) != 0);
+  if (systemHooks.videoResetClip) systemHooks.videoResetClip();
+  systemInfo.systemDrawTimeLast = (i32)(clock->engineTime() - start);
+  systemInfo.systemDrawTimeTotal = WrapAdd(systemInfo.systemDrawTimeTotal,
+                                           systemInfo.systemDrawTimeLast);
+}
+
+void SystemIdle(void) {
+  if (KeyDown(KEY_Q) && (KeyDown(KEY_RIGHTCONTROL) || KeyDown(KEY_RIGHTALT) ||
+                         KeyDown(KEY_LEFTCONTROL) || KeyDown(KEY_LEFTALT))) {
+    Log(LOG_BOOT, "Quitting via Alt/Command - Q\n");
+    Log(LOG_BOOT, "SystemQuit: Normal shutdown\n");
+    SysSDLQuit();
+  }
+  if (!systemIdleTimerStarted) {
+    systemIdleTimer = 0;
+    clock->lap(&systemIdleTimer);
+    systemIdleTimerStarted = 1;
+  }
+  i32 elapsed = clock->lap(&systemIdleTimer);
+  u32 now = clock->engineTime();
+  systemTimeBank = WrapAdd(systemTimeBank, elapsed);
+  if (systemTimeBank < 0) {
+    systemTimeBank = 0;
+    Log(LOG_BOOT, "SystemIdle: Timing rollover\n");
+  }
+  int rate = CVarGetInt(cvarFramerate);
+  if (rate < 1) {
+    rate = 1;
+    CVarSetInt(cvarFramerate, rate);
+  } else if (rate > FRAMERATE_MAX) {
+    rate = FRAMERATE_MAX;
+    CVarSetInt(cvarFramerate, rate);
+  }
+  systemInfo.systemMsPerFrame = 1000 / rate;
+  const i32 ms = systemInfo.systemMsPerFrame;
+  if (systemTimeBank < ms) {
+    clock->sleepMs(3);
+    return;
+  }
+  int ticks = 0;
+  int slow = 0;
+  do {
+    if (systemHooks.audioIdle) systemHooks.audioIdle();
+    if (!CVarGetInt(cvarFreeze)) {
+      if (systemHooks.inputUpdate) systemHooks.inputUpdate(ms);
+      SystemAnimate();
+    }
+    if (ticks++ > 0) systemInfo.systemDroppedFrames++;
+    systemTimeBank -= ms;
+    i32 t = clock->lap(&systemIdleTimer);
+    if (t < 0) {
+      Log(LOG_BOOT, "SystemIdle: Timing rollover\n");
+      t = 0;
+    }
+    if (t > ms) {
+      slow++;
+      t = 0;
+    } else {
+      slow = 0;
+    }
+    if (slow > SLOW_TICK_LIMIT) {
+      Log(LOG_ERROR, "SystemIdle: Low framerate limit hit, machine too slow - giving up\n");
+      SysExit(SYSEXIT_ABORT);
+    }
+    systemTimeBank += t;
+  } while (systemTimeBank >= ms);
+  SystemDraw();
+  systemTime = now;
+}

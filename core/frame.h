@@ -1,0 +1,27 @@
+// The fixed-step frame loop: console lines from standard input, the due ticks
+// (SystemAnimate) and one drawn frame (SystemDraw) per pass.
+#pragma once
+
+#include "core/common.h"
+
+// The loop's clock, replaceable so tests can drive the tick arithmetic with a
+// clock of their own. lap behaves as TimerLap.
+struct FrameClock {
+  i32 (*lap)(u32 *timer);
+  u32 (*engineTime)(void);
+  void (*sleepMs)(int ms);
+};
+void FrameSetClock(const FrameClock *clock);  // NULL restores the platform clock
+
+// One pass of the frame loop.
+void SystemIdle(void);
+// One animation tick: counts the frame and sends the animate event to every top-level gui.
+void SystemAnimate(void);
+// Draws and presents one frame; nothing while start-up is unfinished.
+void SystemDraw(void);
+
+// Feeds n bytes of console input into the persistent 1024-byte line buffer and runs
+// every completed line as a console command.
+void FrameConsoleInput(const char *bytes, int n);
+// Reads standard input without waiting and feeds what arrived.
+void FrameReadConsole(void);

@@ -1,0 +1,152 @@
+#include "script/script.h"
+
+#include <cctype>
+
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/system.h"
+#include "core/xfile.h"
+#include "script/code.h"
+#include "script/property.h"
+#include "script/sstr.h"
+
+namespace {
+
+// Characters of a script text, with CR LF, LF CR and a lone CR folded into LF.
+struct Reader {
+  XFile *file;
+  int pending = -1;  // a character read ahead while folding
+
+  int Raw() {
+    u8 c;
+    return XFileRead(file, &c, 1, nullptr) == 1 ? c : -1;
+  }
+  int Get() {
+    int c = pending >= 0 ? pending : Raw();
+    pending = -1;
+    if (c == '\r' || c == '\n') {
+      int next = Raw();
+      if (!((c == '\r' && next == '\n') || (c == '\n' && next == '\r'))) pending = next;
+      return '\n';
+    }
+    return c;
+  }
+};
+
+const char *NameOf(const Res *r) { return r && r->rName ? r->rName : ""; }
+
+BRUME_NORETURN void UnexpectedEnd(const Res *script, const Res *owner) {
+  Log(LOG_ERROR, "ScriptRead: %s %s - Unexpected end of file\n", NameOf(owner), NameOf(script));
+  SysExit(SYSEXIT_FATAL);
+}
+
+// Copies a body from its opening brace to the matching one into body; returns its length.
+u32 ReadBody(Reader &in, char *body, const Res *script, const Res *owner) {
+  u32 n = 0;
+  int depth = 1;
+  bool inString = false, escaped = false;
+  body[n++] = '{';
+  while (depth > 0) {
+    int c = in.Get();
+    if (c < 0) UnexpectedEnd(script, owner);
+    if (n >= SCRIPT_BODY_BYTES - 1) {
+      Log(LOG_ERROR, "ScriptRead: %s - Maximum script length exceeded\n", NameOf(owner));
+      SysExit(SYSEXIT_FATAL);
+    }
+    body[n++] = (char)c;
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{') {
+      depth++;
+    } else if (c == '}') {
+      depth--;
+    }
+  }
+  body[n] = 0;
+  return n;
+}
+
+}  // namespace
+
+int ScriptRead(Res *r, Res *owner, XFile *file) {
+  Script *script = (Script *)r;
+  if (!script || !file) return 0;
+  script->scOwnerID = owner ? owner->rID : -1;
+  char *body = (char *)ScratchAlloc(SCRIPT_BODY_BYTES);
+  char label[SCRIPT_LABEL_MAX + 1];
+  Reader in{file};
+  for (int c;;) {
+    if ((c = in.Get()) < 0) UnexpectedEnd(r, owner);
+    if (c == '{') break;
+  }
+  for (;;) {
+    int c = in.Get();
+    while (c >= 0 && isspace(c)) c = in.Get();
+    if (c < 0) UnexpectedEnd(r, owner);
+    if (c == '}') break;
+    u32 n = 0;
+    bool tooLong = false;
+    for (; c != '{'; c = in.Get()) {
+      if (c < 0) UnexpectedEnd(r, owner);
+      if (isspace(c)) continue;
+      if (n < SCRIPT_LABEL_MAX) label[n++] = (char)c;
+      else tooLong = true;
+    }
+    label[n] = 0;
+    u32 len = ReadBody(in, body, r, owner);
+    // A cut label would name another event: the label and its body are left out.
+    if (tooLong) {
+      Log(LOG_ERROR, "ScriptRead: %s - Maximum label length of %d exceeded, label %.32s... skipped\n",
+          NameOf(owner), SCRIPT_LABEL_MAX, label);
+      continue;
+    }
+    SSTR *name = SStrNew(label, (i32)n, 1);
+    SSTR *value = SStrNew(body, (i32)len, 1);
+    script->scSource = PropertyAdd(script->scSource, SStrAlloc(name), SStrAlloc(value));
+    script->scPList = PropertyAdd(script->scPList, name, value);
+  }
+  CodeCompileResource(r, nullptr, nullptr, nullptr, NameOf(owner));
+  ScratchFree(body, SCRIPT_BODY_BYTES);
+  if (owner != r) r->rScriptID = -1;
+  if (owner) ResParseEvent(owner, "@setup", CODE_EVENT_ALWAYS);
+  return 1;
+}
+
+int ScriptWrite(Res *r, XFile *file) {
+  Script *script = (Script *)r;
+  if (!script || !file) return 0;
+  Res *owner = ResByID(script->scOwnerID);
+  if (!owner) return 0;
+  CodeDecompileResource(owner, NameOf(owner));
+  XFilePrintf(file, "{");
+  XFileAddIndent(file, 2);
+  for (PROPERTY *p = script->scPList; p; p = p->pNext) {
+    XFilePrintf(file, "\n%s\n", p->pName->sText);
+    SSTR *text = p->pValue;
+    // A label that stays compiled (its decompile failed) is written as it was
+    // read, never as its code block.
+    if (CodeIsCompiled(p)) {
+      PROPERTY *kept = PropertyFind(script->scSource, p->pName->sText);
+      text = kept ? kept->pValue : nullptr;
+      if (!kept)
+        Log(LOG_ERROR, "ScriptWrite: %s %s - no source for compiled label %s\n",
+            NameOf(owner), NameOf(r), p->pName->sText);
+    }
+    if (text) XFileWrite(file, text->sText, (i32)text->sLen, nullptr);
+  }
+  XFileAddIndent(file, -2);
+  XFilePrintf(file, "\n}");
+  CodeCompileResource(owner, nullptr, nullptr, nullptr, NameOf(owner));
+  return 1;
+}
+
+void ScriptFree(Res *r) {
+  Script *script = (Script *)r;
+  if (!script) return;
+  while (script->scPList) script->scPList = PropertyFree(script->scPList, script->scPList);
+  while (script->scSource) script->scSource = PropertyFree(script->scSource, script->scSource);
+}

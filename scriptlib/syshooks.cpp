@@ -1,0 +1,60 @@
+// The engine's wiring: installs the entry points of the modules above the core
+// into the start-up, frame-loop and fatal-stop hooks, so the core stays free of
+// upper headers. Each line names a module that exists; the rest stay empty.
+#include "core/cvar.h"
+#include "core/system.h"
+#include "media/audio.h"
+#include "media/blit.h"
+#include "media/video.h"
+#include "script/code.h"
+#include "script/sstr.h"
+
+namespace {
+
+void AudioSetPrimaryHook(int frequency, int sampleBytes, int channels, int stereo) {
+  AudioSetPrimary(frequency, sampleBytes, channels, stereo);
+}
+
+void VideoSetPrimaryHook(int width, int height, int bytesPerPixel, int fullscreen) {
+  VideoSetPrimary(width, height, bytesPerPixel, fullscreen);
+}
+
+// Only the area beyond 640x480 is cleared unless asked for all of it: games draw
+// their whole 640x480 screen every frame, and the editor's wider display keeps its own.
+void VideoClearNextFrame(int clearAll) {
+  VideoSurface *primary = VideoGetPrimary();
+  if (clearAll) {
+    VideoClear(primary, 0);
+    return;
+  }
+  i32 maxX = CVarGetInt(CVarFind("EDITOR_MAX_X"));
+  i32 maxY = CVarGetInt(CVarFind("EDITOR_MAX_Y"));
+  i32 saved[4];
+  VideoSetClip(primary, 0, 0, maxX, maxY, saved);
+  VideoDrawRect(primary, 640, 0, maxX, maxY, 0, 0, 0);
+  VideoDrawRect(primary, 0, 480, 640, maxY, 0, 0, 0);
+  VideoSetClipRect(primary, saved, nullptr);
+}
+
+void VideoResetPrimaryClip(void) { VideoResetClip(VideoGetPrimary()); }
+
+struct SystemWiring {
+  SystemWiring() {
+    SystemHooks &h = systemHooks;
+    h.sstrInit = SStrInit;
+    h.sstrUnInit = SStrUnInit;
+    h.audioInit = AudioInit;
+    h.audioUnInit = AudioUnInit;
+    h.audioSetPrimary = AudioSetPrimaryHook;
+    h.videoInit = VideoInit;
+    h.videoUnInit = VideoUnInit;
+    h.videoSetPrimary = VideoSetPrimaryHook;
+    h.videoFlip = VideoFlip;
+    h.videoClearNextFrame = VideoClearNextFrame;
+    h.videoResetClip = VideoResetPrimaryClip;
+    h.codeInit = CodeInit;
+    h.codeUnInit = CodeUnInit;
+  }
+} systemWiring;
+
+}  // namespace

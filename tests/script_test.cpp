@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/xfile.h"
+#include "res/res.h"
+#include "script/code.h"
+#include "script/property.h"
+#include "script/script.h"
+#include "script/sstr.h"
+#include "script_fixture.h"
+
+namespace {
+
+// A Script placed by hand in the id table, read from files of the game directory.
+class ScriptFileTest : public ScriptTest {
+ public:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    ScratchInit();
+    XFileInit();
+    CodeInit();
+    savedTable = resIDTable;
+    savedType = resScriptTypeID;
+    resIDTable = table;
+    resScriptTypeID = kScriptType;
+    script = (Script *)calloc(1, sizeof(Script));
+    script->res = Res{kScriptID, nullptr, scriptName, kScriptType, 0, kScriptID, 0};
+    script->scOwnerID = -1;
+    table[kScriptID] = &script->res;
+  }
+  void TearDown() override {
+    ScriptFree(&script->res);
+    resIDTable = savedTable;
+    resScriptTypeID = savedType;
+    free(script);
+  }
+  // Writes text to name and reads it into the Script, which serves itself.
+  void Read(const std::string &text, const char *name = "test.q7") {
+    game.Write(name, text);
+    XFile *xf = nullptr;
+    ASSERT_EQ(XFileOpen(&xf, name, XFILE_MODE_READ), XFILE_STATUS_OK);
+    ScriptRead(&script->res, &script->res, xf);
+    XFileClose(&xf);
+  }
+  // Label and stored value (source text, or "<code>" for a compiled block) of each element.
+  std::string List() {
+    std::string out;
+    for (PROPERTY *p = script->scPList; p; p = p->pNext)
+      out += std::string(p->pName->sText) + "=" + std::string(p->pValue->sText) + "|";
+    return out;
+  }
+  // Each label with its body exactly as read.
+  std::string Sources() {
+    std::string out;
+    for (PROPERTY *p = script->scSource; p; p = p->pNext)
+      out += std::string(p->pName->sText) + "=" + std::string(p->pValue->sText) + "|";
+    return out;
+  }
+  static constexpr i32 kScriptID = 1, kScriptType = 3;
+  Res *table[RES_ID_SLOTS] = {};
+  Res **savedTable = nullptr;
+  i32 savedType = -1;
+  Script *script = nullptr;
+  char scriptName[16] = "test.q7";
+  char ownerName[16] = "owner.p";
+};
+
+TEST_F(ScriptFileTest, LabelsAreReadAndCompiled) {
+  Read("// a comment line\n{\n  @CREATE\n  {\n    BLOCK_CMD = 1;\n  }\n}\nafter } { @x { }");
+  EXPECT_EQ(List(), "@create=<code>|");
+  EXPECT_TRUE(CodeIsCompiled(script->scPList));
+  EXPECT_EQ(script->scEventMask, (u32)CODE_EVENT_CREATE);
+  EXPECT_EQ(script->scOwnerID, kScriptID);
+  EXPECT_EQ(script->res.rScriptID, kScriptID);
+}
+
+TEST_F(ScriptFileTest, BodiesKeepTheirExtentAndFoldLineEnds) {
+  struct Row {
+    const char *text;
+    const char *list;
+  } rows[] = {
+      // an escaped quote followed by a brace stays inside the string
+      {"{ @a { s = \"x\\\"}\"; } }", "@a={ s = \"x\\\"}\"; }|"},
+      // a string ending in an apostrophe, and one ending in an escaped backslash
+      {"{ @a { s = \"it'\"; t = \"\\\\\"; } }", "@a={ s = \"it'\"; t = \"\\\\\"; }|"},
+      // CR LF, LF CR and lone CR become LF; whitespace inside a label is dropped
+      {"{\r\n@ab c\r\n{\r\nx;\n\ry;\rz;\r\n}\r\n}", "@abc={\nx;\ny;\nz;\n}|"},
+      // labels without "@" are data; a "~" in a body stays
+      {"{ data { keep ~ this } @b {} }", "@b={}|data={ keep ~ this }|"},
+      // nested braces
+      {"{ @n { if (1) { { } } } }", "@n={ if (1) { { } } }|"},
+  };
+  for (const Row &row : rows) {
+    ScriptFree(&script->res);
+    Read(row.text);
+    EXPECT_EQ(Sources(), row.list) << row.text;
+  }
+}
+
+TEST_F(ScriptFileTest, ReadErrorsAreFatal) {
+  const char *ends[] = {"no brace", "{ @a", "{ @a { x;", "{ @a { \"}", "{ @a {} "};
+  for (const char *text : ends)
+    EXPECT_EXIT(Read(text), ::testing::ExitedWithCode(SYSEXIT_FATAL & 0xff), "") << text;
+  game.Remove("error.log");
+  EXPECT_EXIT(Read("{ @a {"), ::testing::ExitedWithCode(SYSEXIT_FATAL & 0xff), "");
+  EXPECT_NE(game.Read("error.log").find("err: ScriptRead: test.q7 test.q7 - Unexpected end of file\n"),
+            std::string::npos);
+  game.Remove("error.log");
+  std::string big = "{ @a {" + std::string(SCRIPT_BODY_BYTES, ' ') + "} }";
+  EXPECT_EXIT(Read(big), ::testing::ExitedWithCode(SYSEXIT_FATAL & 0xff), "");
+  EXPECT_NE(game.Read("error.log").find("err: ScriptRead: test.q7 - Maximum script length exceeded\n"),
+            std::string::npos);
+  // The largest body that fits is read.
+  std::string fits = "{ @a {" + std::string(SCRIPT_BODY_BYTES - 3, ' ') + "} }";
+  Read(fits);
+  EXPECT_EQ(script->scSource->pValue->sLen, (u32)SCRIPT_BODY_BYTES - 1);
+}
+
+TEST_F(ScriptFileTest, OverlongLabelIsSkippedWithAnError) {
+  std::string label = "@" + std::string(SCRIPT_LABEL_MAX, 'x');
+  Read("{ " + label + " { BLOCK_CMD = 1; } @" + std::string(SCRIPT_LABEL_MAX - 1, 'y') + " {} }");
+  EXPECT_EQ(Sources(), "@" + std::string(SCRIPT_LABEL_MAX - 1, 'y') + "={}|");
+  EXPECT_NE(game.Read("error.log").find("ScriptRead: test.q7 - Maximum label length of 1023 exceeded"),
+            std::string::npos);
+}
+
+TEST_F(ScriptFileTest, FailedLabelsStaySourceAndAreLogged) {
+  Read("{ @create { 5; } @draw { BLOCK_CMD = 2; } }");
+  EXPECT_EQ(List(), "@create={ 5; }|@draw=<code>|");
+  EXPECT_EQ(script->scEventMask, (u32)CODE_EVENT_DRAW);
+  EXPECT_NE(game.Read("error.log").find("  COMPILE ERROR 1: test.q7 [@create   ]\n"), std::string::npos);
+}
+
+TEST_F(ScriptFileTest, WriteGivesBackTheSourceAndCompilesAgain) {
+  Read("{ @create { BLOCK_CMD = 1; }\n  @draw {\n  BLOCK_CMD = 2;\n} }");
+  XFile *xf = nullptr;
+  ASSERT_EQ(XFileOpen(&xf, "out.q7", XFILE_MODE_WRITE), XFILE_STATUS_OK);
+  EXPECT_EQ(ScriptWrite(&script->res, xf), 1);
+  XFileClose(&xf);
+  // Without a decompiler the labels stay compiled and their source as read is written.
+  EXPECT_EQ(game.Read("out.q7"), "{\n@create\n{ BLOCK_CMD = 1; }\n@draw\n{\n  BLOCK_CMD = 2;\n}\n}");
+  EXPECT_EQ(List(), "@create=<code>|@draw=<code>|");
+  EXPECT_EQ(script->scEventMask, (u32)(CODE_EVENT_CREATE | CODE_EVENT_DRAW));
+  // Without an owner nothing is written.
+  script->scOwnerID = -1;
+  ASSERT_EQ(XFileOpen(&xf, "none.q7", XFILE_MODE_WRITE), XFILE_STATUS_OK);
+  EXPECT_EQ(ScriptWrite(&script->res, xf), 0);
+  XFileClose(&xf);
+  EXPECT_EQ(game.Read("none.q7"), "");
+}
+
+TEST_F(ScriptFileTest, EmbeddedScriptServesItsOwner) {
+  Res owner{2, nullptr, ownerName, 4, 0, kScriptID, 0};
+  table[2] = &owner;
+  game.Write("embed.txt", "{ @setup { BLOCK_CMD = 3; } }");
+  XFile *xf = nullptr;
+  ASSERT_EQ(XFileOpen(&xf, "embed.txt", XFILE_MODE_READ), XFILE_STATUS_OK);
+  ScriptRead(&script->res, &owner, xf);
+  XFileClose(&xf);
+  EXPECT_EQ(script->scOwnerID, 2);
+  EXPECT_EQ(script->res.rScriptID, -1);
+  EXPECT_EQ(List(), "@setup=<code>|");
+  EXPECT_EQ(script->scEventMask, (u32)CODE_EVENT_SETUP);
+}
+
+}  // namespace
