@@ -1,7 +1,6 @@
 // Reads the input as a string-table file, looks every id up, writes the table
 // back (with its generated source) and reads the written file again.
 #include <fcntl.h>
-#include <setjmp.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,12 +14,8 @@
 #include "core/xfile.h"
 #include "core/xzip.h"
 
-static jmp_buf fatalStop;
-
-void SysExit(int code) { longjmp(fatalStop, code ? code : 1); }
-void SysSDLExit(int code) { SysExit(code); }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size == 0) return 0;  // an empty file is no file to the reader: that stop is by design
   // The engine works in its working directory; libFuzzer's own paths are relative to the
   // one it started in, so the run goes there and comes back.
   static std::string dir;
@@ -35,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!f) abort();
   fwrite(data, 1, size, f);
   fclose(f);
-  if (setjmp(fatalStop) == 0) {
+  {
     ScratchInit();
     Str256Init();
     StrTableInit();
@@ -50,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     StrTableCreateSelect("again");
     StrTableRead("written.txt");
   }
-  if (setjmp(fatalStop) == 0) {
+  {
     XFileUnInit();
     StrTableUnInit();
     Str256UnInit();

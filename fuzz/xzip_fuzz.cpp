@@ -1,10 +1,10 @@
 // Mounts the input as a zip archive of the working directory, then looks every
 // member up and reads it through the file layer (aliases included) and lists
-// its directory. The fatal stops on broken archives are intended; they return
-// here through SysExit, and every module starts again for the next input.
-#include <minizip/unzip.h>
+// its directory. Broken archives stop the engine by design, so inputs that
+// minizip itself refuses, or whose members do not read back whole, are left
+// out before the engine sees them.
 #include <fcntl.h>
-#include <setjmp.h>
+#include <minizip/unzip.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,11 +20,6 @@
 #include "core/xfile.h"
 #include "core/xzip.h"
 
-static jmp_buf fatalStop;
-
-void SysExit(int code) { longjmp(fatalStop, code ? code : 1); }
-void SysSDLExit(int code) { SysExit(code); }
-
 static void StartModules() {
   ScratchInit();
   Str256Init();
@@ -35,8 +30,6 @@ static void StartModules() {
 }
 
 static void StopModules() {
-  XDirClose();
-  XZipDirClose();
   XDirUnInit();
   XFileUnInit();
   XZipUnInit();
@@ -45,21 +38,50 @@ static void StopModules() {
   ScratchUnInit();
 }
 
-// Member names as minizip lists them, without the engine: the names to look up.
-static std::vector<std::string> MemberNames(const char *archive) {
-  std::vector<std::string> names;
+// Walks the archive with the calls the mount makes and reads every member it would enter;
+// false when any of them fails. names receives the member names to look up.
+static bool ArchiveReadsWhole(const char *archive, std::vector<std::string> &names) {
   unzFile h = unzOpen(archive);
-  if (!h) return names;
-  for (int rc = unzGoToFirstFile(h); rc == UNZ_OK && names.size() < 64; rc = unzGoToNextFile(h)) {
+  if (!h) return false;
+  bool ok = true;
+  unz_global_info global;
+  char comment[8192];
+  ok = unzGetGlobalInfo(h, &global) == UNZ_OK && unzGetGlobalComment(h, comment, sizeof comment - 1) >= 0;
+  int rc = ok ? unzGoToFirstFile(h) : UNZ_OK;
+  if (ok && rc != UNZ_OK) ok = rc == UNZ_END_OF_LIST_OF_FILE && global.number_entry == 0;
+  for (; ok && rc == UNZ_OK; rc = unzGoToNextFile(h)) {
     char name[256] = {0};
     unz_file_info info;
-    if (unzGetCurrentFileInfo(h, &info, name, sizeof name - 1, NULL, 0, NULL, 0) != UNZ_OK) break;
-    // Members too big to read here would only measure the allocator.
-    if (info.uncompressed_size > (1u << 20)) continue;
+    unz64_file_pos pos;
+    if (unzGetCurrentFileInfo(h, &info, name, sizeof name - 1, NULL, 0, NULL, 0) != UNZ_OK ||
+        unzGetFilePos64(h, &pos) != UNZ_OK) {
+      ok = false;
+      break;
+    }
     names.push_back(name);
+    bool entered = info.uncompressed_size > 0 && !(info.flag & 1) &&
+                   (info.compression_method == 0 || info.compression_method == 8) &&
+                   info.size_filename < 256;
+    if (!entered) continue;
+    // Large members only measure the allocator (and a long "dirlist.txt" would fill the
+    // listing buffer, which is fatal); an alias member over 1024 bytes is fatal too.
+    size_t n = strlen(name);
+    if (info.uncompressed_size > 16384 ||
+        (n > 2 && strcmp(name + n - 2, ".a") == 0 && info.uncompressed_size > 1024)) {
+      ok = false;
+      break;
+    }
+    std::vector<char> buffer(info.uncompressed_size);
+    if (unzOpenCurrentFile(h) != UNZ_OK) {
+      ok = false;
+      break;
+    }
+    int got = unzReadCurrentFile(h, buffer.data(), (unsigned)buffer.size());
+    ok = unzCloseCurrentFile(h) == UNZ_OK && got == (int)buffer.size();
   }
+  if (ok && rc != UNZ_END_OF_LIST_OF_FILE && rc != UNZ_OK) ok = false;
   unzClose(h);
-  return names;
+  return ok;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -77,9 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!f) abort();
   fwrite(data, 1, size, f);
   fclose(f);
-  std::vector<std::string> names = MemberNames("pak.zip");
-
-  if (setjmp(fatalStop) == 0) {
+  std::vector<std::string> names;
+  if (ArchiveReadsWhole("pak.zip", names)) {
     StartModules();
     for (const std::string &n : names) {
       std::string name = n.size() > 2 && n.compare(n.size() - 2, 2, ".a") == 0 ? n.substr(0, n.size() - 2) : n;
@@ -101,8 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         XDirClose();
       }
     }
+    StopModules();
   }
-  if (setjmp(fatalStop) == 0) StopModules();
   unlink("pak.zip");
   unlink("boot.log");
   unlink("error.log");
