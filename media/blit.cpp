@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/cvar.h"
 #include "core/log.h"
@@ -75,12 +78,44 @@ inline int RunSkip(RunCursor *rc, i64 n) {
   return 1;
 }
 
-// Fill runs, rectangle rows and horizontal lines: memset for bytes, and a plain
-// store loop for 16-bit pixels that the compiler turns into wide stores.
-inline void Fill8(u8 *d, u8 v, i64 n) { memset(d, v, (size_t)n); }
+// Runs are short (at most 127 pixels, mostly far fewer): 8-byte moves inline beat
+// a call into memcpy or memset for them, and never touch a byte outside the run.
+inline void Copy8(u8 *d, const u8 *s, i64 n) {
+  if (n >= 48) {
+    memcpy(d, s, (size_t)n);
+    return;
+  }
+  for (; n >= 8; n -= 8, d += 8, s += 8) {
+    uint64_t v;
+    memcpy(&v, s, 8);
+    memcpy(d, &v, 8);
+  }
+  for (; n > 0; n--) *d++ = *s++;
+}
+
+inline void Fill8(u8 *d, u8 v, i64 n) {
+  if (n >= 48) {
+    memset(d, v, (size_t)n);
+    return;
+  }
+  uint64_t pattern = 0x0101010101010101ull * v;
+  for (; n >= 8; n -= 8, d += 8) memcpy(d, &pattern, 8);
+  for (; n > 0; n--) *d++ = v;
+}
 
 inline void Fill16(u16 *d, u16 v, i64 n) {
-  for (i64 i = 0; i < n; i++) d[i] = v;
+  uint64_t pattern = 0x0001000100010001ull * v;
+  for (; n >= 4; n -= 4, d += 4) memcpy(d, &pattern, 8);
+  for (; n > 0; n--) *d++ = v;
+}
+
+// Palette indices through the 16-bit palette, four at a time.
+inline void Lookup16(u16 *d, const u8 *s, i64 n, const u16 *pal16) {
+  for (; n >= 4; n -= 4, d += 4, s += 4) {
+    u16 a = pal16[s[0]], b = pal16[s[1]], c = pal16[s[2]], e = pal16[s[3]];
+    d[0] = a, d[1] = b, d[2] = c, d[3] = e;
+  }
+  for (; n > 0; n--) *d++ = pal16[*s++];
 }
 
 // Draws the runs of one row segment of w pixels; returns 0 when the data ran out.
@@ -91,11 +126,10 @@ inline int RunDrawRow(RunCursor *rc, Pixel *d, i64 w, const u16 *pal16, u32 key)
     i64 take = rc->left < w ? rc->left : w;
     if (rc->literal) {
       const u8 *sp = rc->p;
-      if (sizeof(Pixel) == 1) {
-        memcpy(d, sp, (size_t)take);
-      } else {
-        for (i64 i = 0; i < take; i++) d[i] = (Pixel)pal16[sp[i]];
-      }
+      if (sizeof(Pixel) == 1)
+        Copy8((u8 *)d, sp, take);
+      else
+        Lookup16((u16 *)d, sp, take, pal16);
       rc->p += take;
     } else {
       u32 v = sizeof(Pixel) == 1 ? rc->index : pal16[rc->index];
@@ -134,23 +168,85 @@ void BlitRLE(VideoSurface *src, const u8 *stream, i32 sx, i32 sy, i32 w, i32 h, 
   u32 key = videoTransparentKey;
   i64 rowRest = (i64)src->vsWidth - w;
   u8 *row = dst + (i64)dy * pitch + (i64)dx * (i64)sizeof(Pixel);
-  for (i32 i = 0; i < h; i++, row += pitch) {
+  i32 i = 0;
+  if (sx == 0 && rowRest == 0) {
+    // Whole rows, the usual sprite draw: runs go straight from the stream. A run
+    // that would cross the row end or the data end leaves the rest to the
+    // careful loop below, from that very run on.
+    const u8 *p = rc.p, *end = rc.end;
+    for (; i < h; i++, row += pitch) {
+      Pixel *d = (Pixel *)row;
+      i64 x = 0;
+      while (x < w) {
+        if (end - p < 2) break;
+        u8 c = p[0];
+        i64 len = c & 127;
+        if (len > w - x || ((c & 128) && len > end - p - 1)) break;
+        if (c & 128) {
+          if (sizeof(Pixel) == 1)
+            Copy8((u8 *)(d + x), p + 1, len);
+          else
+            Lookup16((u16 *)(d + x), p + 1, len, pal16);
+          p += 1 + len;
+        } else {
+          u32 v = sizeof(Pixel) == 1 ? p[1] : pal16[p[1]];
+          if (v != key) {
+            if (sizeof(Pixel) == 1)
+              Fill8((u8 *)(d + x), (u8)v, len);
+            else
+              Fill16((u16 *)(d + x), (u16)v, len);
+          }
+          p += 2;
+        }
+        x += len;
+      }
+      if (x < w) {
+        rc.p = p;
+        if (!RunDrawRow<Pixel>(&rc, d + x, w - x, pal16, key)) return;
+        i++;
+        row += pitch;
+        break;
+      }
+    }
+  }
+  for (; i < h; i++, row += pitch) {
     if (!RunSkip(&rc, sx)) return;
     if (!RunDrawRow<Pixel>(&rc, (Pixel *)row, w, pal16, key)) return;
     if (!RunSkip(&rc, rowRest - sx)) return;
   }
 }
 
-// Chroma-key rows: a pixel equal to the key keeps the destination. Written as a
-// select so that the compiler can do many pixels per instruction.
+// Chroma-key rows: a pixel equal to the key keeps the destination. Sixteen bytes
+// at a time: all-key groups are skipped, key-free groups stored whole, and only
+// mixed groups blended with the destination.
 template <typename Pixel>
 void BlitKeyed(const u8 *s, i32 spitch, u8 *d, i32 dpitch, i32 w, i32 h, Pixel key) {
+  const i32 perGroup = 16 / (i32)sizeof(Pixel);
+#ifdef __SSE2__
+  __m128i k = sizeof(Pixel) == 1 ? _mm_set1_epi8((char)key) : _mm_set1_epi16((short)key);
+#endif
   for (i32 y = 0; y < h; y++, s += spitch, d += dpitch) {
     const Pixel *sp = (const Pixel *)s;
     Pixel *dp = (Pixel *)d;
-    for (i32 x = 0; x < w; x++) {
+    i32 x = 0;
+#ifdef __SSE2__
+    for (; x + perGroup <= w; x += perGroup) {
+      __m128i v = _mm_loadu_si128((const __m128i *)(sp + x));
+      __m128i m = sizeof(Pixel) == 1 ? _mm_cmpeq_epi8(v, k) : _mm_cmpeq_epi16(v, k);
+      int bits = _mm_movemask_epi8(m);
+      if (bits == 0xFFFF) continue;
+      if (bits != 0) {
+        __m128i old = _mm_loadu_si128((const __m128i *)(dp + x));
+        v = _mm_or_si128(_mm_and_si128(m, old), _mm_andnot_si128(m, v));
+      }
+      _mm_storeu_si128((__m128i *)(dp + x), v);
+    }
+#else
+    (void)perGroup;
+#endif
+    for (; x < w; x++) {
       Pixel v = sp[x];
-      dp[x] = v == key ? dp[x] : v;
+      if (v != key) dp[x] = v;
     }
   }
 }
@@ -188,7 +284,7 @@ template <typename Pixel>
 inline void FillRow(Pixel *d, u32 v, i64 n) {
   if (n <= 0) return;
   if (sizeof(Pixel) == 1)
-    Fill8((u8 *)d, (u8)v, n);
+    memset(d, (int)(v & 255), (size_t)n);
   else
     Fill16((u16 *)d, (u16)v, n);
 }

@@ -114,7 +114,11 @@ void Read24(const u8 *data, size_t size, const BmpHeader &h, VideoSurface *s, u8
 }
 
 void ReadRLE8(const u8 *data, size_t size, const BmpHeader &h, VideoSurface *s, u8 *pixels) {
-  if (!s->vsPalette) s->vsPalette = (u8 *)ResDataAlloc(VIDEO_PALETTE_BYTES, 0);
+  if (!s->vsPalette) {
+    // Pool memory is not cleared; entries the file leaves out must not be noise.
+    s->vsPalette = (u8 *)ResDataAlloc(VIDEO_PALETTE_BYTES, 0);
+    memset(s->vsPalette, 0, VIDEO_PALETTE_BYTES);
+  }
   i64 entries = PaletteEntries(h);
   i64 available = ((i64)size - BMP_HEADERS_SIZE) / 4;
   i64 readable = entries < available ? entries : available;

@@ -187,6 +187,22 @@ TEST_F(IndexTest, FindByKeyAndByIdentity) {
   EXPECT_EQ(IndexFind(&index, &stranger, nullptr, &pos), nullptr);
   IndexClear(&index);
   EXPECT_EQ(IndexFind(&index, &items[0], CompareItems, &pos), nullptr);
+  // Among equal keys any one may come back, with its own slot.
+  Index dups;
+  IndexInit(&dups, 1024, "dups", INDEX_FLAG_DUPLICATES);
+  std::vector<Item> same(7);
+  for (int i = 0; i < 7; i++) {
+    same[i].key = i < 2 ? 1 : i < 6 ? 5 : 9;
+    IndexInsert(&dups, &same[i], CompareItems);
+  }
+  for (int k : {1, 5, 9}) {
+    Item key = {k};
+    void *r = IndexFind(&dups, &key, CompareItems, &pos);
+    ASSERT_NE(r, nullptr) << k;
+    EXPECT_EQ(((Item *)r)->key, k);
+    EXPECT_EQ(dups.data[pos], r);
+  }
+  IndexFree(&dups);
 }
 
 TEST_F(IndexTest, FreeTwiceOrUninitialisedIsFatal) {
