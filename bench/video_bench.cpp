@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "media/video.h"
+#include "res/respool.h"
 
 static VideoSurface *Display16(void) {
   static VideoSurface *d;
   if (!d) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    ResInit(RES_POOL_MAIN_SIZE);  // surfaces come from the resource pool
     VideoInit();
     d = VideoSetPrimary(640, 480, 2, 0);
   }
@@ -46,8 +48,11 @@ static void BM_ColorToPixel(benchmark::State &state) {
 }
 
 static void BM_PalettedTo16Bit256(benchmark::State &state) {
+  ResMark("bench");
   for (auto _ : state) {
     state.PauseTiming();
+    ResRelease("bench");  // pool memory goes back only to a mark
+    ResMark("bench");
     VideoSurface *s =
         VideoCreate("img", NULL, 256, 256, VIDEO_FLAG_TEMPBUFFER | VIDEO_FLAG_PALETTIZED, 0);
     state.ResumeTiming();

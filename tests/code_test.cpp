@@ -8,6 +8,7 @@
 #include "script/code.h"
 #include "script/property.h"
 #include "res/res.h"
+#include "res/restype.h"
 #include "script/script.h"
 #include "script/sstr.h"
 #include "script/sysvar.h"
@@ -89,6 +90,9 @@ class EventTest : public ScriptTest {
  public:
   void SetUp() override {
     ScriptTest::SetUp();
+    // Registered types, so that the fixed type ids below name real ones.
+    while (ResTypeCount() <= kOwnerType)
+      ResTypeCreate("Fixture", 0, NULL, ResAllocProc, NULL, NULL, NULL, NULL, NULL, -1);
     savedTable = resIDTable;
     savedType = resScriptTypeID;
     resIDTable = table;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "media/video.h"
+#include "res/respool.h"
 
 namespace imagetest {
 
@@ -81,6 +82,9 @@ class ImageTest : public ::testing::Test {
  protected:
   std::string dir;
   void SetUp() override {
+    // Decoded pixels come from the resource pool; started before the move so its
+    // log lines stay out of the test's own logs.
+    ResInit(RES_POOL_MAIN_SIZE);
     char tmpl[] = "/tmp/brume_image_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
@@ -88,6 +92,7 @@ class ImageTest : public ::testing::Test {
     VideoCreateLUT(0xF800, 0x07E0, 0x001F);
   }
   void TearDown() override {
+    ResUnInit();
     if (chdir("/") == 0) Shell("rm -rf '" + dir + "'");
   }
   std::string Path(const std::string &name) const { return dir + "/" + name; }

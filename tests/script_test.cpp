@@ -7,6 +7,7 @@
 #include "core/mem.h"
 #include "core/xfile.h"
 #include "res/res.h"
+#include "res/restype.h"
 #include "script/code.h"
 #include "script/property.h"
 #include "script/script.h"
@@ -23,6 +24,9 @@ class ScriptFileTest : public ScriptTest {
     ScratchInit();
     XFileInit();
     CodeInit();
+    // Registered types, so that the fixed type id below names a real one.
+    while (ResTypeCount() <= kScriptType)
+      ResTypeCreate("Fixture", 0, NULL, ResAllocProc, NULL, NULL, NULL, NULL, NULL, -1);
     savedTable = resIDTable;
     savedType = resScriptTypeID;
     resIDTable = table;

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/system.h"
 #include "media/video.h"
+#include "res/respool.h"
 #include "test_dir.h"
 
 namespace {
@@ -17,6 +18,14 @@ bool Contains(const std::string &hay, const std::string &needle) {
 // Each test brings up the dummy display at the depth it needs.
 class VideoTest : public TestDir {
  protected:
+  void SetUp() override {
+    TestDir::SetUp();
+    ResInit(RES_POOL_MAIN_SIZE);  // surfaces come from the resource pool
+  }
+  void TearDown() override {
+    ResUnInit();
+    TestDir::TearDown();
+  }
   VideoSurface *Display(int bytesPerPixel, int w = 64, int h = 48) {
     VideoInit();
     return VideoSetPrimary(w, h, bytesPerPixel, 0);

@@ -1,0 +1,102 @@
+// A resource manager and the file layer started in a fresh temporary working
+// directory, with a small
+// test type "Thing" (extension "thing") whose every field is a property, and an
+// event hook that records what fired.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "vfs_fixture.h"
+
+#include "res/propfile.h"
+#include "res/res.h"
+#include "res/respool.h"
+#include "res/resprop.h"
+#include "res/restype.h"
+
+struct Thing {
+  Res res;
+  i32 count;   // "Count", INT 4, default 7
+  int8_t small; // "Small", INT 1
+  i16 mid;     // "Mid", INT 2
+  i32 on;      // "On", BOOL, default 1
+  ResStr text; // "Text", STR
+  i32 label;   // "Label", STRID, default -1
+  i32 other;   // "Other", RESID, default -1
+};
+
+// What fired, in order: "unload NAME", "free NAME", "LOADED NAME".
+inline std::vector<std::string> &ResEvents() {
+  static std::vector<std::string> events;
+  return events;
+}
+
+inline std::string ResLabelOf(const Res *r) { return r && r->rName ? r->rName : "?"; }
+
+inline int RecordEvent(Res *r, const char *label, u32 bit) {
+  ResEvents().push_back(std::string(label[1] == 'u' ? "unload " : "LOADED ") + ResLabelOf(r));
+  return 0;
+}
+
+inline Res *ThingAlloc(const char *, i32, u32) {
+  Thing *t = (Thing *)ResDataAlloc(sizeof(Thing), alignof(Thing));
+  memset(t, 0, sizeof *t);
+  return &t->res;
+}
+inline void ThingInit(Res *r, u32 loadFlags) {
+  ResInitProc(r, loadFlags);
+  ResPropLoad(r, loadFlags);
+}
+inline void ThingFree(Res *r) { ResEvents().push_back("free " + ResLabelOf(r)); }
+
+#define THING_PROP(name, field, size, type, def, flags)                                  \
+  {name, (i32)offsetof(Thing, field), size, NULL, NULL, NULL, NULL, type, NULL, def, flags, 0}
+
+inline ResProp *ThingProps() {
+  static ResProp props[] = {
+      THING_PROP("Count", count, 4, RESPROP_TYPE_INT, 7, RESPROP_FLAG_STREAM),
+      THING_PROP("Small", small, 1, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
+      THING_PROP("Mid", mid, 2, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
+      THING_PROP("On", on, 4, RESPROP_TYPE_BOOL, 1, RESPROP_FLAG_STREAM),
+      THING_PROP("Text", text, (i32)sizeof(ResStr), RESPROP_TYPE_STR, 0, RESPROP_FLAG_STREAM),
+      THING_PROP("Label", label, 4, RESPROP_TYPE_STRID, -1, RESPROP_FLAG_STREAM),
+      THING_PROP("Other", other, 4, RESPROP_TYPE_RESID, -1, RESPROP_FLAG_STREAM),
+      {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+  };
+  return props;
+}
+
+class ResTest : public VfsTest {
+ protected:
+  void SetUp() override {
+    VfsTest::SetUp();
+    Start();
+    ResEvents().clear();
+    ResTypeInit();
+    ResInit(PoolBytes());
+    resParseEventHook = RecordEvent;
+    thingType = ResTypeCreate("Thing", RESTYPE_FLAG_VIRTUAL, ThingProps(), ThingAlloc, ThingFree,
+                              ThingInit, NULL, NULL, NULL, -1);
+    ResTypeExtRegister("thing", thingType);
+  }
+  void TearDown() override {
+    resParseEventHook = NULL;
+    ResUnInit();
+    ResTypeUnInit();
+    XFileUnInit();
+    VfsTest::TearDown();
+  }
+  virtual i32 PoolBytes() { return 4 << 20; }
+
+  // A new Thing, named or not, made by type id.
+  Thing *Make(const char *name = NULL) {
+    return (Thing *)ResCreateWithPropFileByTypeID(thingType, 0, name, NULL);
+  }
+  static bool Logged(const char *file, const std::string &line) {
+    return ReadFile(file).find(line) != std::string::npos;
+  }
+
+  i32 thingType = -1;
+};
