@@ -53,7 +53,9 @@ static void FreePoolMemory(ResPool *pool) {
 }
 
 void ResUnInit(void) {
-  if (resIDTable) MemFree(resIDTable, sizeof(Res *) * RES_ID_SLOTS);
+  // A start-up that stopped before ResInit has nothing to free.
+  if (!resIDTable) return;
+  MemFree(resIDTable, sizeof(Res *) * RES_ID_SLOTS);
   resIDTable = NULL;
   for (ResPool *p = (ResPool *)DeckFirst(&resPoolDeck); p; p = (ResPool *)DeckNext(p))
     FreePoolMemory(p);

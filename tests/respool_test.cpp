@@ -194,6 +194,7 @@ TEST_F(ResTest, UninitLogsTheStatistics) {
   EXPECT_NE(boot.find("bt!: ResUnInit: Total number of allocations "), std::string::npos);
   EXPECT_NE(boot.find("bt!: ResUnInit: UnInitializing Resource Manager\n"), std::string::npos);
   EXPECT_EQ(ResByID(0), nullptr);
+  ResUnInit();  // a second uninit has nothing left to free
   ResInit(PoolBytes());  // the fixture uninitialises again
 }
 
