@@ -1,0 +1,149 @@
+// Opening and reading one member among 10,000 of an archive through the file
+// layer, against minizip used directly: by name as "unzip -p" finds a member,
+// and from a remembered position (the floor: no lookup at all).
+#include <benchmark/benchmark.h>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/mem.h"
+#include "core/strtable.h"
+#include "core/xfile.h"
+#include "core/xzip.h"
+
+namespace {
+
+const int kMembers = 10000;
+
+struct Archive {
+  std::string dir, path;
+  std::vector<std::string> names;  // in a shuffled lookup order
+  std::vector<unz_file_pos> positions;
+};
+
+std::string MemberText(int i) {
+  std::string text;
+  while (text.size() < 1500) text += "member " + std::to_string(i) + " holds a line of game data\n";
+  return text;
+}
+
+// A temporary game directory holding pak.zip with kMembers deflated members; the
+// process works there from now on.
+const Archive &TheArchive() {
+  static Archive a;
+  if (!a.dir.empty()) return a;
+  char tmpl[] = "/tmp/brume_xfile_bench_XXXXXX";
+  if (!mkdtemp(tmpl)) abort();
+  a.dir = tmpl;
+  if (chdir(tmpl) != 0) abort();
+  a.path = a.dir + "/pak.zip";
+  zipFile z = zipOpen(a.path.c_str(), APPEND_STATUS_CREATE);
+  for (int i = 0; i < kMembers; i++) {
+    std::string name = "data/set" + std::to_string(i % 100) + "/item" + std::to_string(i) + ".txt";
+    std::string text = MemberText(i);
+    zip_fileinfo info = {};
+    info.dosDate = 0x5A210000;
+    zipOpenNewFileInZip(z, name.c_str(), &info, NULL, 0, NULL, 0, NULL, Z_DEFLATED, 6);
+    zipWriteInFileInZip(z, text.data(), (unsigned)text.size());
+    zipCloseFileInZip(z);
+    a.names.push_back(name);
+  }
+  zipClose(z, NULL);
+  srand(7);
+  for (int i = kMembers - 1; i > 0; i--) std::swap(a.names[i], a.names[rand() % (i + 1)]);
+  unzFile h = unzOpen(a.path.c_str());
+  for (const std::string &name : a.names) {
+    unz_file_pos pos;
+    unzLocateFile(h, name.c_str(), 1);
+    unzGetFilePos(h, &pos);
+    a.positions.push_back(pos);
+  }
+  unzClose(h);
+  return a;
+}
+
+void StartEngineLayers() {
+  static bool started;
+  if (started) return;
+  started = true;
+  ScratchInit();
+  Str256Init();
+  StrTableInit();
+  XZipInit();
+  XFileInit();  // mounts pak.zip from the working directory
+}
+
+void BM_XFileOpenReadMember(benchmark::State &state) {
+  const Archive &a = TheArchive();
+  StartEngineLayers();
+  static char buffer[4096];
+  size_t i = 0;
+  for (auto _ : state) {
+    XFile *xf;
+    if (XFileOpen(&xf, a.names[i++ % a.names.size()].c_str(), XFILE_MODE_READ) != XFILE_STATUS_OK)
+      abort();
+    benchmark::DoNotOptimize(XFileRead(xf, buffer, sizeof buffer, NULL));
+    XFileClose(&xf);
+  }
+}
+BENCHMARK(BM_XFileOpenReadMember);
+
+// The search alone: the member is located, not read.
+void BM_XFileLocateMember(benchmark::State &state) {
+  const Archive &a = TheArchive();
+  StartEngineLayers();
+  size_t i = 0;
+  for (auto _ : state) {
+    XFile *xf;
+    if (XFileOpen(&xf, a.names[i++ % a.names.size()].c_str(), XFILE_MODE_READ | XFILE_MODE_NOIMAGE) !=
+        XFILE_STATUS_OK)
+      abort();
+    XFileClose(&xf);
+  }
+}
+BENCHMARK(BM_XFileLocateMember);
+
+// Each read buffer sized from the member, as the layer's image is.
+void ReadCurrent(unzFile h) {
+  unz_file_info info;
+  unzGetCurrentFileInfo(h, &info, NULL, 0, NULL, 0, NULL, 0);
+  void *buffer = malloc(info.uncompressed_size);
+  unzOpenCurrentFile(h);
+  benchmark::DoNotOptimize(unzReadCurrentFile(h, buffer, (unsigned)info.uncompressed_size));
+  if (unzCloseCurrentFile(h) != UNZ_OK) abort();
+  free(buffer);
+}
+
+void BM_MinizipByName(benchmark::State &state) {
+  const Archive &a = TheArchive();
+  unzFile h = unzOpen(a.path.c_str());
+  size_t i = 0;
+  for (auto _ : state) {
+    if (unzLocateFile(h, a.names[i++ % a.names.size()].c_str(), 1) != UNZ_OK) abort();
+    ReadCurrent(h);
+  }
+  unzClose(h);
+}
+BENCHMARK(BM_MinizipByName);
+
+void BM_MinizipAtKnownPosition(benchmark::State &state) {
+  const Archive &a = TheArchive();
+  unzFile h = unzOpen(a.path.c_str());
+  std::vector<unz_file_pos> positions = a.positions;
+  size_t i = 0;
+  for (auto _ : state) {
+    if (unzGoToFilePos(h, &positions[i++ % positions.size()]) != UNZ_OK) abort();
+    ReadCurrent(h);
+  }
+  unzClose(h);
+}
+BENCHMARK(BM_MinizipAtKnownPosition);
+
+}  // namespace
+
+BENCHMARK_MAIN();

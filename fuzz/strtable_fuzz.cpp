@@ -1,0 +1,60 @@
+// Reads the input as a string-table file, looks every id up, writes the table
+// back (with its generated source) and reads the written file again.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/mem.h"
+#include "core/strtable.h"
+#include "core/system.h"
+#include "core/xfile.h"
+#include "core/xzip.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size == 0) return 0;  // an empty file is no file to the reader: that stop is by design
+  // The engine works in its working directory; libFuzzer's own paths are relative to the
+  // one it started in, so the run goes there and comes back.
+  static std::string dir;
+  if (dir.empty()) {
+    char tmpl[] = "/dev/shm/brume_strtable_fuzz_XXXXXX";
+    if (!mkdtemp(tmpl)) abort();
+    dir = tmpl;
+  }
+  int home = open(".", O_RDONLY);
+  if (home < 0 || chdir(dir.c_str()) != 0) abort();
+  FILE *f = fopen("table.txt", "wb");
+  if (!f) abort();
+  fwrite(data, 1, size, f);
+  fclose(f);
+  {
+    ScratchInit();
+    Str256Init();
+    StrTableInit();
+    XFileInit();
+    StrTableCreateSelect("written.txt");
+    StrTableRead("table.txt");
+    i32 slots = StrTableGetSlotCount();
+    for (i32 p = 0; p < 256; p++) StrTableGet((p << 16) + (i32)(size % 7));
+    for (i32 s = 0; s < slots && s < 64; s++) StrTableFind(StrTableGet(s));
+    StrTableAdd("extra");
+    StrTableWrite();
+    StrTableCreateSelect("again");
+    StrTableRead("written.txt");
+  }
+  {
+    XFileUnInit();
+    StrTableUnInit();
+    Str256UnInit();
+    ScratchUnInit();
+  }
+  const char *files[] = {"table.txt", "written.txt", "strtable_auto.cpp", "boot.log", "error.log",
+                         "debug.log", "warning.log", "q7snoop.log"};
+  for (const char *name : files) unlink(name);
+  if (fchdir(home) != 0) abort();
+  close(home);
+  return 0;
+}
