@@ -88,10 +88,10 @@ void BM_ScriptRead5000Lines(benchmark::State &state) {
   static Res *table[RES_ID_SLOTS];
   static char name[] = "bench.q7";
   resIDTable = table;
-  resScriptTypeID = 3;
+  i32 type = ScriptTypeID();
   for (auto _ : state) {
     Script script{};
-    script.res = Res{1, nullptr, name, 3, 0, 1, 0};
+    script.res = Res{1, nullptr, name, type, 0, 1, 0};
     table[1] = &script.res;
     XFile *xf = nullptr;
     if (XFileOpen(&xf, name, XFILE_MODE_READ) != XFILE_STATUS_OK) abort();

@@ -12,9 +12,12 @@
 
 namespace {
 
+// The corpus paths libFuzzer is given may be relative, so the working
+// directory stays and the trace log is removed now and then and at the end.
+void Cleanup() { unlink("q7snoop.log"); }
+
 void Start() {
-  char dir[] = "/tmp/brume_compile_fuzz_XXXXXX";
-  if (mkdtemp(dir) && chdir(dir) == 0) {}
+  atexit(Cleanup);
   SStrInit();
   CodeSysVarAppend("BLOCK_CMD", CODE_TYPE_INT, 0);
   CodeSysVarAppend("TIME", CODE_TYPE_INT, 0);
@@ -40,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if ((rc == 0) != (block != nullptr)) abort();
   if (block) SStrFree(block);
   SStrFree(source);
-  if (++runs % 2000 == 0) unlink("q7snoop.log");
+  if (++runs % 2000 == 0) Cleanup();
   return 0;
 }

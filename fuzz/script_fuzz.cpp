@@ -18,17 +18,25 @@ namespace {
 
 Res *table[RES_ID_SLOTS];
 Script script;
-char name[] = "fuzz.q7";
+char name[] = "script_fuzz_input.q7";
+i32 type = -1;
+
+// The corpus paths libFuzzer is given may be relative, so the working
+// directory stays; the input file and the logs are removed after each run.
+void Cleanup() {
+  unlink(name);
+  unlink("error.log");
+  unlink("q7snoop.log");
+}
 
 void Start() {
-  char dir[] = "/tmp/brume_script_fuzz_XXXXXX";
-  if (!mkdtemp(dir) || chdir(dir) != 0) abort();
+  atexit(Cleanup);
   SStrInit();
   ScratchInit();
   XFileInit();
   CodeInit();
   resIDTable = table;
-  resScriptTypeID = 3;
+  type = ScriptTypeID();
   if (!FunctionTable[0].name) abort();
 }
 
@@ -72,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fwrite(data, 1, size, f);
   fclose(f);
   script = Script{};
-  script.res = Res{1, nullptr, name, 3, 0, 1, 0};
+  script.res = Res{1, nullptr, name, type, 0, 1, 0};
   script.scOwnerID = -1;
   table[1] = &script.res;
   XFile *xf = nullptr;
@@ -81,7 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   XFileClose(&xf);
   ScriptFree(&script.res);
   table[1] = nullptr;
-  unlink("error.log");
-  unlink("q7snoop.log");
+  Cleanup();
   return 0;
 }

@@ -6,6 +6,8 @@
 #include "core/mem.h"
 #include "core/system.h"
 #include "core/xfile.h"
+#include "res/respool.h"
+#include "res/restype.h"
 #include "script/code.h"
 #include "script/property.h"
 #include "script/sstr.h"
@@ -143,6 +145,49 @@ int ScriptWrite(Res *r, XFile *file) {
   CodeCompileResource(owner, nullptr, nullptr, nullptr, NameOf(owner));
   return 1;
 }
+
+Res *ScriptAlloc(const char *, i32, u32) {
+  Script *s = (Script *)ResDataAlloc((i32)sizeof(Script), (i32)alignof(Script));
+  memset(s, 0, sizeof(*s));
+  s->res.rScriptID = -1;
+  s->scOwnerID = -1;
+  return &s->res;
+}
+
+void ScriptInitProc(Res *r, u32 loadFlags) {
+  ResInitProc(r, loadFlags);
+  r->rScriptID = r->rID;  // a script file serves itself
+  // An embedded Script has no name: its block comes later through the read hook.
+  if (!r->rName || !r->rName[0]) return;
+  XFile *xf = nullptr;
+  XFileStatus status = XFileOpen(&xf, r->rName, XFILE_MODE_READ);
+  if (status != XFILE_STATUS_OK) {
+    Log(LOG_ERROR, "ScriptInitProc: %s - XFile error %s\n", r->rName, XFileStatusText(status));
+    SysExit(SYSEXIT_FATAL);
+  }
+  ScriptRead(r, r, xf);
+  XFileClose(&xf);
+}
+
+i32 ScriptTypeID(void) {
+  if (resScriptTypeID >= 0 && resScriptTypeID < ResTypeCount()) return resScriptTypeID;
+  i32 id = ResTypeCreate("Script", RESTYPE_FLAG_VIRTUAL, nullptr, ScriptAlloc, ScriptFree,
+                         ScriptInitProc, nullptr, nullptr, nullptr, -1);
+  ResTypeExtRegister("q7", id);
+  ResTypeSetReadProc(id, ScriptRead);
+  ResTypeSetWriteProc(id, ScriptWrite);
+  resScriptTypeID = id;
+  return id;
+}
+
+namespace {
+
+// Registered before main, so that ".q7" files load from the first script on.
+struct ScriptStaticInit {
+  ScriptStaticInit() { ScriptTypeID(); }
+} scriptStaticInit;
+
+}  // namespace
 
 void ScriptFree(Res *r) {
   Script *script = (Script *)r;

@@ -28,5 +28,12 @@ struct Script {
 int ScriptRead(Res *script, Res *owner, XFile *file);
 // Writes the Script back as "{", each label and its source, "}"; 0 when it has no owner.
 int ScriptWrite(Res *script, XFile *file);
+// A zeroed Script from the current pool, with rScriptID and scOwnerID -1.
+Res *ScriptAlloc(const char *name, i32 id, u32 loadFlags);
 // Frees every label of the list, head first.
 void ScriptFree(Res *r);
+// The base InitProc, then the Script serves itself; a named Script reads its
+// file (an unopenable file is fatal, 314).
+void ScriptInitProc(Res *r, u32 loadFlags);
+// The type id of "Script" (extension "q7"), registering the type on first use.
+i32 ScriptTypeID(void);

@@ -6,6 +6,9 @@
 #include "media/audio.h"
 #include "media/blit.h"
 #include "media/video.h"
+#include "res/res.h"
+#include "res/respool.h"
+#include "res/restype.h"
 #include "script/code.h"
 #include "script/sstr.h"
 
@@ -38,6 +41,18 @@ void VideoClearNextFrame(int clearAll) {
 
 void VideoResetPrimaryClip(void) { VideoResetClip(VideoGetPrimary()); }
 
+void ResInitHook(u32 mainPoolBytes) { ResInit((i32)mainPoolBytes); }
+void ResMarkResetHook(void) { ResMarkReset(); }
+
+i32 LoadBootScript(const char *name) {
+  Res *r = ResByName(name, 0);
+  return r ? r->rID : -1;
+}
+
+void RunBoot(i32 scriptID) {
+  if (Res *r = ResByID(scriptID)) CodeRunBoot(r);
+}
+
 struct SystemWiring {
   SystemWiring() {
     SystemHooks &h = systemHooks;
@@ -52,6 +67,13 @@ struct SystemWiring {
     h.videoFlip = VideoFlip;
     h.videoClearNextFrame = VideoClearNextFrame;
     h.videoResetClip = VideoResetPrimaryClip;
+    h.resTypeInit = ResTypeInit;
+    h.resTypeUnInit = ResTypeUnInit;
+    h.resInit = ResInitHook;
+    h.resUnInit = ResUnInit;
+    h.resMarkReset = ResMarkResetHook;
+    h.loadBootScript = LoadBootScript;
+    h.runBoot = RunBoot;
     h.codeInit = CodeInit;
     h.codeUnInit = CodeUnInit;
   }

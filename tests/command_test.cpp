@@ -6,6 +6,7 @@
 #include "console_fixture.h"
 #include "core/command.h"
 #include "core/cvar.h"
+#include "e2e.h"
 
 namespace {
 
@@ -137,4 +138,31 @@ TEST_F(ConsoleTest, ButtonCommandsHoldAnIntVariable) {
   CommandCreateButton("mine");
   EXPECT_EQ(CommandFind("+mine")->handler, Record);
   EXPECT_EQ(CommandCreateButton("mine"), CommandFind("-mine"));
+}
+
+TEST(CommandEngine, ExecOfMissingFileIsLogged) {
+  E2EGame game({{"autoexec.q7", "{\n}\n"}, {"more.cfg", "set fromexec 7\n"}});
+  E2EResult r = game.Run({"exec nofile.cfg", "exec more.cfg", "quit"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(game.Read("boot.log").find(
+                "bt!: CommandParseFile: nofile.cfg - XFILE_STATUS_FILENOTFOUND: file not found\n"),
+            std::string::npos);
+  // A missing "autoexec.cfg" is the same open failure, and what "exec" ran is archived.
+  EXPECT_NE(game.Read("boot.log").find("CommandParseFile: autoexec.cfg - XFILE_STATUS_FILENOTFOUND"),
+            std::string::npos);
+  EXPECT_NE(game.Read("autoexec.cfg").find("set fromexec 7\n"), std::string::npos);
+}
+
+TEST(CommandEngine, BindsAndSelfExecInAutoexecAreSafeAtStartUp) {
+  E2EGame game({{"autoexec.q7", "{\n}\n"},
+                {"autoexec.cfg", "bind F1 quit\nbind nokey quit\nset runs 1\nexec autoexec.cfg\n"}});
+  E2EResult r = game.Run({"quit"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(game.Read("warning.log").find("wrn: Bind: no key named nokey - nothing bound\n"),
+            std::string::npos);
+  EXPECT_NE(game.Read("error.log").find(
+                "err: CommandParseFile: autoexec.cfg - files nested deeper than 16, not run\n"),
+            std::string::npos);
+  EXPECT_EQ(game.Read("autoexec.cfg").find("bind"), std::string::npos);
+  EXPECT_NE(game.Read("autoexec.cfg").find("set runs 1\n"), std::string::npos);
 }

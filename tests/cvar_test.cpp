@@ -9,6 +9,7 @@
 #include "console_fixture.h"
 #include "core/command.h"
 #include "core/cvar.h"
+#include "e2e.h"
 
 TEST_F(ConsoleTest, SetOnNewNameChoosesTypeFromText) {
   struct {
@@ -189,4 +190,42 @@ TEST_F(ConsoleTest, FailedRewriteKeepsTheOldFile) {
   // Without the limit the same rewrite goes through.
   CVarUnInit();
   EXPECT_NE(ReadFile("autoexec.cfg").find("set long_variable_name_99 \"vvv"), std::string::npos);
+}
+
+TEST(CVarEngine, AutoexecSurvivesARestartByteIdentical) {
+  E2EGame game({{"autoexec.q7", "{\n}\n"},
+                {"autoexec.cfg",
+                 "// my settings\n"
+                 "set LANGUAGE \"german\"\n"
+                 "set greeting \"say \"\"hi\"\" now\"\n"
+                 "bind a quit\n"
+                 "set framerate fast\n"
+                 "set SCREEN_MAX_X 320\n"
+                 "set aRatio 0.5\n"}});
+  E2EResult first = game.Run({"set typed 1", "quit"});
+  ASSERT_EQ(first.status, 0);
+  std::string saved = game.Read("autoexec.cfg");
+  // Comments, commands and bindings are not kept; typed variables are not archived.
+  EXPECT_EQ(saved.find("//"), std::string::npos);
+  EXPECT_EQ(saved.find("bind"), std::string::npos);
+  EXPECT_EQ(saved.find("typed"), std::string::npos);
+  // A word for an int variable comes back as the default of its creator.
+  EXPECT_NE(saved.find("set framerate 16\n"), std::string::npos);
+  EXPECT_NE(saved.find("set LANGUAGE \"german\"\n"), std::string::npos);
+  EXPECT_NE(saved.find("set greeting \"say \"\"hi\"\" now\"\n"), std::string::npos);
+  EXPECT_NE(saved.find("set SCREEN_MAX_X 320\n"), std::string::npos);
+  EXPECT_LT(saved.find("set aRatio 0.500000\n"), saved.find("set audio_channelnum 8\n"));
+  ASSERT_EQ(game.Run({"quit"}).status, 0);
+  EXPECT_EQ(game.Read("autoexec.cfg"), saved);
+}
+
+TEST(CVarEngine, TheTwoHundredFiftySixthVariableEndsTheEngine) {
+  std::string many;
+  for (int i = 0; i < 300; i++) many += "set v" + std::to_string(i) + " " + std::to_string(i) + "\n";
+  E2EGame game({{"autoexec.q7", "{\n}\n"}, {"autoexec.cfg", many}});
+  E2EResult r = game.Run({"quit"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(game.Read("error.log").find("err: CVarAlloc: overflowed cvar table\n"), std::string::npos);
+  // The fatal stop does not rewrite the file.
+  EXPECT_EQ(game.Read("autoexec.cfg"), many);
 }

@@ -7,6 +7,8 @@
 #include "core/mem.h"
 #include "core/xfile.h"
 #include "res/res.h"
+#include "res/respool.h"
+#include "res/restype.h"
 #include "res/restype.h"
 #include "script/code.h"
 #include "script/property.h"
@@ -169,6 +171,45 @@ TEST_F(ScriptFileTest, EmbeddedScriptServesItsOwner) {
   EXPECT_EQ(script->res.rScriptID, -1);
   EXPECT_EQ(List(), "@setup=<code>|");
   EXPECT_EQ(script->scEventMask, (u32)CODE_EVENT_SETUP);
+}
+
+}  // namespace
+
+namespace {
+
+// Script files loaded by name through the registered type.
+class ScriptTypeTest : public ScriptTest {
+ public:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    ScratchInit();
+    XFileInit();
+    CodeInit();
+    ResTypeInit();
+    ResInit(4 << 20);
+    resParseEventHook = ResParseEvent;
+  }
+};
+
+TEST_F(ScriptTypeTest, ScriptFilesLoadByNameAndServeThemselves) {
+  EXPECT_EQ(ResTypeByExtension("boot.q7"), ScriptTypeID());
+  EXPECT_STREQ(ResTypeGet(ScriptTypeID())->rtName, "Script");
+  EXPECT_EQ(ResTypeGetReadProc(ScriptTypeID()), (ResTypeReadProc)ScriptRead);
+  game.Write("boot.q7", "{ @BOOT { BLOCK_CMD = 4; } @create { 5; } }");
+  Res *r = ResByName("boot.q7", 0);
+  ASSERT_NE(r, nullptr);
+  Script *s = (Script *)r;
+  EXPECT_EQ(r->rScriptID, r->rID);
+  EXPECT_EQ(s->scOwnerID, r->rID);
+  EXPECT_EQ(s->scEventMask, (u32)CODE_EVENT_BOOT);
+  EXPECT_TRUE(CodeIsCompiled(CodeFindLabel(s->scPList, "@boot")));
+  EXPECT_NE(game.Read("error.log").find("  COMPILE ERROR 1: boot.q7 [@create   ]\n"), std::string::npos);
+}
+
+TEST_F(ScriptTypeTest, MissingScriptFileIsFatal) {
+  EXPECT_EXIT(ResCreateWithPropFileByTypeID(ScriptTypeID(), 0, "missing.q7", NULL),
+              ::testing::ExitedWithCode(SYSEXIT_FATAL & 0xff), "");
+  EXPECT_NE(game.Read("error.log").find("ScriptInitProc: missing.q7 - XFile error "), std::string::npos);
 }
 
 }  // namespace
