@@ -1,4 +1,8 @@
-// The interpreter (stand-in declarations until the module lands).
+// The interpreter: a stack machine that runs one CodeBlock for one resource.
+// Runs nest (a built-in may fire another resource's event) and share the
+// variable array, the value stack and the argument area. Those three have a
+// fixed capacity chosen at start-up, so a handler's result cell and argument
+// array and every cell's icRef stay valid across nested runs.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +12,18 @@
 struct Res;
 struct SSTR;
 
+enum {
+  INTERP_MAX_DEPTH = 100,       // active runs
+  INTERP_STACK_CELLS = 32768,   // value-stack capacity (its pointer is a signed 16-bit count)
+  INTERP_ARG_SLOTS = 32768,     // argument-area capacity
+  INTERP_LOCAL_SLOTS = 65536,   // variable-array capacity after the system variables
+  INTERP_NAME_MAX = 127,        // characters of stName
+};
+
 // A typed value: an element of the variable array and of the argument area.
 struct InterpVar {
   u8 ivType;          // CodeType of the value
-  uintptr_t ivValue;  // an int (its 32 bits), an SSTR, a record or a resource id
+  uintptr_t ivValue;  // an int (its 32 bits, zero-extended), an SSTR, a record or a resource id
 };
 
 // A value-stack cell.
@@ -21,10 +33,64 @@ struct InterpCell {
   uintptr_t icValue;  // the value
 };
 
+// One active run.
+struct InterpState {
+  char stName[INTERP_NAME_MAX + 1];  // resource name and label
+  u16 stMaxStack;                    // cells needed, this run's and every earlier run's
+  u16 stLocalReq;                    // locals needed likewise
+  u16 stMaxArgs;                     // argument slots needed likewise
+  i32 stPC;                          // offset of the next instruction
+  i32 stCodeEnd;                     // offset where the code section ends
+  const u8 *stCode;                  // the block's bytes
+  i32 stLocalCount;                  // locals of this run
+  i32 stLocalOffset;                 // first local of this run, counted after the system variables
+  i32 stArgOffset;                   // first argument slot of this run
+  i32 stNamesPos;                    // offset of the names section; 7 when the block has none
+  // SELF, CODE_THING, CODE_THING_TYPE and BLOCK_CMD at entry (pointer-wide for CODE_THING).
+  uintptr_t stSavedSelf, stSavedCodeThing, stSavedCodeThingType, stSavedBlockCmd;
+  i32 stAliasMark, stStrMark;        // the library's alias and string counts at entry
+  i32 stTrace;                       // 1 while the run is traced
+  i32 stCallerArgCount;              // argument count of the caller's call in progress, put back at exit
+};
+
+// What the script library above the interpreter installs: the handlers by
+// built-in number with their return types, and the run-scope procedures.
+typedef void (*InterpHandler)(InterpCell *result, InterpVar *args);
+struct InterpFunction {
+  InterpHandler handler;
+  u8 returnType;  // CodeType preset in the result cell
+};
+struct InterpLibrary {
+  const InterpFunction *functions;  // NULL: every call stops the run
+  i32 functionCount;
+  void (*begin)(InterpState *state);   // opens the run's scope
+  void (*end)(InterpState *state);     // closes it
+  void (*filterArgs)(InterpVar *args); // runs over the arguments before each handler
+  void (*logLocals)(void);             // logs the current run's locals
+};
+extern InterpLibrary interpLibrary;
+
+// Active runs with stTrace set, and the indent of library trace lines (-2 outside runs).
+extern i32 InterpTraceCount;
+extern i32 InterpTraceIndent;
+// The variable array: system variables first, then every active run's locals.
+extern InterpVar *interpVars;
+
 // Copies the system variables; maxInstr limits the instructions of one run.
 void InterpInit(i32 maxInstr);
 // Frees the interpreter's arrays.
 void InterpUnInit(void);
-// Runs block for r; 0 when it ran, 1 when block is no CodeBlock or 100 runs are
-// active. *blockCmd (when given) receives BLOCK_CMD at the end.
+// Runs block for r; 0 when it ran, 1 when block is no CodeBlock, 100 runs are
+// active or the block needs more room than the arrays have. *blockCmd (when
+// given) receives BLOCK_CMD at the end.
 int Interp(const char *label, SSTR *block, Res *r, i32 *blockCmd);
+// The active runs, oldest first; *count receives their number.
+InterpState *InterpGetStates(i32 *count);
+// The running (top) run, or NULL.
+InterpState *InterpCurrent(void);
+// Number of system variables (nSys) as copied by InterpInit.
+i32 InterpSysCount(void);
+// Logs the script call stack at LOG_DEBUG with each run's locals.
+void InterpDumpCallstack(void);
+// Hex listing of s, 16 bytes a line, through CodeDebugPrintf with enable.
+void InterpHexDump(SSTR *s, int enable);

@@ -1,10 +1,19 @@
 #include "scriptlib/function.h"
 
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
+#include "core/cvar.h"
+#include "core/index.h"
+#include "core/log.h"
+#include "core/system.h"
+#include "script/code.h"
+#include "script/codeblock.h"
 #include "script/compile.h"
+#include "script/sstr.h"
 #include "script/sysvar.h"
 
 namespace {
@@ -245,4 +254,383 @@ int FunctionParamCount(i32 index) {
   int n = 0;
   while (n < FUNCTION_PARAM_TYPES && FunctionTable[index].paramTypes[n]) n++;
   return n;
+}
+
+// ---- Run scope ----
+
+const char *const functionMonthNames[13] = {"january", "february", "march",     "april",
+                                            "may",     "june",     "july",      "august",
+                                            "september", "october", "november", "december", ""};
+const char *const functionWeekdayNames[8] = {"sunday",   "monday", "tuesday",  "wednesday",
+                                             "thursday", "friday", "saturday", ""};
+time_t functionTimeBase = 0;
+
+namespace {
+
+Index fnRegistry;
+Index fnStrList;
+DArray fnAliasDArray;
+bool fnReady = false;
+i32 fnDepth = 0;
+
+void FunctionStaticInit() {
+  struct tm t = {};
+  t.tm_year = 70;
+  t.tm_mon = 1;
+  t.tm_mday = 1;
+  t.tm_isdst = 0;
+  functionTimeBase = mktime(&t);
+}
+
+InterpFunction fnInterpTable[FUNCTION_COUNT];
+
+// The library sits above the interpreter and the code module and reaches them through their hooks.
+struct InstallLibraryHooks {
+  InstallLibraryHooks() {
+    FunctionStaticInit();
+    for (i32 i = 0; i < FUNCTION_COUNT; i++) {
+      fnInterpTable[i].handler = FunctionTable[i].handler;
+      fnInterpTable[i].returnType = (u8)FunctionTable[i].returnType;
+    }
+    interpLibrary.functions = fnInterpTable;
+    interpLibrary.functionCount = FUNCTION_COUNT;
+    interpLibrary.begin = FunctionBegin;
+    interpLibrary.end = FunctionEnd;
+    interpLibrary.filterArgs = FunctionRegistryFilterArgs;
+    interpLibrary.logLocals = FunctionLogLocals;
+    codeLibraryInitHook = FunctionInit;
+    codeLibraryUnInitHook = FunctionUnInit;
+  }
+} installLibraryHooks;
+
+const char *RunName() {
+  InterpState *st = InterpCurrent();
+  return st ? st->stName : "";
+}
+
+inline FunctionAlias *AliasAt(i32 i) { return (FunctionAlias *)DArrayAt(&fnAliasDArray, i); }
+
+// Calls f(name, slot) for each name of the current run's names section; stops when f returns true.
+template <typename F>
+void ForEachLocalName(F f) {
+  InterpState *st = InterpCurrent();
+  if (!st || !st->stCode || st->stCode[st->stNamesPos] != CODE_SECTION_NAMES) return;
+  const u8 *code = st->stCode;
+  i32 end = CodeRead16(code + st->stNamesPos + 1);
+  i32 slot = 0;
+  for (i32 p = st->stNamesPos + 3; p < end && slot < st->stLocalCount; slot++) {
+    const char *name = (const char *)code + p;
+    if (f(name, slot)) return;
+    p += (i32)strlen(name) + 1;
+  }
+}
+
+InterpVar *LocalAt(i32 slot) {
+  InterpState *st = InterpCurrent();
+  return &interpVars[InterpSysCount() + st->stLocalOffset + slot];
+}
+
+void TraceLine(const char *format, const std::string &a, const std::string &b, const std::string &c,
+               const std::string &d) {
+  if (!InterpTraceCount) return;
+  std::string indent((size_t)(InterpTraceIndent > 0 ? InterpTraceIndent : 0), ' ');
+  char line[4096];
+  snprintf(line, sizeof line, format, a.c_str(), b.c_str(), c.c_str(), d.c_str());
+  CodeDebugPrintf(1, nullptr, "%s%s", indent.c_str(), line);
+}
+
+}  // namespace
+
+void FunctionInit(void) {
+  if (fnReady) FunctionUnInit();
+  IndexInit(&fnRegistry, 32, "Function Registry", INDEX_FLAG_DUPLICATES);
+  IndexInit(&fnStrList, 32, "Function SSTR Alias List", 0);
+  DArrayInit(&fnAliasDArray, sizeof(FunctionAlias), "fnAliasDArray");
+  fnReady = true;
+  fnDepth = 0;
+  i32 n = 0;
+  while (FunctionTable[n].name) n++;
+  Log(LOG_BOOT, "FunctionInit: %d / %d functions implemented\n", n, 256);
+}
+
+void FunctionUnInit(void) {
+  if (!fnReady) return;
+  IndexFree(&fnRegistry);
+  IndexFree(&fnStrList);
+  DArrayFree(&fnAliasDArray);
+  fnReady = false;
+  Log(LOG_BOOT, "FunctionUnInit: UnInitializing\n");
+}
+
+void FunctionBegin(InterpState *state) {
+  if (!fnReady) FunctionInit();
+  fnDepth++;
+  state->stAliasMark = fnAliasDArray.count;
+  state->stStrMark = fnStrList.count;
+  if (fnDepth == 1) IndexClear(&fnRegistry);
+}
+
+void FunctionEnd(InterpState *state) {
+  fnDepth--;
+  if (fnDepth < 0) {
+    Log(LOG_ERROR, "In %s:\n", RunName());
+    Log(LOG_ERROR, "FunctionEnd: mismatched begin/end bailing\n");
+    SysExit(SYSEXIT_FATAL);
+  }
+  for (i32 i = state->stAliasMark; i < fnAliasDArray.count; i++) {
+    FunctionAlias *a = AliasAt(i);
+    a->proc(&interpVars[a->variable], a->target, a->extra, FUNCTION_ALIAS_STORE);
+  }
+  for (i32 i = state->stStrMark; i < fnStrList.count; i++) SStrFree((SSTR *)fnStrList.data[i]);
+  if (fnStrList.count > state->stStrMark) fnStrList.count = state->stStrMark;
+  if (fnAliasDArray.count > state->stAliasMark) DArrayShrink(&fnAliasDArray, state->stAliasMark);
+  if (fnDepth == 0 && fnStrList.count) {
+    Log(LOG_ERROR, "FunctionEnd: Widowed aliases, not good - bailing\n");
+    SysExit(SYSEXIT_FATAL);
+  }
+}
+
+void FunctionRegistryFilterArgs(InterpVar *args) {
+  if (!fnReady || !fnRegistry.count) return;
+  for (; args->ivType != CODE_TYPE_NONE; args++) {
+    if (args->ivType == CODE_TYPE_INT) continue;
+    for (i32 i = 0; i < fnRegistry.count; i++)
+      if ((u32)(uintptr_t)fnRegistry.data[i] == (u32)args->ivValue) args->ivValue = 0;
+  }
+}
+
+void FunctionRegistryAdd(u32 value) {
+  if (fnReady) IndexInsert(&fnRegistry, (void *)(uintptr_t)value, nullptr);
+}
+
+void FunctionRegistryRemove(u32 value) {
+  if (!fnReady) return;
+  for (i32 i = 0; i < fnRegistry.count; i++)
+    if ((u32)(uintptr_t)fnRegistry.data[i] == value) {
+      IndexDeleteElement(&fnRegistry, i, nullptr);
+      return;
+    }
+}
+
+SSTR *FnStrNew(const char *text, i32 length) {
+  if (!text) text = "";
+  if (length < 1) length = (i32)strlen(text);
+  SSTR *s = SStrNew(const_cast<char *>(text), length, 1);
+  if (!fnReady) FunctionInit();
+  IndexInsert(&fnStrList, s, nullptr);
+  return s;
+}
+
+SSTR *FnStr(const char *text) { return FnStrNew(text, 0); }
+
+void FnStrKeep(SSTR *s) {
+  InterpState *st = InterpCurrent();
+  if (!st || !fnReady) return;
+  for (i32 i = st->stStrMark; i < fnStrList.count; i++) {
+    if (fnStrList.data[i] != s) continue;
+    fnStrList.data[i] = fnStrList.data[st->stStrMark];
+    fnStrList.data[st->stStrMark] = s;
+    st->stStrMark++;
+    return;
+  }
+}
+
+const char *FnStrText(uintptr_t value) {
+  SSTR *s = (SSTR *)value;
+  return s && s->sText ? s->sText : "";
+}
+
+InterpVar *FunctionLocalByName(const char *name) {
+  InterpVar *found = nullptr;
+  if (!name) return nullptr;
+  ForEachLocalName([&](const char *n, i32 slot) {
+    if (strcmp(n, name)) return false;
+    found = LocalAt(slot);
+    return true;
+  });
+  return found;
+}
+
+const char *FunctionLocalName(const InterpVar *var) {
+  const char *found = "";
+  ForEachLocalName([&](const char *n, i32 slot) {
+    if (LocalAt(slot) != var) return false;
+    found = n;
+    return true;
+  });
+  return found;
+}
+
+std::string FunctionValueText(const InterpVar *var) {
+  char b[16];
+  std::string text;
+  switch (var->ivType) {
+    case CODE_TYPE_STR: text = FnStrText(var->ivValue); break;
+    case CODE_TYPE_INT:
+    case CODE_TYPE_RESID: snprintf(b, sizeof b, "%08d", (i32)(u32)var->ivValue); text = b; break;
+    default: snprintf(b, sizeof b, "%08X", (u32)var->ivValue); text = b; break;
+  }
+  if (text.size() > 2047) text.resize(2047);
+  return text;
+}
+
+void FunctionLogLocals(void) {
+  ForEachLocalName([&](const char *n, i32 slot) {
+    Log(LOG_DEBUG, "  Local %02d %-30s = %s\n", slot, n, FunctionValueText(LocalAt(slot)).c_str());
+    return false;
+  });
+}
+
+char *FnProcessStrSubstitute(char *out, i32 outSize, const char *format, InterpVar *args) {
+  if (!out || outSize < 1) return out;
+  out[0] = 0;
+  if (!format) return out;
+  i32 len = 0;
+  const i32 room = outSize - 1;
+  auto put = [&](const char *text, size_t n) {
+    for (size_t i = 0; i < n && len < room; i++) out[len++] = text[i];
+  };
+  static const InterpVar terminator = {CODE_TYPE_NONE, 0};
+  const InterpVar *cursor = args ? args : &terminator;
+  i32 param = 0;
+  auto error = [&](int level, const char *fmt, auto... values) {
+    Log(level, "In %s:\n", RunName());
+    Log(level, fmt, values...);
+  };
+  const char *p = format;
+  while (*p && len < room) {
+    if (*p == '\\') {
+      p++;
+      if (*p) put(p++, 1);
+      continue;
+    }
+    if (*p != '%') {
+      put(p++, 1);
+      continue;
+    }
+    p++;
+    if (!*p) break;
+    if (cursor->ivType == CODE_TYPE_NONE)
+      error(LOG_ERROR, "FnProcessStrSubstitute: Too few parameters passed to function - no such param %d\n",
+            param);
+    char c = *p;
+    char b[32];
+    switch (c) {
+      case 's':
+        p++;
+        if (cursor->ivType == CODE_TYPE_STR && cursor->ivValue) {
+          const char *t = FnStrText(cursor->ivValue);
+          put(t, strlen(t));
+        } else {
+          error(LOG_ERROR, "FnProcessStrSubstitute: Param %d - not a STR type (type%d)\n", param,
+                (int)cursor->ivType);
+        }
+        break;
+      case 'i':
+      case 'd':
+        p++;
+        if (cursor->ivType == CODE_TYPE_INT || cursor->ivType == CODE_TYPE_RESID) {
+          snprintf(b, sizeof b, "%i", (i32)(u32)cursor->ivValue);
+          put(b, strlen(b));
+        } else {
+          error(LOG_ERROR, "FnProcessStrSubstitute: Param %d - not an INT type (type%d)\n", param,
+                (int)cursor->ivType);
+        }
+        break;
+      case 'c':
+        p++;
+        if (cursor->ivType == CODE_TYPE_INT) {
+          b[0] = (char)(u8)cursor->ivValue;
+          put(b, 1);
+        } else {
+          error(LOG_ERROR, "FnProcessStrSubstitute: Param %d - not a CHAR type (type%d)\n", param,
+                (int)cursor->ivType);
+        }
+        break;
+      case '{': {
+        p++;
+        std::string name;
+        while (*p && *p != '}') {
+          if (name.size() < 255) name += *p;
+          p++;
+        }
+        if (!*p) {
+          error(LOG_ERROR, "FnProcessStrSubstitute: no matching } to %%{%s\n", name.c_str());
+          out[len] = 0;
+          return out;
+        }
+        p++;
+        if (InterpVar *v = FunctionLocalByName(name.c_str())) {
+          if (v->ivType == CODE_TYPE_STR) {
+            const char *t = FnStrText(v->ivValue);
+            put(t, strlen(t));
+          } else if (v->ivType == CODE_TYPE_INT || v->ivType == CODE_TYPE_RESID) {
+            b[0] = (char)(u8)v->ivValue;
+            put(b, 1);
+          }
+        } else if (CVar *cv = CVarFind(name.c_str())) {
+          const char *t = CVarGetStr(cv);
+          put(t, strlen(t));
+        } else {
+          Log(LOG_DEBUG, "In %s:\n", RunName());
+          Log(LOG_DEBUG, "FnProcessStrSubstitute: No such local or cvar %s\n", name.c_str());
+        }
+        break;
+      }
+      default:
+        // The character is not consumed: it is copied as text next.
+        error(LOG_ERROR,
+              "FnProcessStrSubstitute: format entry %%%c - unknown format (skipping parm %d type%d)\n", c,
+              param, (int)cursor->ivType);
+        break;
+    }
+    if (cursor->ivType != CODE_TYPE_NONE) {
+      cursor++;
+      param++;
+    }
+  }
+  out[len] = 0;
+  return out;
+}
+
+void FunctionAliasAdd(InterpVar *local, FunctionAliasProc proc, uintptr_t target, uintptr_t extra) {
+  if (!local || !proc || !interpVars) return;
+  if (!fnReady) FunctionInit();
+  i32 i = DArrayAdd(&fnAliasDArray);
+  FunctionAlias *a = AliasAt(i);
+  a->variable = (u32)(local - interpVars);
+  a->target = target;
+  a->extra = extra;
+  a->proc = proc;
+  local->ivValue = 0;
+  proc(local, target, extra, FUNCTION_ALIAS_LOAD);
+}
+
+void FunctionAliasTransfer(int mode) {
+  InterpState *st = InterpCurrent();
+  if (!st || !fnReady) return;
+  for (i32 i = st->stAliasMark; i < fnAliasDArray.count; i++) {
+    FunctionAlias *a = AliasAt(i);
+    a->proc(&interpVars[a->variable], a->target, a->extra, mode);
+  }
+}
+
+void CVarAliasProc(InterpVar *local, uintptr_t target, uintptr_t, int mode) {
+  CVar *cv = (CVar *)target;
+  if (!cv || !local) return;
+  bool str = local->ivType == CODE_TYPE_STR;
+  bool num = local->ivType == CODE_TYPE_INT || local->ivType == CODE_TYPE_RESID;
+  if (mode == FUNCTION_ALIAS_LOAD) {
+    if (str && !local->ivValue) local->ivValue = (uintptr_t)FnStrNew(CVarGetStr(cv), 0);
+    if (num) local->ivValue = (u32)CVarGetInt(cv);
+    if (str || num)
+      TraceLine("CVARALIAS: Local %s = %s (%s)\n%s", FunctionLocalName(local), cv->name,
+                FunctionValueText(local), "");
+  } else if (mode == FUNCTION_ALIAS_STORE) {
+    if (str || num)
+      TraceLine("CVARALIAS: %s = Local %s (%s)\n%s", cv->name, FunctionLocalName(local),
+                FunctionValueText(local), "");
+    if (str) CVarSetStr(cv, FnStrText(local->ivValue));
+    if (num) CVarSetInt(cv, (i32)(u32)local->ivValue);
+  }
 }

@@ -3,8 +3,13 @@
 // decompiler, disassembler and console read names and types by it.
 #pragma once
 
+#include <ctime>
+#include <string>
+
 #include "core/common.h"
 #include "script/interp.h"
+
+struct SSTR;
 
 enum {
   FUNCTION_COUNT = 158,     // entries before the all-zero end entry
@@ -32,6 +37,69 @@ extern const FunctionEntry FunctionTable[FUNCTION_COUNT + 1];
 i32 FunctionFind(const char *name);
 // Number of parameter types of entry index up to its terminator (CODE_TYPE_ETC included).
 int FunctionParamCount(i32 index);
+
+// Run scope: the strings built-ins return and the aliases of locals live
+// until the end of the run that made them.
+
+enum {
+  FUNCTION_ALIAS_LOAD = 0,   // target to local
+  FUNCTION_ALIAS_STORE = 1,  // local to target
+  FUNCTION_SUBST_BYTES = 8192,  // expansion buffer of the format built-ins
+};
+
+// Copies between a local and its target (a resource id or a CVar) in mode.
+typedef void (*FunctionAliasProc)(InterpVar *local, uintptr_t target, uintptr_t extra, int mode);
+
+struct FunctionAlias {
+  u32 variable;        // index of the local in interpVars
+  uintptr_t target;    // resource id or CVar
+  uintptr_t extra;     // the property descriptor of a property alias, else 0
+  FunctionAliasProc proc;
+};
+
+// The month names ("january".."december", "") and weekday names ("sunday".."saturday", "").
+extern const char *const functionMonthNames[13];
+extern const char *const functionWeekdayNames[8];
+// mktime of 1 February 1970 00:00:00 local time, daylight saving off: script times count from it.
+extern time_t functionTimeBase;
+
+// Creates the registry, the string list and the alias array; logs the table size.
+void FunctionInit(void);
+// Frees them again.
+void FunctionUnInit(void);
+// Opens the scope of a new run (called by the interpreter).
+void FunctionBegin(InterpState *state);
+// Stores the run's aliases, drops its strings and closes its scope.
+void FunctionEnd(InterpState *state);
+// Zeroes every non-int argument whose value is registered.
+void FunctionRegistryFilterArgs(InterpVar *args);
+void FunctionRegistryAdd(u32 value);
+void FunctionRegistryRemove(u32 value);
+// The interned string of text (NULL is ""; length below 1: its strlen) for a
+// handler's str result; valid until the current run ends.
+SSTR *FnStrNew(const char *text, i32 length);
+// FnStrNew(text, 0).
+SSTR *FnStr(const char *text);
+// Hands a string of the current run over to the caller's run.
+void FnStrKeep(SSTR *s);
+// The text of a str value: "" when it holds no string.
+const char *FnStrText(uintptr_t value);
+// The running script's local of that name (exact case), or NULL.
+InterpVar *FunctionLocalByName(const char *name);
+// The name of a local of the running script, or "".
+const char *FunctionLocalName(const InterpVar *var);
+// Logs the running script's locals at LOG_DEBUG.
+void FunctionLogLocals(void);
+// Expands the script format text into out (outSize bytes) with args; returns out.
+char *FnProcessStrSubstitute(char *out, i32 outSize, const char *format, InterpVar *args);
+// Binds local to target through proc for the rest of the run: local = 0, then a load.
+void FunctionAliasAdd(InterpVar *local, FunctionAliasProc proc, uintptr_t target, uintptr_t extra);
+// Moves every alias of the current run in mode (around the ResParseEvent built-in).
+void FunctionAliasTransfer(int mode);
+// Alias procedure of CVarAlias: target is the CVar.
+void CVarAliasProc(InterpVar *local, uintptr_t target, uintptr_t extra, int mode);
+// The value text of a local as the dumps and trace lines show it.
+std::string FunctionValueText(const InterpVar *var);
 
 // The handlers, named Fn and the built-in's name, grouped by family in their
 // own files. Three pairs of entries share one: 92/103, 93/104 and 94/105.

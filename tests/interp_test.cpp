@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "res/res.h"
+#include "script/code.h"
+#include "script/compile.h"
+#include "script/interp.h"
+#include "script/sstr.h"
+#include "script_fixture.h"
+#include "scriptlib/function.h"
+
+namespace {
+
+class InterpTest : public ScriptTest {
+ public:
+  void Start(const std::string &ini = "") {
+    if (!ini.empty()) game.Write("q7.ini", ini);
+    CodeInit();
+    res.rID = 77;
+    res.rName = name;
+    res.rScriptID = -1;
+  }
+  void TearDown() override {
+    interpLibrary.functions = saved;
+    CodeUnInit();
+  }
+  SSTR *Block(const std::string &body) {
+    SSTR *block = nullptr;
+    EXPECT_EQ(Compile(S(body), &block, 1, nullptr), 0) << body << "\n" << game.Read("q7snoop.log");
+    return block;
+  }
+  // Runs body; the final BLOCK_CMD.
+  i32 Run(const std::string &body, int *rc = nullptr) {
+    SSTR *block = Block(body);
+    i32 cmd = -12345;
+    int r = Interp("@test", block, &res, &cmd);
+    if (rc) *rc = r;
+    return cmd;
+  }
+  // Replaces built-in 0 ("Version") by handler for this test.
+  void Override(InterpHandler handler, int index = 0) {
+    saved = interpLibrary.functions;
+    table.assign(saved, saved + interpLibrary.functionCount);
+    table[index].handler = handler;
+    interpLibrary.functions = table.data();
+  }
+  Res res = {};
+  char name[16] = "thing";
+  const InterpFunction *saved = interpLibrary.functions;
+  std::vector<InterpFunction> table;
+};
+
+TEST_F(InterpTest, ArithmeticIs32BitAndNeverTraps) {
+  Start();
+  struct Row {
+    const char *expr;
+    i32 value;
+  } rows[] = {
+      {"1 / 0", 0}, {"7 % 0", 7}, {"-7 / 2", -3}, {"-7 % 2", -1}, {"1 << 33", 2},
+      {"-8 >> 1", -4}, {"2 * 3 + 1", 7}, {"2 + 3 * 4", 14}, {"2147483647 + 1", INT32_MIN}, {"65536 * 65536", 0},
+      {"5 > 3 && 2 > 9", 0}, {"0 || 7", 1}, {"!0 + `0", 0}, {"-(3)", -3}, {"6 \\ 3", 5},
+      {"6 & 3 | 8", 10}, {"3 <= 3", 1}, {"-1 < 1", 1},
+  };
+  for (const Row &r : rows)
+    EXPECT_EQ(Run(std::string("{BLOCK_CMD = ") + r.expr + ";}"), r.value) << r.expr;
+}
+
+TEST_F(InterpTest, VariablesAssignmentsAndLoops) {
+  Start();
+  struct Row {
+    const char *body;
+    i32 value;
+  } rows[] = {
+      {"{int x; x = 9; x %= 0; BLOCK_CMD = x;}", 9},
+      {"{int x; x = 9; x /= 0; BLOCK_CMD = x;}", 0},
+      {"{int x; x = -20; x /= 3; x -= 1; x *= 2; x <<= 1; x >>= 1; BLOCK_CMD = x;}", -14},
+      {"{int x; x = 5; x++; ++x; x--; BLOCK_CMD = x;}", 6},
+      {"{int i, s; i = 0; s = 0; while (i < 100) { s += i; i++; } BLOCK_CMD = s;}", 4950},
+      {"{int i; i = 0; while (1) { i++; if (i == 10) stop; BLOCK_CMD = i;}}", 9},
+      {"{str a, b; a = \"Ab\"; b = \"Ab\"; BLOCK_CMD = a == b;}", 1},
+      {"{str a, b; a = \"Ab\"; b = \"ab\"; BLOCK_CMD = a == b;}", 0},
+      {"{int m, d; m = 0 - 2147483647; m -= 1; d = 0 - 1; BLOCK_CMD = m / d;}", INT32_MIN},
+      {"{int m, d; m = 0 - 2147483647; m -= 1; d = 0 - 1; BLOCK_CMD = m % d;}", 0},
+      {"{int m, d; m = 0 - 2147483647; m -= 1; d = 0 - 1; m /= d; BLOCK_CMD = m;}", INT32_MIN},
+  };
+  for (const Row &r : rows) EXPECT_EQ(Run(r.body), r.value) << r.body;
+}
+
+TEST_F(InterpTest, AnEmptyBlockRunsNothingAndLeavesTheOutValue) {
+  Start();
+  std::string bytes("<code>\0\0", 8);
+  i32 cmd = 5;
+  EXPECT_EQ(Interp("@x", S(bytes), &res, &cmd), 0);
+  EXPECT_EQ(cmd, 5);
+  EXPECT_EQ(Interp("@x", S("plain text"), &res, &cmd), 1);
+}
+
+TEST_F(InterpTest, LogAndLogStrExpandFormats) {
+  Start();
+  Run("{int x; str s; x = 65; s = \"hi\"; LogStr(0, \"[%s=%i %c \\\\%]\", s, x, x); Log(4, \"warned\"); Log(9, \"lost\");}");
+  EXPECT_NE(game.Read("boot.log").find("bt!: [hi=65 A %]"), std::string::npos) << game.Read("boot.log");
+  EXPECT_NE(game.Read("warning.log").find("warned"), std::string::npos);
+  Run("{int score; score = 65; LogStr(0, \"<%{score}>\");}");
+  EXPECT_NE(game.Read("boot.log").find("<A>"), std::string::npos);
+  std::string err = game.Read("error.log");
+  EXPECT_NE(err.find("In thing@test:\n"), std::string::npos);
+  EXPECT_NE(err.find("FnProcessStrSubstitute: Too few parameters passed to function - no such param 0\n"),
+            std::string::npos);
+  Run("{LogStr(0, \"(%s %s)\", \"x\"); LogStr(0, \"{%s}\", 5); LogStr(0, \"ab%%\");}");
+  std::string boot = game.Read("boot.log");
+  EXPECT_NE(boot.find("(x )"), std::string::npos);
+  EXPECT_NE(boot.find("{}"), std::string::npos);
+  EXPECT_NE(boot.find("ab"), std::string::npos);
+  err = game.Read("error.log");
+  EXPECT_NE(err.find("Param 1 - not a STR type (type0)"), std::string::npos);
+  EXPECT_NE(err.find("Param 0 - not a STR type (type1)"), std::string::npos);
+  EXPECT_NE(err.find("format entry %% - unknown format (skipping parm 0 type0)"), std::string::npos);
+  Run("{LogStr(0, \"open %{name\");}");
+  EXPECT_NE(game.Read("error.log").find("FnProcessStrSubstitute: no matching } to %{name\n"),
+            std::string::npos);
+}
+
+SSTR *nestBlock = nullptr;
+Res *nestRes = nullptr;
+int nestDepth = 0, nestRefused = 0;
+void Nest(InterpCell *, InterpVar *) {
+  nestDepth++;
+  if (Interp("@nest", nestBlock, nestRes, nullptr)) nestRefused++;
+}
+
+TEST_F(InterpTest, RunsNestAHundredDeepAndRestoreTheirVariables) {
+  Start();
+  Override(Nest);
+  // Every level holds locals and a pending expression, so the arrays are shared at depth.
+  nestBlock = Block("{int a, b; str s; a = 3; s = \"q\"; BLOCK_CMD = 1; b = a + Version(); BLOCK_CMD = a + b;}");
+  nestRes = &res;
+  i32 cmd = 0;
+  EXPECT_EQ(Interp("@nest", nestBlock, &res, &cmd), 0);
+  EXPECT_EQ(nestDepth, 100);
+  EXPECT_EQ(nestRefused, 1);
+  // The handler writes no result: the call yields the argument count that lay in its cell (0).
+  EXPECT_EQ(cmd, 6);
+  EXPECT_NE(game.Read("error.log").find("Interp: Tried to exceed maximum recursion depth of 100 - cut it out\n"),
+            std::string::npos);
+  i32 count = -1;
+  InterpGetStates(&count);
+  EXPECT_EQ(count, 0);
+}
+
+void MakeString(InterpCell *result, InterpVar *) { result->icValue = (uintptr_t)FnStrNew("scoped-text", 0); }
+
+TEST_F(InterpTest, StringsOfBuiltinsLiveUntilTheRunEnds) {
+  Start();
+  Override(MakeString, 6);
+  SSTR *probe = S("scoped-text");
+  SSTR *block = Block("{str s; s = ParamStr(1); BLOCK_CMD = s == \"scoped-text\";}");
+  i32 before = probe->sNum, cmd = 0;
+  EXPECT_EQ(Interp("@test", block, &res, &cmd), 0);
+  EXPECT_EQ(cmd, 1);
+  EXPECT_EQ(probe->sNum, before);
+}
+
+void DumpStack(InterpCell *, InterpVar *) { InterpDumpCallstack(); }
+
+TEST_F(InterpTest, CallStackDumpListsRunsAndLocals) {
+  Start();
+  Override(DumpStack);
+  Run("{int x; str s; x = 42; Version();}");
+  std::string dbg = game.Read("debug.log");
+  EXPECT_NE(dbg.find("Q7 Callstack:\n"), std::string::npos) << dbg;
+  EXPECT_NE(dbg.find("00. thing@test"), std::string::npos) << dbg;
+  EXPECT_NE(dbg.find("  Local 00 x                              = 00000042\n"), std::string::npos) << dbg;
+  // A str local holding no string shows as empty text.
+  EXPECT_NE(dbg.find("  Local 01 s                              = \n"), std::string::npos) << dbg;
+}
+
+TEST_F(InterpTest, InstructionLimitStopsTheRun) {
+  Start("codeMaxInstr 0\n");
+  int rc = -1;
+  EXPECT_EQ(Run("{BLOCK_CMD = 1; BLOCK_CMD = 2;}", &rc), 0);
+  EXPECT_EQ(rc, 0);
+  std::string snoop = game.Read("q7snoop.log");
+  EXPECT_NE(snoop.find("In thing@test: "), std::string::npos) << snoop;
+  EXPECT_NE(snoop.find("\ninterp: Max instruction limit 0 exceeded  - exiting.\n"), std::string::npos);
+}
+
+TEST_F(InterpTest, EndlessLoopEndsAtTheLimit) {
+  Start("codeMaxInstr 1000\n");
+  int rc = -1;
+  EXPECT_GT(Run("{int i; while (1) { i++; BLOCK_CMD = i; }}", &rc), 0);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(game.Read("q7snoop.log").find("Max instruction limit 1000 exceeded"), std::string::npos);
+}
+
+TEST_F(InterpTest, TraceModeLogsInstructionsAndStillHandsBackBlockCmd) {
+  Start("codeDebugInterp 1\n");
+  EXPECT_EQ(Run("{BLOCK_CMD = 4; stop;}"), 4);
+  std::string snoop = game.Read("q7snoop.log");
+  EXPECT_NE(snoop.find("interp: TERM encountered - exiting.\n"), std::string::npos) << snoop;
+  EXPECT_NE(snoop.find("Instructions executed: "), std::string::npos);
+  EXPECT_NE(snoop.find(" 00000004"), std::string::npos);
+}
+
+TEST_F(InterpTest, HexDump) {
+  Start();
+  InterpHexDump(S(std::string("A\x01z", 3)), 1);
+  EXPECT_NE(game.Read("q7snoop.log").find("0000:  41 01 7A " + std::string(13 * 3, ' ') + "  A.z\n"),
+            std::string::npos)
+      << game.Read("q7snoop.log");
+}
+
+}  // namespace
