@@ -147,8 +147,8 @@ TEST_F(ScriptFileTest, WriteGivesBackTheSourceAndCompilesAgain) {
   ASSERT_EQ(XFileOpen(&xf, "out.q7", XFILE_MODE_WRITE), XFILE_STATUS_OK);
   EXPECT_EQ(ScriptWrite(&script->res, xf), 1);
   XFileClose(&xf);
-  // Without a decompiler the labels stay compiled and their source as read is written.
-  EXPECT_EQ(game.Read("out.q7"), "{\n@create\n{ BLOCK_CMD = 1; }\n@draw\n{\n  BLOCK_CMD = 2;\n}\n}");
+  // The labels are written decompiled, their names in upper case, and compiled again.
+  EXPECT_EQ(game.Read("out.q7"), "{\n@CREATE\n{\n  BLOCK_CMD=1;\n}\n@DRAW\n{\n  BLOCK_CMD=2;\n}\n}");
   EXPECT_EQ(List(), "@create=<code>|@draw=<code>|");
   EXPECT_EQ(script->scEventMask, (u32)(CODE_EVENT_CREATE | CODE_EVENT_DRAW));
   // Without an owner nothing is written.

@@ -1,0 +1,332 @@
+// The decompiler keeps no syntax tree: a stack of text fragments, one per pending
+// operand or statement, joined as the operators arrive, and a stack of the end
+// offsets of the open if/else/while blocks. Offsets are 32-bit so that a long
+// text cannot wrap them.
+#include "script/decomp.h"
+
+#include <string>
+#include <vector>
+
+#include "script/code.h"
+#include "script/codeblock.h"
+#include "script/disasm.h"
+#include "script/sstr.h"
+#include "script/sysvar.h"
+#include "scriptlib/function.h"
+
+namespace {
+
+enum {
+  PREC_POST_DEC = 62,
+  PREC_POST_INC = 63,
+  PREC_PRE_DEC = 64,
+  PREC_PRE_INC = 65,
+  PREC_COMPLEMENT = 66,
+  PREC_NEG = 67,
+  PREC_NOT = 68,
+  PREC_PRIMARY = 69,
+  INDENT_MAX = 99,
+};
+
+struct DecompState {
+  std::string text;          // fragments one after another, each ended by a NUL
+  std::vector<i32> starts;   // start of each fragment in text
+  std::vector<u8> prec;      // precedence of each fragment
+  std::vector<i32> blocks;   // end offsets of the open blocks
+};
+
+DecompState *decomp;
+int dEnable;
+void *dContext;
+
+void Push(const std::string &s, int p) {
+  decomp->starts.push_back((i32)decomp->text.size());
+  decomp->prec.push_back((u8)p);
+  decomp->text += s;
+  decomp->text += '\0';
+}
+
+// Text of the top fragment, without its NUL.
+std::string Top() {
+  i32 start = decomp->starts.back();
+  return decomp->text.substr((size_t)start, decomp->text.size() - 1 - (size_t)start);
+}
+
+void SetTop(const std::string &s, int p) {
+  decomp->text.resize((size_t)decomp->starts.back());
+  decomp->text += s;
+  decomp->text += '\0';
+  decomp->prec.back() = (u8)p;
+}
+
+void Pop() {
+  decomp->text.resize((size_t)decomp->starts.back());
+  decomp->starts.pop_back();
+  decomp->prec.pop_back();
+}
+
+bool Underflow(size_t need) {
+  // The first fragment is the opening brace; operands lie above it.
+  if (decomp->starts.size() >= need + 1) return false;
+  CodeDebugPrintf(dEnable, dContext,
+                  "internal error (decomp): source marker underflow.\nThis shouldn't happen; it's an error in the "
+                  "program. Contact your Sys Admin.\n");
+  return true;
+}
+
+std::string Paren(const std::string &s) { return "(" + s + ")"; }
+
+bool Binary(const char *op, int p) {
+  if (Underflow(2)) return false;
+  int rp = decomp->prec.back();
+  std::string r = Top();
+  Pop();
+  int lp = decomp->prec.back();
+  std::string l = Top();
+  if (p > rp || rp == OP_ASSIGN || rp == OP_EQ || rp == OP_NE) r = Paren(r);
+  if (p >= lp || lp == OP_ASSIGN || lp == OP_EQ || lp == OP_NE) l = Paren(l);
+  SetTop(l + op + r, p);
+  return true;
+}
+
+std::string Quote(const char *s, u32 len) {
+  std::string q = "\"";
+  for (u32 i = 0; i < len; i++) {
+    unsigned char c = (unsigned char)s[i];
+    switch (c) {
+      case '"': case '\'': case '\\': case '?': q += '\\'; q += (char)c; break;
+      case 7: q += "\\a"; break;
+      case 8: q += "\\b"; break;
+      case 12: q += "\\f"; break;
+      case 10: q += "\\n"; break;
+      case 13: q += "\\r"; break;
+      case 9: q += "\\t"; break;
+      case 11: q += "\\v"; break;
+      default: q += (char)c; break;
+    }
+  }
+  return q + "\"";
+}
+
+void Indent(std::string &out, int depth) {
+  int n = depth * 2;
+  if (n > INDENT_MAX) n = INDENT_MAX;
+  if (n > 0) out.append((size_t)n, ' ');
+}
+
+bool StartsWith(const char *s, const char *prefix) {
+  while (*prefix)
+    if (*s++ != *prefix++) return false;
+  return true;
+}
+
+std::string Layout() {
+  std::string &t = decomp->text;
+  for (size_t i = 0; i + 1 < decomp->starts.size(); i++) {
+    const char *f = t.c_str() + decomp->starts[i];
+    size_t nul = (size_t)decomp->starts[i + 1] - 1;
+    char sep = ';';
+    if (f[0] == '{' || f[0] == '}') sep = '\n';
+    else if (StartsWith(f, "if(") || StartsWith(f, "while(") || std::string(f) == "else") sep = ' ';
+    t[nul] = sep;
+  }
+  if (!t.empty()) t.pop_back();  // the NUL of the last fragment
+  std::string out;
+  int depth = 0;
+  for (size_t i = 0; i < t.size(); i++) {
+    char c = t[i];
+    out += c;
+    if (c == '"') {
+      for (i++; i < t.size(); i++) {
+        out += t[i];
+        if (t[i] == '\\' && i + 1 < t.size()) out += t[++i];
+        else if (t[i] == '"') break;
+      }
+    } else if (c == '{') {
+      depth++;
+    } else if (c == ';' || c == '\n') {
+      if (i + 1 < t.size() && t[i + 1] == '}' && depth > 0) depth--;
+      if (c == ';') out += '\n';
+      Indent(out, depth);
+    }
+  }
+  return out;
+}
+
+int Fail(int result, const char *message) {
+  CodeDebugPrintf(dEnable, dContext, "%s", message);
+  return result;
+}
+
+const char *const invalidNull =
+    "decompile error: invalid NULL op-code encountered.\nThis shouldn't happen. Notify your Sys Admin of this error.\n";
+
+}  // namespace
+
+void DecompInit(void) {
+  if (!decomp) decomp = new DecompState;
+  decomp->text.reserve(8192);
+}
+
+void DecompUnInit(void) {
+  delete decomp;
+  decomp = nullptr;
+}
+
+int Decompile(SSTR *block, SSTR **out, int enable, void *context) {
+  dEnable = enable;
+  dContext = context;
+  if (!block || !CodeBlockIs((const u8 *)block->sText, block->sLen))
+    return Fail(2, "decompile error: this is not a compiled program!\n");
+  if (!decomp) DecompInit();
+  decomp->text.clear();
+  decomp->starts.clear();
+  decomp->prec.clear();
+  decomp->blocks.clear();
+  const u8 *code = (const u8 *)block->sText;
+  u32 len = block->sLen;
+  bool debug = (codeFlags & CODE_FLAG_DEBUG_DECOMP) != 0;
+  i32 nSys = CodeSysVarCount();
+  char name[32];
+  Push("{", PREC_PRIMARY);
+
+  i32 types = CodeBlockFindSection(code, len, CODE_SECTION_TYPES);
+  if (types >= 0) {
+    i32 end = CodeBlockSectionEnd(code, len, types);
+    static const char *const typeNames[] = {"<unrecognized type> ", "int ", "str ", "thing ", "resid ", "exit "};
+    for (i32 p = types + CODE_SECTION_HEADER, slot = 0; p < end; p++, slot++) {
+      u8 type = code[p];
+      if (slot > 0 && type == code[p - 1]) {
+        decomp->text.back() = ',';
+        decomp->text += " ";
+        decomp->text += '\0';
+      } else {
+        Push(typeNames[type <= CODE_TYPE_EXIT ? type : 0], PREC_PRIMARY);
+      }
+      CodeVarName(block, nSys + slot, name);
+      SetTop(Top() + name, PREC_PRIMARY);
+    }
+  }
+
+  i32 pc = 0, end = 0;
+  i32 section = CodeBlockFindSection(code, len, CODE_SECTION_CODE);
+  if (section >= 0) {
+    pc = section + CODE_SECTION_HEADER;
+    end = CodeBlockSectionEnd(code, len, section);
+  }
+  u16 lastNumber = 0;
+  auto closeBlocks = [&](i32 at) {
+    while (!decomp->blocks.empty() && decomp->blocks.back() == at) {
+      Push("}", PREC_PRIMARY);
+      decomp->blocks.pop_back();
+    }
+  };
+  while (pc < end) {
+    int op = code[pc];
+    if (debug) CodeDebugPrintf(enable, context, "\n^G%04X^A: ^a%02X %04X^G", pc, op, (int)decomp->starts.size() - 1);
+    closeBlocks(pc);
+    if (!CodeOpIsValid(op) || op == OP_PUSHG || op == OP_PUSHP) {
+      CodeDebugPrintf(enable, context,
+                      "decompile error: unrecognized op-code: %02X\nThis shouldn't happen. Notify your Sys Admin of "
+                      "this error.\n",
+                      op);
+      return 2;
+    }
+    i32 size = CodeOpOperandSize(code, pc, end);
+    if (size < 0) return Fail(2, "decompile error: this is not a compiled program!\n");
+    const u8 *p = code + pc + 1;
+    i32 next = pc + 1 + size;
+    switch (op) {
+      case OP_NULL: return Fail(2, invalidNull);
+      case OP_STOP: Push("stop", PREC_PRIMARY); break;
+      case OP_EXEC: case OP_EXECR: {
+        u16 fn = CodeRead16(p);
+        if (fn >= FUNCTION_COUNT) return Fail(2, "decompile error: this is not a compiled program!\n");
+        if (Underflow(1)) return 1;
+        Pop();  // the argument count
+        size_t n = lastNumber;
+        if (n == 0) {
+          Push(std::string(FunctionTable[fn].name) + "()", PREC_PRIMARY);
+        } else {
+          if (Underflow(n)) return 1;
+          std::string args;
+          size_t first = decomp->starts.size() - n;
+          for (size_t i = first; i < decomp->starts.size(); i++) {
+            if (i > first) args += ',';
+            args += decomp->text.c_str() + decomp->starts[i];
+          }
+          for (size_t i = 1; i < n; i++) Pop();
+          SetTop(std::string(FunctionTable[fn].name) + "(" + args + ")", PREC_PRIMARY);
+        }
+        break;
+      }
+      case OP_PUSHV: case OP_PUSHV4: case OP_PUSHV1: case OP_PUSHV2: {
+        u32 v = op == OP_PUSHV1 ? p[0] : op == OP_PUSHV2 ? CodeRead16(p) : CodeRead32(p);
+        Push(std::to_string((i32)v), PREC_PRIMARY);
+        lastNumber = (u16)v;
+        break;
+      }
+      case OP_PUSHL: {
+        i32 index = CodeRead16(p);
+        CodeVarName(block, index, name);
+        Push(name, PREC_PRIMARY);
+        break;
+      }
+      case OP_PUSHPT: {
+        SSTR *s = CodeStrGet(CodeRead32(p));
+        if (!s) return Fail(2, "decompile error: this is not a compiled program!\n");
+        Push(Quote(s->sText, s->sLen), PREC_PRIMARY);
+        break;
+      }
+      case OP_GOTO: {
+        i32 target = CodeRead16(p);
+        if (target > next && !decomp->blocks.empty() && decomp->blocks.back() == next) {
+          Push("}", PREC_PRIMARY);
+          Push("else", PREC_PRIMARY);
+          Push("{", PREC_PRIMARY);
+          decomp->blocks.back() = target;
+        }
+        break;
+      }
+      case OP_IFZ: case OP_WHILEZ:
+        if (Underflow(1)) return 1;
+        decomp->blocks.push_back(CodeRead16(p));
+        SetTop(std::string(op == OP_IFZ ? "if(" : "while(") + Top() + ")", PREC_PRIMARY);
+        Push("{", PREC_PRIMARY);
+        break;
+      case OP_TEXT: SetTop(Top() + "/*" + (const char *)p + "*/", decomp->prec.back()); break;
+      case OP_POP: case OP_NOP: break;
+      case OP_POST_DEC: case OP_POST_INC:
+        if (Underflow(1)) return 1;
+        SetTop(Top() + (op == OP_POST_DEC ? "-- " : "++ "), op == OP_POST_DEC ? PREC_POST_DEC : PREC_POST_INC);
+        break;
+      case OP_PRE_DEC: case OP_PRE_INC:
+        if (Underflow(1)) return 1;
+        SetTop((op == OP_PRE_DEC ? " --" : " ++") + Top(), op == OP_PRE_DEC ? PREC_PRE_DEC : PREC_PRE_INC);
+        break;
+      case OP_COMPLEMENT: case OP_NEG: case OP_NOT: {
+        if (Underflow(1)) return 1;
+        int prec = op == OP_COMPLEMENT ? PREC_COMPLEMENT : op == OP_NEG ? PREC_NEG : PREC_NOT;
+        std::string t = Top();
+        if (decomp->prec.back() < prec) t = Paren(t);
+        SetTop((op == OP_COMPLEMENT ? "`" : op == OP_NEG ? " -" : "!") + t, prec);
+        break;
+      }
+      default:
+        if (!CodeOpText(op) || !Binary(CodeOpText(op), op)) return CodeOpText(op) ? 1 : 2;
+        break;
+    }
+    if (debug) {
+      if (op == OP_POP) CodeDebugPrintf(enable, context, " %04X : ;", (int)decomp->starts.size() - 1);
+      else CodeDebugPrintf(enable, context, " %04X : %s", (int)decomp->starts.size() - 1, Top().c_str());
+    }
+    pc = next;
+  }
+  closeBlocks(end);
+  if (!decomp->blocks.empty()) return Fail(1, "decompile error: Stack non-zero after decompile.\n");
+  Push("}", PREC_PRIMARY);
+  std::string text = Layout();
+  // The explicit length keeps every byte: a "~" inside a string constant survives.
+  *out = SStrNew(&text[0], (i32)text.size(), 1);
+  return 0;
+}
