@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/index.h"
 #include "core/log.h"
@@ -67,6 +68,30 @@ inline void SetNum(InterpCell *c, u32 v) {
 inline void StoreNum(InterpCell *c, u32 v) {
   SetNum(c, v);
   if (c->icRef && !IsPointerType(c->icRef->ivType)) c->icRef->ivValue = v;
+}
+
+inline void PushInt(InterpCell *c, u32 v) {
+  c->icRef = nullptr;
+  c->icType = CODE_TYPE_INT;
+  c->icValue = v;
+}
+inline void PushVar(InterpCell *c, InterpVar *var) {
+  c->icRef = var;
+  c->icType = var->ivType;
+  c->icValue = var->ivValue;
+}
+
+// What OP_ASSIGN writes into a and its variable from b. A reference goes only
+// where a reference of the same kind fits; a number written into a str or
+// thing variable leaves it without one.
+inline uintptr_t AssignedValue(const InterpCell *a, const InterpCell *b) {
+  uintptr_t v = b->icValue;
+  if (IsPointerType(a->icType) || IsPointerType(b->icType)) {
+    u8 target = a->icRef ? a->icRef->ivType : a->icType;
+    if (IsPointerType(target) && target != b->icType) v = 0;
+    else if (!IsPointerType(target) && IsPointerType(b->icType)) v = (u32)v;
+  }
+  return v;
 }
 
 // Offset of a section with tag, or -1; the chain ends at tag 0.
@@ -210,238 +235,607 @@ void BadBlock(const InterpState *st, i32 pc, const char *what) {
   Log(LOG_ERROR, "Interp: %s at %04X - run stopped\n", what, pc);
 }
 
-// The instruction loop of the top run.
-void Run(i32 pc, i32 codeEnd) {
-  i32 index = iStateStackDArray.count - 1;
-  InterpState *st = StateAt(index);
-  const u8 *code = st->stCode;
-  const bool trace = Debug();
-  const i32 localBase = iNSys + st->stLocalOffset;
-  const i32 localLimit = localBase + st->stLocalCount;
-  const i32 localOffset = st->stLocalOffset;
-  InterpCell *stack = iStack;
-  i32 sp = iSp;
-  i32 count = iInstrCount;
-  const i32 limit = iMaxInstr;
-  int op = 0;
-  while (pc < codeEnd) {
-    if (count > limit) {
-      CodeDebugPrintf(1, nullptr,
-                      "In %s: ^G%04X^A: ^c%02X^a\ninterp: ^CMax instruction limit %d exceeded  - exiting.\n",
-                      st->stName, pc, op, limit);
-      break;
-    }
-    count++;
-    op = code[pc++];
-    InterpCell *a, *b;
+// The instruction loop runs in one of three modes. Checked mode tests the
+// instruction limit before every instruction and every operand as it comes.
+// Trace mode is checked mode with a trace line per instruction. Fast mode runs
+// a run whose code section was checked as a whole (every operand, every jump
+// target) and tests the limit only at jumps and after built-in calls, where it
+// hands back to checked mode while the limit is still out of reach; so both
+// stop at the same instruction.
+enum { MODE_CHECKED, MODE_FAST, MODE_TRACE };
+// How a stretch of the loop ended: the run is over, or it goes on in the other mode.
+enum { LOOP_DONE, LOOP_FAST, LOOP_CHECKED };
+// Opcodes of fast mode's copy only; in code these numbers are no-ops, which the
+// copy holds as OP_NOP. A pair runs as one dispatch and counts as two
+// instructions; its second opcode stays in place for jumps that land on it.
+enum : u8 {
+  OP_FAST_POST_INC_POP = 69,    // OP_POST_INC, OP_POP
+  OP_FAST_POST_DEC_POP = 70,    // OP_POST_DEC, OP_POP
+  OP_FAST_ADD_ASSIGN_POP = 71,  // OP_ADD_ASSIGN, OP_POP
+  OP_FAST_SUB_ASSIGN_POP = 72,  // OP_SUB_ASSIGN, OP_POP
+  OP_FAST_ASSIGN_POP = 73,      // OP_ASSIGN, OP_POP
+  OP_FAST_PUSHL_PUSHL = 74,     // OP_PUSHL, OP_PUSHL
+  OP_FAST_END = 255,            // follows the last instruction
+};
+
+// The run as the loop sees it.
+struct RunInfo {
+  i32 index;            // of the run's state
+  const u8 *code;
+  i32 codeStart, codeEnd;
+  i32 localOffset, localCount;
+  i32 limit;
+  i32 softLimit;        // fast mode goes on while the count at a jump is at most this
+  int checked;          // whole-section check: 0 not yet made, 1 passed, -1 failed
+  // Fast mode's copy of the block up to codeEnd: no-ops read OP_NOP, local
+  // numbers are moved by localOffset already, jumps out of the section land
+  // on codeEnd, and OP_FAST_END follows.
+  std::vector<u8> ops;
+};
+
+// The loop's registers, handed from one stretch to the next.
+struct Regs {
+  i32 pc;
+  i32 count;
+  int op;  // the last opcode executed
+  i32 sp;
+};
+
+// Checks the whole code section for fast mode: every instruction with its
+// operands lies inside it, every jump lands on an instruction or at the end,
+// every variable number names a system variable or a local of this run, and
+// every built-in number is known. Makes ri.ops.
+bool CheckSection(RunInfo &ri) {
+  const u8 *code = ri.code;
+  const i32 start = ri.codeStart, end = ri.codeEnd;
+  if ((int64_t)iNSys + ri.localOffset + ri.localCount > 0xFFFF) return false;
+  std::vector<u8> &ops = ri.ops;
+  ops.assign(code, code + end);
+  ops.push_back(OP_FAST_END);
+  std::vector<bool> at((size_t)end + 1, false);
+  std::vector<i32> targets;  // operand offset, then target
+  for (i32 pc = start; pc < end;) {
+    at[(size_t)pc] = true;
+    const u8 op = code[pc];
+    i32 size = 0;
     switch (op) {
-      case OP_STOP:
-        if (trace) {
-          iSp = sp;
-          CodeDebugPrintf(1, nullptr, "^G%04X^A: ^c%02X^a\ninterp: ^CTERM encountered - exiting.\n", pc, 1);
-        }
-        goto done;
       case OP_EXEC:
-      case OP_EXECR: {
-        u32 fi = CodeRead16(code + pc);
-        pc += 2;
-        if (!interpLibrary.functions || fi >= (u32)interpLibrary.functionCount) {
-          BadBlock(st, pc, "call of an unknown built-in");
-          goto done;
-        }
-        i32 n = (i16)(u16)stack[--sp].icValue;
-        if (n < 0 || n > sp || st->stArgOffset + n >= INTERP_ARG_SLOTS) {
-          BadBlock(st, pc, "bad argument count");
-          goto done;
-        }
-        InterpVar *args = iArgs + st->stArgOffset;
-        iArgCount = n;
-        args[n].ivType = CODE_TYPE_NONE;
-        args[n].ivValue = 0;
-        for (i32 i = n - 1; i >= 0; i--) {
-          --sp;
-          args[i].ivType = stack[sp].icType;
-          args[i].ivValue = stack[sp].icValue;
-        }
-        const InterpFunction &f = interpLibrary.functions[fi];
-        InterpCell *result = &stack[sp];
-        result->icType = f.returnType;
-        result->icRef = nullptr;
-        // The result cell counts as pushed while the handler runs, so that
-        // runs the handler starts stack above it.
-        iSp = ++sp;
-        st->stPC = pc;
-        iInstrCount = count;
-        if (interpLibrary.filterArgs) interpLibrary.filterArgs(args);
-        if (f.handler) f.handler(result, args);
-        st = StateAt(index);
-        sp = iSp;
-        count = iInstrCount;
-        if (op == OP_EXEC) sp--;
+      case OP_EXECR:
+        if (pc + 3 > end || !interpLibrary.functions ||
+            CodeRead16(code + pc + 1) >= (u32)interpLibrary.functionCount)
+          return false;
+        size = 2;
         break;
-      }
       case OP_PUSHV:
       case OP_PUSHV4:
-        stack[sp].icRef = nullptr;
-        stack[sp].icType = CODE_TYPE_INT;
-        stack[sp++].icValue = CodeRead32(code + pc);
-        pc += 4;
-        break;
-      case OP_PUSHV1:
-        stack[sp].icRef = nullptr;
-        stack[sp].icType = CODE_TYPE_INT;
-        stack[sp++].icValue = code[pc++];
-        break;
-      case OP_PUSHV2:
-        stack[sp].icRef = nullptr;
-        stack[sp].icType = CODE_TYPE_INT;
-        stack[sp++].icValue = CodeRead16(code + pc);
-        pc += 2;
-        break;
+      case OP_PUSHPT: size = 4; break;
+      case OP_PUSHV1: size = 1; break;
+      case OP_PUSHV2: size = 2; break;
       case OP_PUSHL: {
-        i32 v = CodeRead16(code + pc);
-        pc += 2;
-        if (v >= iNSys) {
-          v = (u16)(v + localOffset);
-          if (v < localBase || v >= localLimit) {
-            BadBlock(st, pc, "variable number out of range");
-            goto done;
-          }
-        }
-        InterpVar *var = &interpVars[v];
-        stack[sp].icRef = var;
-        stack[sp].icType = var->ivType;
-        stack[sp++].icValue = var->ivValue;
+        if (pc + 3 > end) return false;
+        i32 v = CodeRead16(code + pc + 1);
+        if (v >= iNSys && v - iNSys >= ri.localCount) return false;
+        if (v >= iNSys) CodeWrite16(&ops[(size_t)pc + 1], (u32)(v + ri.localOffset));
+        size = 2;
         break;
       }
-      case OP_PUSHPT: {
-        SSTR *s = CodeStrGet(CodeRead32(code + pc));
-        pc += 4;
-        stack[sp].icRef = nullptr;
-        stack[sp].icType = CODE_TYPE_STR;
-        stack[sp++].icValue = (uintptr_t)s;
-        break;
-      }
-      case OP_GOTO: pc = CodeRead16(code + pc); break;
+      case OP_GOTO:
       case OP_IFZ:
       case OP_WHILEZ:
-        if (stack[--sp].icValue == 0)
-          pc = CodeRead16(code + pc);
-        else
-          pc += 2;
+        if (pc + 3 > end) return false;
+        targets.push_back(pc + 1);
+        targets.push_back(CodeRead16(code + pc + 1));
+        size = 2;
         break;
-      case OP_TEXT:
-        while (pc < codeEnd && code[pc]) pc++;
-        pc++;
+      case OP_TEXT: {
+        i32 p = pc + 1;
+        while (p < end && code[p]) p++;
+        if (p >= end) return false;
+        size = p - pc;
         break;
-      case OP_POP: sp--; break;
+      }
+      default: break;
+    }
+    if (pc + 1 + size > end) return false;
+    const bool acts = (op >= OP_STOP && op <= OP_POP) || (op >= OP_SHR_ASSIGN && op <= OP_MUL) ||
+                      (op >= OP_POST_DEC && op <= OP_NOT);
+    ops[(size_t)pc] = acts && op != OP_PUSHG && op != OP_PUSHP ? op : (u8)OP_NOP;
+    pc += 1 + size;
+  }
+  at[(size_t)end] = true;
+  for (i32 pc = start; pc < end; pc++) {
+    if (!at[(size_t)pc]) continue;
+    const u8 op = code[pc];
+    const u8 next = pc + 1 < end ? code[pc + 1] : 0;
+    u8 pair = 0;
+    if (next == OP_POP) {
+      pair = op == OP_POST_INC     ? OP_FAST_POST_INC_POP
+             : op == OP_POST_DEC   ? OP_FAST_POST_DEC_POP
+             : op == OP_ADD_ASSIGN ? OP_FAST_ADD_ASSIGN_POP
+             : op == OP_SUB_ASSIGN ? OP_FAST_SUB_ASSIGN_POP
+             : op == OP_ASSIGN     ? OP_FAST_ASSIGN_POP
+                                   : 0;
+    } else if (op == OP_PUSHL && pc + 3 < end && code[pc + 3] == OP_PUSHL) {
+      pair = OP_FAST_PUSHL_PUSHL;
+    }
+    if (pair) ops[(size_t)pc] = pair;
+  }
+  for (size_t i = 0; i < targets.size(); i += 2) {
+    const i32 t = targets[i + 1];
+    if (t < start || (t < end && !at[(size_t)t])) return false;
+    if (t > end) CodeWrite16(&ops[(size_t)targets[i]], (u32)end);
+  }
+  return true;
+}
+
+#if defined(__GNUC__)
+#define INTERP_THREADED 1
+#else
+#define INTERP_THREADED 0
+#endif
+// Each opcode keeps its own dispatch jump, which g++ would otherwise merge into shared tails.
+#if defined(__GNUC__) && !defined(__clang__)
+#define INTERP_OWN_TAILS __attribute__((optimize("no-crossjumping")))
+#else
+#define INTERP_OWN_TAILS
+#endif
+
+template <int kMode>
+INTERP_OWN_TAILS int Loop(RunInfo &ri, Regs &rg) {
+  constexpr bool kFast = kMode == MODE_FAST;
+  constexpr bool kTrace = kMode == MODE_TRACE;
+  // Fast mode runs its own copy of the block, at the same offsets.
+  const u8 *const code = kFast ? ri.ops.data() : ri.code;
+  const u8 *const end = code + ri.codeEnd;
+  const i32 nSys = iNSys;
+  const i32 off = ri.localOffset;
+  const i32 localBase = nSys + off, localLimit = localBase + ri.localCount;
+  const i32 limit = ri.limit;
+  const i32 softLimit = ri.softLimit;
+  InterpVar *const vars = interpVars;
+  InterpCell *const stack = iStack;
+  const u8 *ip = code + rg.pc;
+  i32 count = rg.count;
+  int op = rg.op;
+  InterpCell *top = stack + rg.sp;  // one past the top cell
+  int outcome = LOOP_DONE;
+  InterpCell *a, *b;
+  u32 x, y;
+
+  // Fast mode needs no end test per instruction: OP_FAST_END sits at codeEnd.
+#define INTERP_FETCH()                                  \
+  do {                                                  \
+    if (!kFast && ip >= end) goto done;                 \
+    if (!kFast && count > limit) goto limit_reached;    \
+    count++;                                            \
+    INTERP_DISPATCH();                                  \
+  } while (0)
+#define NEXT()                                          \
+  do {                                                  \
+    if (kTrace) {                                       \
+      iSp = (i32)(top - stack);                         \
+      TraceInstruction((i32)(ip - code), op);           \
+    }                                                   \
+    INTERP_FETCH();                                     \
+  } while (0)
+  // Fast mode at a jump: near the limit it goes on in checked mode.
+#define JUMPED(code_)                                   \
+  do {                                                  \
+    if (kFast && count > softLimit) {                   \
+      op = code_;                                       \
+      outcome = LOOP_CHECKED;                           \
+      goto done;                                        \
+    }                                                   \
+  } while (0)
+
+#if INTERP_THREADED
+#define OPCODE(x) L_##x:
+// Fast mode keeps no opcode per instruction: it sets op where it leaves.
+#define INTERP_DISPATCH() \
+  do {                     \
+    if (kFast) {           \
+      goto *table[*ip++];  \
+    } else {               \
+      op = *ip++;          \
+      goto *table[op];     \
+    }                      \
+  } while (0)
+  static void *table[256];
+  if (!table[0]) {
+    for (int i = 0; i < 256; i++) table[i] = &&L_OP_NOP;
+    table[OP_NULL] = &&L_OP_NULL;
+    for (int i = 18; i <= 31; i++) table[i] = &&L_OP_NULL;
+    table[OP_STOP] = &&L_OP_STOP;
+    table[OP_EXEC] = &&L_OP_EXEC;
+    table[OP_EXECR] = &&L_OP_EXECR;
+    table[OP_PUSHV] = &&L_OP_PUSHV;
+    table[OP_PUSHV1] = &&L_OP_PUSHV1;
+    table[OP_PUSHV2] = &&L_OP_PUSHV2;
+    table[OP_PUSHV4] = &&L_OP_PUSHV4;
+    table[OP_PUSHL] = &&L_OP_PUSHL;
+    table[OP_PUSHPT] = &&L_OP_PUSHPT;
+    table[OP_GOTO] = &&L_OP_GOTO;
+    table[OP_IFZ] = &&L_OP_IFZ;
+    table[OP_WHILEZ] = &&L_OP_WHILEZ;
+    table[OP_TEXT] = &&L_OP_TEXT;
+    table[OP_POP] = &&L_OP_POP;
+    table[OP_SHR_ASSIGN] = &&L_OP_SHR_ASSIGN;
+    table[OP_SHL_ASSIGN] = &&L_OP_SHL_ASSIGN;
+    table[OP_OR_ASSIGN] = &&L_OP_OR_ASSIGN;
+    table[OP_XOR_ASSIGN] = &&L_OP_XOR_ASSIGN;
+    table[OP_AND_ASSIGN] = &&L_OP_AND_ASSIGN;
+    table[OP_SUB_ASSIGN] = &&L_OP_SUB_ASSIGN;
+    table[OP_ADD_ASSIGN] = &&L_OP_ADD_ASSIGN;
+    table[OP_MOD_ASSIGN] = &&L_OP_MOD_ASSIGN;
+    table[OP_DIV_ASSIGN] = &&L_OP_DIV_ASSIGN;
+    table[OP_MUL_ASSIGN] = &&L_OP_MUL_ASSIGN;
+    table[OP_ASSIGN] = &&L_OP_ASSIGN;
+    table[OP_LOG_OR] = &&L_OP_LOG_OR;
+    table[OP_LOG_AND] = &&L_OP_LOG_AND;
+    table[OP_OR] = &&L_OP_OR;
+    table[OP_XOR] = &&L_OP_XOR;
+    table[OP_AND] = &&L_OP_AND;
+    table[OP_EQ] = &&L_OP_EQ;
+    table[OP_NE] = &&L_OP_NE;
+    table[OP_GE] = &&L_OP_GE;
+    table[OP_GT] = &&L_OP_GT;
+    table[OP_LE] = &&L_OP_LE;
+    table[OP_LT] = &&L_OP_LT;
+    table[OP_SHR] = &&L_OP_SHR;
+    table[OP_SHL] = &&L_OP_SHL;
+    table[OP_SUB] = &&L_OP_SUB;
+    table[OP_ADD] = &&L_OP_ADD;
+    table[OP_MOD] = &&L_OP_MOD;
+    table[OP_DIV] = &&L_OP_DIV;
+    table[OP_MUL] = &&L_OP_MUL;
+    table[OP_POST_DEC] = &&L_OP_POST_DEC;
+    table[OP_POST_INC] = &&L_OP_POST_INC;
+    table[OP_PRE_DEC] = &&L_OP_PRE_DEC;
+    table[OP_PRE_INC] = &&L_OP_PRE_INC;
+    table[OP_COMPLEMENT] = &&L_OP_COMPLEMENT;
+    table[OP_NEG] = &&L_OP_NEG;
+    table[OP_NOT] = &&L_OP_NOT;
+    table[OP_FAST_POST_INC_POP] = &&L_OP_FAST_POST_INC_POP;
+    table[OP_FAST_POST_DEC_POP] = &&L_OP_FAST_POST_DEC_POP;
+    table[OP_FAST_ADD_ASSIGN_POP] = &&L_OP_FAST_ADD_ASSIGN_POP;
+    table[OP_FAST_SUB_ASSIGN_POP] = &&L_OP_FAST_SUB_ASSIGN_POP;
+    table[OP_FAST_ASSIGN_POP] = &&L_OP_FAST_ASSIGN_POP;
+    table[OP_FAST_PUSHL_PUSHL] = &&L_OP_FAST_PUSHL_PUSHL;
+    table[OP_FAST_END] = &&L_OP_FAST_END;
+  }
+  INTERP_FETCH();
+#else
+#define OPCODE(x) case x:
+#define INTERP_DISPATCH() \
+  do {                     \
+    op = *ip++;            \
+    goto dispatch;         \
+  } while (0)
+  INTERP_FETCH();
+dispatch:
+  switch (op) {
+#endif
+
+  OPCODE(OP_STOP)
+    if (kTrace) {
+      iSp = (i32)(top - stack);
+      CodeDebugPrintf(1, nullptr, "^G%04X^A: ^c%02X^a\ninterp: ^CTERM encountered - exiting.\n", (i32)(ip - code), 1);
+    }
+    goto done;
+
+  OPCODE(OP_EXEC)
+    op = OP_EXEC;
+    goto exec;
+  OPCODE(OP_EXECR)
+    op = OP_EXECR;
+  exec: {
+    u32 fi = CodeRead16(ip);
+    ip += 2;
+    const i32 pc = (i32)(ip - code);
+    InterpState *st = StateAt(ri.index);
+    if (!kFast && (!interpLibrary.functions || fi >= (u32)interpLibrary.functionCount)) {
+      BadBlock(st, pc, "call of an unknown built-in");
+      goto done;
+    }
+    i32 n = (i16)(u16)(--top)->icValue;
+    i32 sp = (i32)(top - stack);
+    if (n < 0 || n > sp || st->stArgOffset + n >= INTERP_ARG_SLOTS) {
+      BadBlock(st, pc, "bad argument count");
+      goto done;
+    }
+    InterpVar *args = iArgs + st->stArgOffset;
+    iArgCount = n;
+    args[n].ivType = CODE_TYPE_NONE;
+    args[n].ivValue = 0;
+    for (i32 i = n - 1; i >= 0; i--) {
+      --top;
+      args[i].ivType = top->icType;
+      args[i].ivValue = top->icValue;
+    }
+    const InterpFunction &f = interpLibrary.functions[fi];
+    InterpCell *result = top;
+    result->icType = f.returnType;
+    result->icRef = nullptr;
+    // The result cell counts as pushed while the handler runs, so that
+    // runs the handler starts stack above it.
+    iSp = (i32)(++top - stack);
+    st->stPC = pc;
+    iInstrCount = count;
+    if (interpLibrary.filterArgs) interpLibrary.filterArgs(args);
+    if (f.handler) f.handler(result, args);
+    top = stack + iSp;
+    count = iInstrCount;
+    if (op == OP_EXEC) top--;
+    // A nested run may have moved the count either way.
+    if (kFast && count > softLimit) {
+      outcome = LOOP_CHECKED;
+      goto done;
+    }
+    NEXT();
+  }
+
+  OPCODE(OP_PUSHV)
+  OPCODE(OP_PUSHV4)
+    PushInt(top++, CodeRead32(ip));
+    ip += 4;
+    NEXT();
+  OPCODE(OP_PUSHV1)
+    PushInt(top++, *ip++);
+    NEXT();
+  OPCODE(OP_PUSHV2)
+    PushInt(top++, CodeRead16(ip));
+    ip += 2;
+    NEXT();
+  OPCODE(OP_PUSHL) {
+    i32 v = CodeRead16(ip);
+    ip += 2;
+    // Fast mode's copy holds the final numbers.
+    if (!kFast && v >= nSys) {
+      v = (u16)(v + off);
+      if (v < localBase || v >= localLimit) {
+        BadBlock(StateAt(ri.index), (i32)(ip - code), "variable number out of range");
+        goto done;
+      }
+    }
+    PushVar(top, &vars[v]);
+    top++;
+    NEXT();
+  }
+  OPCODE(OP_PUSHPT) {
+    SSTR *str = CodeStrGet(CodeRead32(ip));
+    ip += 4;
+    top->icRef = nullptr;
+    top->icType = CODE_TYPE_STR;
+    top->icValue = (uintptr_t)str;
+    top++;
+    NEXT();
+  }
+  OPCODE(OP_GOTO) {
+    const u8 *at = ip - 1;
+    ip = code + CodeRead16(ip);
+    JUMPED(OP_GOTO);
+    // A jump back means a loop: worth checking the section once to run it in fast mode.
+    if (kMode == MODE_CHECKED && ip <= at && ri.checked >= 0 && count <= softLimit && ip < end) {
+      if (!ri.checked) ri.checked = CheckSection(ri) ? 1 : -1;
+      if (ri.checked > 0) {
+        outcome = LOOP_FAST;
+        goto done;
+      }
+    }
+    NEXT();
+  }
+#define BRANCH_OP(code_)                 \
+  OPCODE(code_)                          \
+    if ((--top)->icValue == 0)           \
+      ip = code + CodeRead16(ip);        \
+    else                                 \
+      ip += 2;                           \
+    JUMPED(code_);                       \
+    NEXT();
+  BRANCH_OP(OP_IFZ)
+  BRANCH_OP(OP_WHILEZ)
+#undef BRANCH_OP
+  OPCODE(OP_TEXT)
+    while (ip < end && *ip) ip++;
+    ip++;
+    NEXT();
+  OPCODE(OP_POP)
+    top--;
+    NEXT();
 
 #define BINARY_OPERANDS \
-  b = &stack[--sp];     \
-  a = &stack[sp - 1];   \
-  const u32 x = (u32)a->icValue, y = (u32)b->icValue;
+  b = --top;            \
+  a = top - 1;          \
+  x = (u32)a->icValue;  \
+  y = (u32)b->icValue;
 #define STORE_OP(code_, expr) \
-  case code_: {               \
+  OPCODE(code_)               \
     BINARY_OPERANDS           \
     StoreNum(a, (u32)(expr)); \
-    break;                    \
-  }
+    NEXT();
 #define VALUE_OP(code_, expr) \
-  case code_: {               \
+  OPCODE(code_)               \
     BINARY_OPERANDS           \
     SetNum(a, (u32)(expr));   \
-    break;                    \
+    NEXT();
+  STORE_OP(OP_SHR_ASSIGN, (i32)x >> (y & 31))
+  STORE_OP(OP_SHL_ASSIGN, x << (y & 31))
+  STORE_OP(OP_OR_ASSIGN, x | y)
+  STORE_OP(OP_XOR_ASSIGN, x ^ y)
+  STORE_OP(OP_AND_ASSIGN, x & y)
+  STORE_OP(OP_SUB_ASSIGN, x - y)
+  STORE_OP(OP_ADD_ASSIGN, x + y)
+  STORE_OP(OP_MUL_ASSIGN, x * y)
+  STORE_OP(OP_DIV_ASSIGN, Div(x, y))
+  OPCODE(OP_MOD_ASSIGN)
+    BINARY_OPERANDS
+    if (y) StoreNum(a, Mod(x, y));
+    NEXT();
+  OPCODE(OP_ASSIGN) {
+    b = --top;
+    a = top - 1;
+    uintptr_t v = AssignedValue(a, b);
+    a->icValue = v;
+    if (a->icRef) a->icRef->ivValue = v;
+    NEXT();
   }
-        STORE_OP(OP_SHR_ASSIGN, (i32)x >> (y & 31))
-        STORE_OP(OP_SHL_ASSIGN, x << (y & 31))
-        STORE_OP(OP_OR_ASSIGN, x | y)
-        STORE_OP(OP_XOR_ASSIGN, x ^ y)
-        STORE_OP(OP_AND_ASSIGN, x & y)
-        STORE_OP(OP_SUB_ASSIGN, x - y)
-        STORE_OP(OP_ADD_ASSIGN, x + y)
-        STORE_OP(OP_MUL_ASSIGN, x * y)
-        STORE_OP(OP_DIV_ASSIGN, Div(x, y))
-      case OP_MOD_ASSIGN: {
-        BINARY_OPERANDS
-        if (y) StoreNum(a, Mod(x, y));
-        break;
-      }
-      case OP_ASSIGN: {
-        b = &stack[--sp];
-        a = &stack[sp - 1];
-        uintptr_t v = b->icValue;
-        // A reference goes only where a reference of the same kind fits; a
-        // number written into a str or thing variable leaves it without one.
-        if (IsPointerType(a->icType) || IsPointerType(b->icType)) {
-          u8 target = a->icRef ? a->icRef->ivType : a->icType;
-          if (IsPointerType(target) && target != b->icType) v = 0;
-          else if (!IsPointerType(target) && IsPointerType(b->icType)) v = (u32)v;
-        }
-        a->icValue = v;
-        if (a->icRef) a->icRef->ivValue = v;
-        break;
-      }
-        VALUE_OP(OP_LOG_OR, (x || y) ? 1 : 0)
-        VALUE_OP(OP_LOG_AND, (x && y) ? 1 : 0)
-        VALUE_OP(OP_OR, x | y)
-        VALUE_OP(OP_XOR, x ^ y)
-        VALUE_OP(OP_AND, x & y)
-      case OP_EQ:
-      case OP_NE: {
-        b = &stack[--sp];
-        a = &stack[sp - 1];
-        bool eq = a->icValue == b->icValue;
-        a->icType = CODE_TYPE_INT;
-        a->icValue = (op == OP_EQ) == eq ? 1 : 0;
-        break;
-      }
-        VALUE_OP(OP_GE, (i32)x >= (i32)y)
-        VALUE_OP(OP_GT, (i32)x > (i32)y)
-        VALUE_OP(OP_LE, (i32)x <= (i32)y)
-        VALUE_OP(OP_LT, (i32)x < (i32)y)
-        VALUE_OP(OP_SHR, (i32)x >> (y & 31))
-        VALUE_OP(OP_SHL, x << (y & 31))
-        VALUE_OP(OP_SUB, x - y)
-        VALUE_OP(OP_ADD, x + y)
-        VALUE_OP(OP_MUL, x * y)
-        VALUE_OP(OP_DIV, Div(x, y))
-        VALUE_OP(OP_MOD, y ? Mod(x, y) : x)
+  VALUE_OP(OP_LOG_OR, (x || y) ? 1 : 0)
+  VALUE_OP(OP_LOG_AND, (x && y) ? 1 : 0)
+  VALUE_OP(OP_OR, x | y)
+  VALUE_OP(OP_XOR, x ^ y)
+  VALUE_OP(OP_AND, x & y)
+  OPCODE(OP_EQ)
+    b = --top;
+    a = top - 1;
+    a->icValue = a->icValue == b->icValue ? 1 : 0;
+    a->icType = CODE_TYPE_INT;
+    NEXT();
+  OPCODE(OP_NE)
+    b = --top;
+    a = top - 1;
+    a->icValue = a->icValue != b->icValue ? 1 : 0;
+    a->icType = CODE_TYPE_INT;
+    NEXT();
+  VALUE_OP(OP_GE, (i32)x >= (i32)y)
+  VALUE_OP(OP_GT, (i32)x > (i32)y)
+  VALUE_OP(OP_LE, (i32)x <= (i32)y)
+  VALUE_OP(OP_LT, (i32)x < (i32)y)
+  VALUE_OP(OP_SHR, (i32)x >> (y & 31))
+  VALUE_OP(OP_SHL, x << (y & 31))
+  VALUE_OP(OP_SUB, x - y)
+  VALUE_OP(OP_ADD, x + y)
+  VALUE_OP(OP_MUL, x * y)
+  VALUE_OP(OP_DIV, Div(x, y))
+  VALUE_OP(OP_MOD, y ? Mod(x, y) : x)
 #undef VALUE_OP
 #undef STORE_OP
 #undef BINARY_OPERANDS
 
-      case OP_POST_DEC:
-      case OP_POST_INC: {
-        a = &stack[sp - 1];
-        if (a->icRef && !IsPointerType(a->icRef->ivType))
-          a->icRef->ivValue = (u32)((u32)a->icRef->ivValue + (op == OP_POST_INC ? 1u : ~0u));
-        break;
-      }
-      case OP_PRE_DEC:
-      case OP_PRE_INC:
-        a = &stack[sp - 1];
-        StoreNum(a, (u32)a->icValue + (op == OP_PRE_INC ? 1u : ~0u));
-        break;
-      case OP_COMPLEMENT: a = &stack[sp - 1]; SetNum(a, ~(u32)a->icValue); break;
-      case OP_NEG: a = &stack[sp - 1]; SetNum(a, 0u - (u32)a->icValue); break;
-      case OP_NOT: a = &stack[sp - 1]; SetNum(a, a->icValue ? 0 : 1); break;
-      default:
-        if (op == OP_NULL || (op >= 18 && op <= 31)) {
-          CodeDebugPrintf(trace, nullptr, "^gOp-Code recieved: ^y%02X\n", op);
-        } else {
-          // OP_PUSHG, OP_PUSHP, OP_NOP and the unused numbers do nothing.
-        }
-        break;
+  OPCODE(OP_POST_DEC)
+    a = top - 1;
+    if (a->icRef && !IsPointerType(a->icRef->ivType)) a->icRef->ivValue = (u32)((u32)a->icRef->ivValue - 1u);
+    NEXT();
+  OPCODE(OP_POST_INC)
+    a = top - 1;
+    if (a->icRef && !IsPointerType(a->icRef->ivType)) a->icRef->ivValue = (u32)((u32)a->icRef->ivValue + 1u);
+    NEXT();
+  OPCODE(OP_PRE_DEC)
+    a = top - 1;
+    StoreNum(a, (u32)a->icValue - 1u);
+    NEXT();
+  OPCODE(OP_PRE_INC)
+    a = top - 1;
+    StoreNum(a, (u32)a->icValue + 1u);
+    NEXT();
+  OPCODE(OP_COMPLEMENT)
+    a = top - 1;
+    SetNum(a, ~(u32)a->icValue);
+    NEXT();
+  OPCODE(OP_NEG)
+    a = top - 1;
+    SetNum(a, 0u - (u32)a->icValue);
+    NEXT();
+  OPCODE(OP_NOT)
+    a = top - 1;
+    SetNum(a, a->icValue ? 0 : 1);
+    NEXT();
+  // The pairs of fast mode's copy; in code their numbers do nothing.
+#define FAST_PAIR(code_, body)  \
+  OPCODE(code_)                 \
+    if (kFast) {                \
+      body                      \
+      count++;                  \
+    }                           \
+    NEXT();
+#define STORE_REF(cell, v)                                                       \
+  if ((cell)->icRef && !IsPointerType((cell)->icRef->ivType)) (cell)->icRef->ivValue = (v);
+  // The popped cell is never read again, so only the variable is written.
+  FAST_PAIR(OP_FAST_POST_INC_POP, a = --top; STORE_REF(a, (u32)((u32)a->icRef->ivValue + 1u)) ip++;)
+  FAST_PAIR(OP_FAST_POST_DEC_POP, a = --top; STORE_REF(a, (u32)((u32)a->icRef->ivValue - 1u)) ip++;)
+  FAST_PAIR(OP_FAST_ADD_ASSIGN_POP, b = --top; a = --top; STORE_REF(a, (u32)((u32)a->icValue + (u32)b->icValue)) ip++;)
+  FAST_PAIR(OP_FAST_SUB_ASSIGN_POP, b = --top; a = --top; STORE_REF(a, (u32)((u32)a->icValue - (u32)b->icValue)) ip++;)
+  FAST_PAIR(OP_FAST_ASSIGN_POP, {
+    b = --top;
+    a = --top;
+    if (a->icRef) a->icRef->ivValue = AssignedValue(a, b);
+    ip++;
+  })
+  FAST_PAIR(OP_FAST_PUSHL_PUSHL, {
+    PushVar(top, &vars[CodeRead16(ip)]);
+    PushVar(top + 1, &vars[CodeRead16(ip + 3)]);
+    top += 2;
+    ip += 5;
+  })
+#undef STORE_REF
+#undef FAST_PAIR
+  OPCODE(OP_FAST_END)
+    if (kFast) {
+      // Not an instruction: the end of the section was reached.
+      count--;
+      ip--;
+      goto done;
     }
-    if (trace) {
-      iSp = sp;
-      TraceInstruction(pc, op);
-    }
+    NEXT();
+#if INTERP_THREADED
+  L_OP_NULL:
+#else
+  case OP_NULL: case 18: case 19: case 20: case 21: case 22: case 23: case 24:
+  case 25: case 26: case 27: case 28: case 29: case 30: case 31:
+#endif
+    CodeDebugPrintf(kTrace, nullptr, "^gOp-Code recieved: ^y%02X\n", op);
+    NEXT();
+#if INTERP_THREADED
+  L_OP_NOP:
+#else
+  default:
+#endif
+    // OP_PUSHG, OP_PUSHP, OP_NOP and the unused numbers do nothing.
+    NEXT();
+#if !INTERP_THREADED
   }
+#endif
+
+limit_reached:
+  CodeDebugPrintf(1, nullptr, "In %s: ^G%04X^A: ^c%02X^a\ninterp: ^CMax instruction limit %d exceeded  - exiting.\n",
+                  StateAt(ri.index)->stName, (i32)(ip - code), op, limit);
 done:
-  st->stPC = pc;
-  iSp = sp;
-  iInstrCount = count;
+  rg.pc = (i32)(ip - code);
+  rg.count = count;
+  rg.op = op;
+  rg.sp = (i32)(top - stack);
+  return outcome;
+#undef OPCODE
+#undef INTERP_DISPATCH
+#undef INTERP_FETCH
+#undef NEXT
+#undef JUMPED
+}
+
+// The instruction loop of the top run, from pc to the end of its code section.
+void Run(i32 pc, i32 codeEnd) {
+  RunInfo ri;
+  ri.index = iStateStackDArray.count - 1;
+  InterpState *st = StateAt(ri.index);
+  ri.code = st->stCode;
+  ri.codeStart = pc;
+  ri.codeEnd = codeEnd;
+  ri.localOffset = st->stLocalOffset;
+  ri.localCount = st->stLocalCount;
+  ri.limit = iMaxInstr;
+  // Between two jumps fast mode runs at most one instruction per byte of the section.
+  const int64_t soft = (int64_t)iMaxInstr - (codeEnd - pc);
+  ri.softLimit = soft < INT32_MIN ? INT32_MIN : (i32)soft;
+  ri.checked = 0;
+  Regs rg = {pc, iInstrCount, 0, iSp};
+  if (Debug()) {
+    Loop<MODE_TRACE>(ri, rg);
+  } else {
+    for (int r = Loop<MODE_CHECKED>(ri, rg); r != LOOP_DONE;)
+      r = r == LOOP_FAST ? Loop<MODE_FAST>(ri, rg) : Loop<MODE_CHECKED>(ri, rg);
+  }
+  StateAt(ri.index)->stPC = rg.pc;
+  iSp = rg.sp;
+  iInstrCount = rg.count;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "res/res.h"
 #include "script/code.h"
+#include "script/codeblock.h"
 #include "script/compile.h"
 #include "script/interp.h"
 #include "script/sstr.h"
@@ -209,6 +210,111 @@ TEST_F(InterpTest, HexDump) {
   EXPECT_NE(game.Read("q7snoop.log").find("0000:  41 01 7A " + std::string(13 * 3, ' ') + "  A.z\n"),
             std::string::npos)
       << game.Read("q7snoop.log");
+}
+
+// Patches the first instruction op with operand from of body's code to to.
+void Patch(SSTR *block, u8 op, u16 from, u16 to) {
+  u8 *code = (u8 *)block->sText;
+  i32 at = CodeBlockFindSection(code, block->sLen, CODE_SECTION_CODE);
+  ASSERT_GE(at, 0);
+  for (i32 pc = at + 3; pc + 2 < (i32)block->sLen; pc++)
+    if (code[pc] == op && CodeRead16(code + pc + 1) == from) {
+      CodeWrite16(code + pc + 1, to);
+      return;
+    }
+  FAIL() << "no such instruction";
+}
+
+TEST_F(InterpTest, ABadOperandInALoopStopsTheRunWhereItIsReached) {
+  Start();
+  struct Row {
+    u8 op;
+    bool local;  // the operand is local j's number, else Max's built-in number
+    u16 to;
+    const char *message;
+  } rows[] = {
+      {OP_PUSHL, true, 0x7000, "Interp: variable number out of range at "},
+      {OP_EXECR, false, 999, "Interp: call of an unknown built-in at "},
+  };
+  for (const Row &r : rows) {
+    SSTR *block = Block("{int i, j; while (1) { i++; BLOCK_CMD = i; if (i == 5) j = Max(1, 2); }}");
+    Patch(block, r.op, r.local ? (u16)(InterpSysCount() + 1) : (u16)FunctionFind("Max"), r.to);
+    i32 cmd = 0;
+    size_t from = game.Read("error.log").size();
+    EXPECT_EQ(Interp("@test", block, &res, &cmd), 0);
+    EXPECT_EQ(cmd, 5) << r.message;
+    std::string err = game.Read("error.log").substr(from);
+    EXPECT_NE(err.find("In thing@test:\nerr: " + std::string(r.message)), std::string::npos) << err;
+  }
+}
+
+// Runs body once untraced and once with the instruction trace, which executes
+// every instruction checked one by one: the results, the limit line and where
+// the limit stopped the run must agree.
+struct ModeRun {
+  i32 cmd;
+  std::string limitLine;  // the last "In thing@test: " line of q7snoop.log, or ""
+};
+
+class InterpModeTest : public InterpTest {
+ public:
+  // inner, when given, is what built-in 0 runs as a nested run.
+  ModeRun RunIn(const std::string &body, i32 limit, bool trace, const std::string &inner = "") {
+    CodeUnInit();
+    Start("codeMaxInstr " + std::to_string(limit) + (trace ? "\ncodeDebugInterp 1\n" : "\n"));
+    if (!inner.empty()) {
+      innerBlock = Block(inner);
+      nestRes = &res;
+      Override(RunInner);
+    }
+    size_t from = game.Read("q7snoop.log").size();
+    ModeRun r{Run(body), ""};
+    std::string snoop = game.Read("q7snoop.log").substr(from);
+    size_t at = snoop.rfind("In thing@test: ");
+    if (at != std::string::npos) r.limitLine = snoop.substr(at, snoop.find('\n', at) - at);
+    return r;
+  }
+  void ExpectSameInBothModes(const std::string &body, i32 limit, const std::string &inner = "") {
+    ModeRun plain = RunIn(body, limit, false, inner), traced = RunIn(body, limit, true, inner);
+    EXPECT_EQ(plain.cmd, traced.cmd) << body << " limit " << limit;
+    EXPECT_EQ(plain.limitLine, traced.limitLine) << body << " limit " << limit;
+  }
+  static void RunInner(InterpCell *result, InterpVar *) {
+    i32 cmd = 0;
+    Interp("@inner", innerBlock, nestRes, &cmd);
+    result->icValue = (u32)cmd;
+  }
+  static SSTR *innerBlock;
+};
+SSTR *InterpModeTest::innerBlock = nullptr;
+
+TEST_F(InterpModeTest, LoopsStopAtTheSameInstructionTracedOrNot) {
+  Start();
+  // Each statement of the body shows in BLOCK_CMD, so a stop one instruction
+  // earlier or later changes the result.
+  const char *bodies[] = {
+      "{int i, a, b; while (1) { i++; a = i; b = a + 1; b -= 1; BLOCK_CMD = i * 1000 + a * 10 + b - a; }}",
+      "{int i, j; str s; while (1) { j = 0; while (j < 3) { j += 1; s = \"x\"; if (j == 2) s = \"y\"; } i--; BLOCK_CMD = i * 10 - j + (s == \"y\"); }}",
+      "{int i; i = 0; while (i < 50) { i++; } BLOCK_CMD = i;}",
+  };
+  for (const char *body : bodies)
+    for (i32 limit : {0, 1, 2, 5, 37, 100, 333, 1000, 4099}) ExpectSameInBothModes(body, limit);
+}
+
+TEST_F(InterpModeTest, ANestedRunHandsItsCountToTheLoopThatCalledIt) {
+  Start();
+  // The inner run restarts the count, and the outer loop goes on from the inner run's count.
+  const std::string inner = "{int k; k = 0; while (k < 12) k++; BLOCK_CMD = k;}";
+  const std::string outer =
+      "{int j, r; while (1) { r += Version(); j = 0; while (j < 40) { j++; BLOCK_CMD = r * 100 + j; } }}";
+  // Each pass of the outer loop runs about 450 instructions after the call, so every limit below stops it.
+  for (i32 limit : {150, 300, 301, 420}) ExpectSameInBothModes(outer, limit, inner);
+  // Only the count the inner run left counts against the limit: the first pass stops inside its loop.
+  ModeRun r = RunIn(outer, 300, false, inner);
+  EXPECT_EQ(r.cmd / 100, 12) << r.cmd;
+  EXPECT_GT(r.cmd % 100, 0) << r.cmd;
+  EXPECT_LT(r.cmd % 100, 40) << r.cmd;
+  EXPECT_NE(r.limitLine, "");
 }
 
 }  // namespace
