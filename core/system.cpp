@@ -118,6 +118,8 @@ void SysExit(int code) {
   SysSDLExit(code);
 }
 
+void SysExitRearm(void) { sysExitRunning = 0; }
+
 void SysSDLExit(int code) {
   Log(LOG_ERROR, "SysSDLExit: Exiting with error level %d\n", code);
   fflush(stdout);
@@ -170,6 +172,7 @@ void SystemInit(void) {
   XFileInit();
   XDirInit();
   CommandInit();
+  HOOK(commandsRegister);
   HOOK(quadTreeInit);
   HOOK(actorListInit);
 

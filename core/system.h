@@ -53,6 +53,8 @@ struct SystemHooks {
   void (*resTypeUnInit)(void);
   void (*resInit)(u32 mainPoolBytes);
   void (*resUnInit)(void);
+  // Registers the console commands of the layers above the core.
+  void (*commandsRegister)(void);
   void (*quadTreeInit)(void);
   void (*quadTreeUnInit)(void);
   void (*actorListInit)(void);
@@ -99,6 +101,9 @@ void SystemUnInit(void);
 void SystemQuit(void);
 // The fatal stop: dumps the script call stack, then SysSDLExit(code). Never returns.
 BRUME_NORETURN void SysExit(int code);
+// Re-arms SysExit after a harness left it by jumping out of its first hook, so the
+// next fatal stop runs the hook again instead of ending the process at once.
+void SysExitRearm(void);
 // Logs the exit line, shuts SDL down and exits the process with code.
 BRUME_NORETURN void SysSDLExit(int code);
 // Clears systemRunning.

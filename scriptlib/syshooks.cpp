@@ -11,6 +11,7 @@
 #include "res/respool.h"
 #include "res/restype.h"
 #include "script/code.h"
+#include "script/codecmds.h"
 #include "script/interp.h"
 #include "script/sstr.h"
 
@@ -80,6 +81,7 @@ struct SystemWiring {
     h.resMarkReset = ResMarkResetHook;
     h.loadBootScript = LoadBootScript;
     h.runBoot = RunBoot;
+    h.commandsRegister = CodeCmdsRegister;
     h.codeInit = CodeInit;
     h.codeUnInit = CodeUnInit;
     h.interpDumpCallstack = InterpDumpCallstack;

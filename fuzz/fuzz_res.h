@@ -1,0 +1,82 @@
+// A resource manager in a scratch directory for fuzz targets, with fatal stops
+// turned into a jump back to the target so one input's broken file does not end
+// the run.
+#pragma once
+
+#include <dirent.h>
+
+#include <csetjmp>
+#include <initializer_list>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "core/mem.h"
+#include "core/strtable.h"
+#include "core/system.h"
+#include "core/xfile.h"
+#include "core/xzip.h"
+#include "res/propfile.h"
+#include "res/res.h"
+#include "res/respool.h"
+#include "res/restype.h"
+
+inline std::jmp_buf &FuzzResJump() {
+  static std::jmp_buf env;
+  return env;
+}
+
+inline void FuzzResFatal() {
+  SysExitRearm();
+  std::longjmp(FuzzResJump(), 1);
+}
+
+// The log files of the last inputs; they would fill the scratch directory.
+inline void FuzzResDropLogs() {
+  for (const char *log : {"boot.log", "error.log", "q7snoop.log", "debug.log", "warning.log"})
+    unlink(log);
+}
+
+// Empties and removes the scratch directory when the run ends.
+inline void FuzzResCleanup() {
+  if (DIR *d = opendir(".")) {
+    while (dirent *e = readdir(d))
+      if (e->d_name[0] != '.') unlink(e->d_name);
+    closedir(d);
+  }
+  char here[4096];
+  if (getcwd(here, sizeof here) && chdir("/") == 0) rmdir(here);
+}
+
+inline void FuzzResStart(const char *tag) {
+  char shm[64], tmp[64];
+  snprintf(shm, sizeof shm, "/dev/shm/%s_XXXXXX", tag);
+  snprintf(tmp, sizeof tmp, "/tmp/%s_XXXXXX", tag);
+  const char *dir = mkdtemp(shm);
+  if (!dir) dir = mkdtemp(tmp);
+  if (!dir || chdir(dir) != 0) abort();
+  atexit(FuzzResCleanup);
+  ScratchInit();
+  Str256Init();
+  StrTableInit();
+  XZipInit();
+  XFileInit();
+  ResTypeInit();
+  ResInit(8 << 20);
+  systemHooks.interpDumpCallstack = FuzzResFatal;
+}
+
+// Writes the input as a file of the working directory.
+inline void FuzzResPut(const char *name, const uint8_t *data, size_t size) {
+  FILE *f = fopen(name, "wb");
+  if (!f) abort();
+  fwrite(data, 1, size, f);
+  fclose(f);
+}
+
+// Frees everything the last input made, also after a fatal stop.
+inline void FuzzResReset() {
+  FuzzResDropLogs();
+  XFileCloseAll();
+  ResPropReadReset();
+  ResReleaseAll();
+}
