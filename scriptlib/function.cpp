@@ -10,6 +10,8 @@
 #include "core/index.h"
 #include "core/log.h"
 #include "core/system.h"
+#include "res/res.h"
+#include "res/resprop.h"
 #include "script/code.h"
 #include "script/codeblock.h"
 #include "script/compile.h"
@@ -440,6 +442,13 @@ const char *FnStrText(uintptr_t value) {
   return s && s->sText ? s->sText : "";
 }
 
+const char *FnArgStr(const InterpVar *arg) {
+  if (!arg || arg->ivType != CODE_TYPE_STR || !arg->ivValue) return nullptr;
+  return FnStrText(arg->ivValue);
+}
+
+void FnLogRunName(i32 level) { Log(level, "In %s:\n", RunName()); }
+
 InterpVar *FunctionLocalByName(const char *name) {
   InterpVar *found = nullptr;
   if (!name) return nullptr;
@@ -632,5 +641,42 @@ void CVarAliasProc(InterpVar *local, uintptr_t target, uintptr_t, int mode) {
                 FunctionValueText(local), "");
     if (str) CVarSetStr(cv, FnStrText(local->ivValue));
     if (num) CVarSetInt(cv, (i32)(u32)local->ivValue);
+  }
+}
+
+void ResPropAliasProc(InterpVar *local, uintptr_t target, uintptr_t extra, int mode) {
+  Res *r = ResByID((i32)(u32)target);
+  const ResProp *prop = (const ResProp *)extra;
+  if (!r || !prop || !local) return;
+  const u8 type = local->ivType;
+  if (type != CODE_TYPE_INT && type != CODE_TYPE_STR && type != CODE_TYPE_RESID) return;
+  const char *resName = r->rName ? r->rName : "";
+  const char *propName = prop->propName;
+  if (mode == FUNCTION_ALIAS_LOAD) {
+    i32 v = 0;
+    if (type == CODE_TYPE_STR) {
+      ResStr text = nullptr;
+      ResPropGetStr(r, propName, &text);
+      local->ivValue = (uintptr_t)FnStrNew(text ? text : "", 0);
+    } else if ((type == CODE_TYPE_INT ? ResPropGetInt : ResPropGetResID)(r, propName, &v)) {
+      local->ivValue = (u32)v;
+    }
+    TraceLine("RESPROPALIAS: Local %s = %s.%s (%s)\n", FunctionLocalName(local), resName, propName,
+              FunctionValueText(local));
+  } else if (mode == FUNCTION_ALIAS_STORE) {
+    TraceLine("RESPROPALIAS: %s.%s = Local %s (%s)\n", resName, propName, FunctionLocalName(local),
+              FunctionValueText(local));
+    const i32 v = (i32)(u32)local->ivValue;
+    if (type == CODE_TYPE_STR) {
+      if (!ResPropCopyStr(r, propName, FnStrText(local->ivValue)))
+        Log(LOG_DEBUG, "ResPropSetStr: %s %s cant set property %s\n from local %s", RunName(), resName,
+            propName, FunctionLocalName(local));
+    } else if (type == CODE_TYPE_INT) {
+      if (!ResPropSetInt(r, propName, v))
+        Log(LOG_DEBUG, "ResPropSetInt: %s %s cant set property %s from local %s\n", RunName(), resName,
+            propName, FunctionLocalName(local));
+    } else if (!ResPropSetResID(r, propName, v)) {
+      Log(LOG_DEBUG, "ResPropSetResID: %s %s cant set property %s\n", RunName(), resName, propName);
+    }
   }
 }

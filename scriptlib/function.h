@@ -84,6 +84,10 @@ SSTR *FnStr(const char *text);
 void FnStrKeep(SSTR *s);
 // The text of a str value: "" when it holds no string.
 const char *FnStrText(uintptr_t value);
+// The text of a str argument, or NULL when it is missing (no string, or not a str).
+const char *FnArgStr(const InterpVar *arg);
+// Logs "In %s:" with the running script's name at level, the line before a built-in's message.
+void FnLogRunName(i32 level);
 // The running script's local of that name (exact case), or NULL.
 InterpVar *FunctionLocalByName(const char *name);
 // The name of a local of the running script, or "".
@@ -98,6 +102,8 @@ void FunctionAliasAdd(InterpVar *local, FunctionAliasProc proc, uintptr_t target
 void FunctionAliasTransfer(int mode);
 // Alias procedure of CVarAlias: target is the CVar.
 void CVarAliasProc(InterpVar *local, uintptr_t target, uintptr_t extra, int mode);
+// Alias procedure of ResPropAlias: target is the resource id, extra its ResProp.
+void ResPropAliasProc(InterpVar *local, uintptr_t target, uintptr_t extra, int mode);
 // The value text of a local as the dumps and trace lines show it.
 std::string FunctionValueText(const InterpVar *var);
 

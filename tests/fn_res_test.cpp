@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/cvar.h"
+#include "core/mem.h"
+#include "core/xfile.h"
+#include "res/res.h"
+#include "res/respool.h"
+#include "res/resprop.h"
+#include "res/restype.h"
+#include "script/code.h"
+#include "script/interp.h"
+#include "script/sysvar.h"
+#include "script_fixture.h"
+#include "scriptlib/function.h"
+
+namespace {
+
+// A resource with one property of each kind a local can be bound to.
+struct Box {
+  Res res;
+  i32 count;
+  ResStr text;
+  i32 other;
+};
+
+Res *BoxAlloc(const char *, i32, u32) {
+  Box *b = (Box *)ResDataAlloc(sizeof(Box), alignof(Box));
+  memset(b, 0, sizeof *b);
+  return &b->res;
+}
+
+ResProp boxProps[] = {
+    {"Count", (i32)offsetof(Box, count), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 7, 0, 0},
+    {"Text", (i32)offsetof(Box, text), (i32)sizeof(ResStr), NULL, NULL, NULL, NULL, RESPROP_TYPE_STR, NULL, 0, 0, 0},
+    {"Other", (i32)offsetof(Box, other), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_RESID, NULL, -1, 0, 0},
+    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+};
+
+Box *box = nullptr;
+std::vector<std::string> snapshots;
+
+// Stands in for built-in 0 ("Version"): records what the box's properties hold at that moment.
+void Snapshot(InterpCell *, InterpVar *) {
+  snapshots.push_back(std::string(box->text ? box->text : "<none>") + " " + std::to_string(box->count) + " " +
+                      std::to_string(box->other == box->res.rID ? 1 : box->other));
+}
+
+// A Box named "box" whose events are the labels of a script file.
+class FnResTest : public ScriptTest {
+ public:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    ScratchInit();
+    XFileInit();
+    CVarInit();
+    game.Write("q7.ini", "");
+    CodeInit();
+    ResTypeInit();
+    ResInit(4 << 20);
+    resParseEventHook = ResParseEvent;
+    boxType = ResTypeCreate("Box", RESTYPE_FLAG_VIRTUAL, boxProps, BoxAlloc, NULL, ResInitProc, NULL, NULL,
+                            NULL, -1);
+    saved = interpLibrary.functions;
+    table.assign(saved, saved + interpLibrary.functionCount);
+    table[0].handler = Snapshot;
+    interpLibrary.functions = table.data();
+    snapshots.clear();
+  }
+  void TearDown() override { interpLibrary.functions = saved; }
+  // Loads the script and makes the box it serves, Text "start".
+  void Load(const std::string &script) {
+    game.Write("box.q7", script);
+    Res *s = ResByName("box.q7", 0);
+    ASSERT_NE(s, nullptr);
+    box = (Box *)ResCreateWithPropFileByTypeID(boxType, 0, "box", NULL);
+    ASSERT_NE(box, nullptr);
+    box->res.rScriptID = s->rID;
+    ASSERT_TRUE(ResPropCopyStr(&box->res, "Text", "start"));
+  }
+  void Fire(const char *label) { ResParseEvent(&box->res, label, CODE_EVENT_ALWAYS); }
+  i32 boxType = -1;
+  const InterpFunction *saved = nullptr;
+  std::vector<InterpFunction> table;
+};
+
+TEST_F(FnResTest, PropertyAliasesMoveOnlyWhenBoundAroundEventsAndAtTheEnd) {
+  Load("{ @main { str t; int c; resid o;\n"
+       "  ResPropAlias(SELF, \"Text\", \"t\"); ResPropAlias(SELF, \"Count\", \"c\");\n"
+       "  ResPropAlias(SELF, \"Other\", \"o\");\n"
+       "  LogStr(0, \"bound %s %i %i\\n\", t, c, o == RES_INVALID);\n"
+       "  t = \"changed\"; c = 8; o = SELF; Version();\n"
+       "  ResParseEvent(SELF, \"@peek\"); Version();\n"
+       "  LogStr(0, \"reloaded %s %i\\n\", t, c); t = \"final\"; }\n"
+       "@peek { str t; int c; Version();\n"
+       "  ResPropAlias(SELF, \"Text\", \"t\"); ResPropAlias(SELF, \"Count\", \"c\");\n"
+       "  t = \"peeked\"; c = 9; } }");
+  Fire("@main");
+  std::string boot = game.Read("boot.log");
+  EXPECT_NE(boot.find("bt!: bound start 7 1\n"), std::string::npos) << boot << game.Read("error.log");
+  EXPECT_NE(boot.find("bt!: reloaded peeked 9\n"), std::string::npos) << boot;
+  // Changed locals reach the box only before the event and at the end of each run.
+  EXPECT_EQ(snapshots, (std::vector<std::string>{"start 7 -1", "changed 8 1", "peeked 9 1"}));
+  EXPECT_STREQ(box->text, "final");
+  EXPECT_EQ(box->count, 9);
+  EXPECT_EQ(box->other, box->res.rID);
+}
+
+TEST_F(FnResTest, AliasTransfersAreTracedWithTheNestingIndent) {
+  Load("{ @SNOOP { } @main { int c; ResPropAlias(SELF, \"Count\", \"c\"); c = 3; ResParseEvent(SELF, \"@in\"); }\n"
+       "@in { int n; CVarAlias(\"traced\", \"n\"); n = 4; } }");
+  Fire("@main");
+  std::string snoop = game.Read("q7snoop.log");
+  for (const char *line : {"RESPROPALIAS: Local c = box.Count (00000007)\n",
+                           "RESPROPALIAS: box.Count = Local c (00000003)\n",
+                           "  CVARALIAS: Local n = traced (00000000)\n",
+                           "  CVARALIAS: traced = Local n (00000004)\n"})
+    EXPECT_NE(snoop.find(line), std::string::npos) << line << snoop << game.Read("error.log");
+  EXPECT_EQ(CVarGetInt(CVarFind("traced")), 4);
+}
+
+TEST_F(FnResTest, FailedBindingsLogAndReturnZero) {
+  Load("{ @main { str t; int c;\n"
+       "  c = ResPropAlias(SELF, \"Nope\", \"t\") + ResPropAlias(SELF, \"Text\", \"nope\")\n"
+       "    + ResPropAlias(RES_INVALID, \"Text\", \"t\") + CVarAlias(\"fresh\", \"nope\");\n"
+       "  LogStr(0, \"bound %i\\n\", c); } }");
+  Fire("@main");
+  EXPECT_NE(game.Read("boot.log").find("bt!: bound 0\n"), std::string::npos) << game.Read("error.log");
+  const std::string in = "dbg: In box@main:\n";
+  EXPECT_NE(game.Read("debug.log").find(in + "dbg: FnResPropAlias: No such property Nope\n" + in +
+                                        "dbg: FnResPropAlias: No such local nope\n" + in +
+                                        "dbg: FnCVarAlias: creating cvar fresh\n" + in +
+                                        "dbg: FnCVarAlias: No such local nope\n"),
+            std::string::npos)
+      << game.Read("debug.log");
+  // A binding that found no local creates no console variable.
+  EXPECT_EQ(CVarFind("fresh"), nullptr);
+}
+
+TEST_F(FnResTest, ParseEventNeedsALiveResourceAndAStrLabel) {
+  Load("{ @hit { LogStr(0, \"hit\\n\"); } }");
+  SSTR *label = SStrNew(const_cast<char *>("@hit"), 4, 1);
+  struct Row {
+    u8 idType;
+    uintptr_t id;
+    u8 labelType;
+    uintptr_t labelValue;
+    uintptr_t result;
+  } rows[] = {
+      {CODE_TYPE_RESID, (u32)box->res.rID, CODE_TYPE_STR, (uintptr_t)label, 1},
+      {CODE_TYPE_RESID, (u32)box->res.rID, CODE_TYPE_INT, 5, 0},
+      {CODE_TYPE_RESID, (u32)box->res.rID, CODE_TYPE_NONE, 0, 0},
+      {CODE_TYPE_RESID, (u32)-1, CODE_TYPE_STR, (uintptr_t)label, 0},
+      {CODE_TYPE_RESID, (u32)box->res.rID + 16384, CODE_TYPE_STR, (uintptr_t)label, 0},
+  };
+  for (const Row &r : rows) {
+    InterpVar args[3] = {{r.idType, r.id}, {r.labelType, r.labelValue}, {CODE_TYPE_NONE, 0}};
+    InterpCell result = {nullptr, CODE_TYPE_NONE, 77};
+    FnResParseEvent(&result, args);
+    EXPECT_EQ(result.icValue, r.result) << r.labelType << " " << r.id;
+  }
+  std::string boot = game.Read("boot.log");
+  size_t hit = boot.find("bt!: hit\n");
+  ASSERT_NE(hit, std::string::npos);
+  EXPECT_EQ(boot.find("bt!: hit\n", hit + 1), std::string::npos);
+}
+
+}  // namespace
