@@ -164,6 +164,8 @@ TEST(FnMangleTest, NewTextGetsIdKnownTextGetsSlot) {
       {'s', "MangleSIDToStr(-1)", ""},
       {'s', "MangleStrToStr(\"as is\")", "as is"},
       {'i', "MangleSIDToSID(77)", "77"},
+      {'i', "MangleStrToSID(NULL)", "-1"},
+      {'s', "MangleStrToStr(NULL)", ""},
   }));
 }
 
