@@ -14,16 +14,12 @@
 
 namespace {
 
-class CompileTest : public ScriptTest {
+class CompileTest : public CompilerTest {
  public:
   void SetUp() override {
-    ScriptTest::SetUp();
-    CodeSysVarAppend("BLOCK_CMD", CODE_TYPE_INT, 0);
-    CodeSysVarAppend("TIME", CODE_TYPE_INT, 0);
-    CompileInit();
+    CompilerTest::SetUp();
     nSys = CodeSysVarCount();
   }
-  void TearDown() override { CompileUnInit(); }
 
   // Compiles body; the block's bytes (without the end tag) as hex, or "" on failure.
   std::string Hex(const std::string &body, int *rc = nullptr) {

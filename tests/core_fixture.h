@@ -1,36 +1,18 @@
-// A test that runs in a fresh temporary working directory, so the log files it
-// writes can be read back without other tests writing into them.
+// The temporary-directory fixture under the names the core tests use.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "test_dir.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
-class TempDirTest : public ::testing::Test {
+class TempDirTest : public TestDir {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/brume_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    if (chdir("/") != 0) return;
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    if (system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << dir_;
+    TestDir::SetUp();
+    dir_ = dir;
   }
   // The whole content of a file of the working directory ("" when missing).
   static std::string ReadFile(const char *name) {
     std::string text;
-    FILE *f = fopen(name, "rb");
-    if (!f) return text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    fclose(f);
+    TestReadFile(name, &text);
     return text;
   }
   std::string dir_;

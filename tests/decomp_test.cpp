@@ -16,19 +16,16 @@
 
 namespace {
 
-class DecompTest : public ScriptTest {
+class DecompTest : public CompilerTest {
  public:
   void SetUp() override {
-    ScriptTest::SetUp();
-    CodeSysVarAppend("BLOCK_CMD", CODE_TYPE_INT, 0);
-    CodeSysVarAppend("TIME", CODE_TYPE_INT, 0);
-    CompileInit();
+    CompilerTest::SetUp();
     DecompInit();
     ASSERT_TRUE(FunctionTable[0].name);
   }
   void TearDown() override {
     DecompUnInit();
-    CompileUnInit();
+    CompilerTest::TearDown();
   }
   SSTR *Block(const std::string &body) {
     SSTR *block = nullptr;

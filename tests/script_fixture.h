@@ -8,7 +8,10 @@
 #include <string>
 
 #include "e2e.h"
+#include "script/codeblock.h"
+#include "script/compile.h"
 #include "script/sstr.h"
+#include "script/sysvar.h"
 
 class ScriptTest : public ::testing::Test {
  public:
@@ -22,4 +25,16 @@ class ScriptTest : public ::testing::Test {
     return SStrNew(&copy[0], (i32)copy.size(), 1);
   }
   E2EGame game;
+};
+
+// The compiler over the two system variables every block may use.
+class CompilerTest : public ScriptTest {
+ public:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    CodeSysVarAppend("BLOCK_CMD", CODE_TYPE_INT, 0);
+    CodeSysVarAppend("TIME", CODE_TYPE_INT, 0);
+    CompileInit();
+  }
+  void TearDown() override { CompileUnInit(); }
 };

@@ -5,18 +5,26 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+// Reads a whole file; false when it cannot be opened.
+inline bool TestReadFile(const char *name, std::string *text) {
+  text->clear();
+  FILE *f = fopen(name, "rb");
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+  fclose(f);
+  return true;
+}
 
 // A file's bytes, or "<missing>".
 inline std::string TestSlurp(const char *name) {
-  std::ifstream f(name, std::ios::binary);
-  if (!f) return "<missing>";
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+  std::string text;
+  return TestReadFile(name, &text) ? text : "<missing>";
 }
 
 class TestDir : public ::testing::Test {
@@ -30,7 +38,9 @@ class TestDir : public ::testing::Test {
     ASSERT_EQ(chdir(tmpl), 0);
   }
   void TearDown() override {
-    if (chdir("/") == 0) system(("rm -rf " + dir).c_str());
+    if (chdir("/") != 0) return;
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << dir;
   }
   std::string dir;
 };
