@@ -34,8 +34,7 @@ void FnRandom(InterpCell *result, InterpVar *args) {
 void FnRandomDeckShuffle(InterpCell *, InterpVar *args) {
   i32 count = Arg(args, 0);
   if (count > DECK_CARDS_MAX) {
-    InterpState *st = InterpCurrent();
-    Log(LOG_ERROR, "In %s:\n", st ? st->stName : "");
+    FnLogRunName(LOG_ERROR);
     Log(LOG_ERROR, "FnRandomDeckShuffle: deck size of %d exceeded (asked for %d)\n",
         DECK_CARDS_MAX + 1, count);
     SysExit(SYSEXIT_FATAL);

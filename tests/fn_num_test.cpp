@@ -65,7 +65,8 @@ TEST(FnNum, RandomDegenerateSpans) {
           {'i', "fullLo >= lo", "1"},
           {'i', "wideLo >= -2000000000", "1"},
           {'i', "wideHi <= 2000000000", "1"},
-          {'i', "wideLo < 0", "1"},  // the whole span is used, not a wrapped part of it
+          {'i', "wideLo < 0", "1"},
+          {'i', "wideHi > -1700000000", "1"},  // a 32-bit span would wrap to 294967295
       },
       setup));
 }
