@@ -7,6 +7,7 @@
 #include "media/audio.h"
 #include "media/blit.h"
 #include "media/image.h"
+#include "media/input.h"
 #include "media/video.h"
 #include "res/csv.h"
 #include "res/res.h"
@@ -84,6 +85,11 @@ struct SystemWiring {
     h.videoFlip = VideoFlip;
     h.videoClearNextFrame = VideoClearNextFrame;
     h.videoResetClip = VideoResetPrimaryClip;
+    h.inputInit = InputInit;
+    h.inputUnInit = InputUnInit;
+    h.inputUpdate = InputUpdate;
+    h.inputGetKeyState = InputGetKeyState;
+    h.inputDrawCursor = InputDrawCursor;
     h.resTypeInit = ResTypeInit;
     h.resTypeUnInit = ResTypeUnInit;
     h.resInit = ResInitHook;

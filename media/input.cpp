@@ -1,0 +1,500 @@
+#include "media/input.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "core/cvar.h"
+#include "core/deck.h"
+#include "core/index.h"
+#include "core/log.h"
+#include "core/platform.h"
+#include "core/system.h"
+#include "media/blit.h"
+#include "media/video.h"
+#include "res/res.h"
+#include "res/restype.h"
+#include "script/sysvar.h"
+
+namespace {
+
+// ---- Key names, in registration order (the order of first-match lookups) ----
+
+struct KeyRow {
+  i32 code;
+  const char *name;
+};
+
+// Named one by one; their ascii is 0 unless listed in ownAscii below.
+const KeyRow singleKeys[] = {
+    {0, "ESCAPE"}, {8, "BACKSPACE"}, {9, "TAB"}, {10, "ENTER"}, {32, "SPACE"},
+};
+
+// The punctuation keys look themselves up by their own character.
+const KeyRow punctuationKeys[] = {
+    {96, "TILDE"},        {45, "MINUS"},     {61, "EQUAL"},     {91, "LEFTBRACKET"},
+    {93, "RIGHTBRACKET"}, {92, "BACKSLASH"}, {59, "SEMICOLON"}, {39, "QUOTE"},
+    {44, "COMMA"},        {46, "PERIOD"},    {47, "SLASH"},
+};
+
+const KeyRow modifierKeys[] = {
+    {256, "CAPSLOCK"},   {257, "LEFTSHIFT"},    {258, "LEFTCONTROL"}, {259, "LEFTALT"},
+    {260, "RIGHTSHIFT"}, {261, "RIGHTCONTROL"}, {262, "RIGHTALT"},
+};
+
+const KeyRow keypadKeys[] = {
+    {278, "NUMLOCK"}, {279, "NUMSLASH"}, {280, "NUMSTAR"},  {281, "NUMMINUS"},
+    {282, "NUM7"},    {283, "NUM8"},     {284, "NUM9"},     {285, "NUMPLUS"},
+    {286, "NUM4"},    {287, "NUM5"},     {288, "NUM6"},     {289, "NUM1"},
+    {290, "NUM2"},    {291, "NUM3"},     {292, "NUMENTER"}, {293, "NUM0"},
+    {294, "NUMPERIOD"},
+};
+
+const KeyRow navigationKeys[] = {
+    {296, "PRINTSCREEN"}, {297, "SCROLLLOCK"}, {298, "PAUSE"},     {299, "UPARROW"},
+    {300, "LEFTARROW"},   {301, "RIGHTARROW"}, {302, "DOWNARROW"}, {303, "INSERT"},
+    {304, "HOME"},        {305, "PAGEUP"},     {306, "DELETE"},    {307, "END"},
+    {308, "PAGEDOWN"},
+};
+
+// Joystick directions follow the buttons: LEFT, RIGHT, UP, DOWN.
+enum {
+  JOY_LEFT = INPUT_JOY_BUTTONS,
+  JOY_RIGHT,
+  JOY_UP,
+  JOY_DOWN,
+};
+
+// Shifted characters of the US layout, by unshifted code.
+const struct {
+  u8 from, to;
+} shiftedChars[] = {
+    {39, 34}, {44, 60}, {45, 95}, {46, 62}, {47, 63}, {48, 41}, {49, 33},
+    {50, 64}, {51, 35}, {52, 36}, {53, 37}, {54, 94}, {55, 38}, {56, 42},
+    {57, 40}, {59, 58}, {61, 43}, {91, 123}, {92, 124}, {93, 125}, {96, 126},
+};
+
+// ---- Module state ----
+
+InputState inputState = [] {
+  InputState s{};
+  for (InputJoystickState &j : s.joy) j.x = j.y = INPUT_JOY_CENTRE;
+  return s;
+}();
+
+Index inputIndex;
+Deck inputStateDeck;
+Deck inputNameDeck;
+bool stackReady = false;
+bool namesReady = false;
+bool builtinsRegistered = false;
+// The script constants of the built-in keys go into the table once per process,
+// however often the names are rebuilt.
+bool builtinConstantsAdded = false;
+
+i32 inputCursorID = -1;
+i32 inputMouseActive = 1;
+i32 inputJoystickEnabled[2] = {0, 0};
+
+struct RepeatState {
+  i32 armed;
+  i32 repeating;
+  i32 key;
+  u32 last;   // input clock of the press or the last repeat
+  u32 clock;  // ms, the sum of the tick lengths given to the keyboard poll
+} inputRepeatState;
+
+CVar *cvarYawRate, *cvarPitchRate, *cvarDeadZone, *cvarMouseX, *cvarMouseY, *cvarRepeatDelay,
+    *cvarRepeatInterval;
+
+const InputPlatform sdlPlatform = {
+    InputSDLInit,
+    InputSDLUnInit,
+    InputSDLGetKeys,
+    InputSDLGetMouse,
+    InputSDLWarpMouse,
+    {[](InputState *s) { return InputSDLGetJoystick1(s); },
+     [](InputState *s) { return InputSDLGetJoystick2(s); }},
+};
+const InputPlatform *platform = &sdlPlatform;
+
+InputCursorProcs cursorProcs = {};
+
+// ---- Names ----
+
+void ReadyNameDeck(void) {
+  if (namesReady) return;
+  DeckInit(&inputNameDeck, "inputNameDeck", (i32)sizeof(InputKeyName), 512);
+  namesReady = true;
+}
+
+void AddName(i32 code, const char *name, u8 ascii, bool addConstant) {
+  ReadyNameDeck();
+  if (!name) name = "";
+  InputKeyName *k = (InputKeyName *)DeckAppend(&inputNameDeck);
+  memset(k, 0, sizeof *k);
+  k->code = (u32)code;
+  if (strlen(name) >= INPUT_KEY_NAME_BYTES)
+    Log(LOG_ERROR, "InputNameAdd: truncating key name string\n");
+  StrBoundedCopy(k->name, name, sizeof k->name);
+  k->ascii = ascii;
+  if (!addConstant) return;
+  char constant[64];
+  snprintf(constant, sizeof constant, "INPUT_%s", name);
+  CodeSysVarAddDynamic(constant, CODE_TYPE_INT, code);
+}
+
+void AddRows(const KeyRow *rows, size_t n, bool ownAscii, bool addConstant) {
+  for (size_t i = 0; i < n; i++)
+    AddName(rows[i].code, rows[i].name, ownAscii ? (u8)rows[i].code : 0, addConstant);
+}
+
+void AddNumbered(const char *format, int count, i32 firstCode, bool addConstant) {
+  char name[INPUT_KEY_NAME_BYTES];
+  for (int i = 0; i < count; i++) {
+    snprintf(name, sizeof name, format, i + 1);
+    AddName(firstCode + i, name, 0, addConstant);
+  }
+}
+
+// "autoexec.cfg" binds keys before InputInit runs, so the names are made on first need.
+void RegisterBuiltins(void) {
+  if (builtinsRegistered) return;
+  builtinsRegistered = true;
+  const bool c = !builtinConstantsAdded;
+  builtinConstantsAdded = true;
+  AddRows(singleKeys, sizeof singleKeys / sizeof *singleKeys, false, c);
+  for (int i = 0; i < 10; i++) {
+    const char name[2] = {(char)('0' + i), 0};
+    AddName('0' + i, name, (u8)('0' + i), c);
+  }
+  for (int i = 0; i < 26; i++) {
+    const char name[2] = {(char)('A' + i), 0};
+    AddName('a' + i, name, (u8)('A' + i), c);
+  }
+  AddRows(punctuationKeys, sizeof punctuationKeys / sizeof *punctuationKeys, true, c);
+  AddRows(modifierKeys, sizeof modifierKeys / sizeof *modifierKeys, false, c);
+  AddNumbered("F%d", 12, 263, c);
+  AddRows(keypadKeys, sizeof keypadKeys / sizeof *keypadKeys, false, c);
+  AddRows(navigationKeys, sizeof navigationKeys / sizeof *navigationKeys, false, c);
+  AddNumbered("MOUSE%d", INPUT_MOUSE_BUTTONS, INPUT_KEY_MOUSE1, c);
+  static const char *const directions[] = {"LEFT", "RIGHT", "UP", "DOWN"};
+  for (int j = 0; j < 2; j++) {
+    const i32 base = j ? INPUT_KEY_JOY2BUTTON1 : INPUT_KEY_JOY1BUTTON1;
+    AddNumbered(j ? "JOY2BUTTON%d" : "JOY1BUTTON%d", INPUT_JOY_BUTTONS, base, c);
+    for (int d = 0; d < 4; d++) {
+      char name[INPUT_KEY_NAME_BYTES];
+      snprintf(name, sizeof name, "JOY%d%s", j + 1, directions[d]);
+      AddName(base + JOY_LEFT + d, name, 0, c);
+    }
+  }
+}
+
+// ---- Stack and events ----
+
+void ReadyStack(void) {
+  if (stackReady) return;
+  IndexInit(&inputIndex, 1024, "inputIndex", 0);
+  DeckInit(&inputStateDeck, "inputStateDeck", (i32)sizeof(InputState), 2048);
+  stackReady = true;
+}
+
+u32 Modifiers(void) {
+  return (inputState.alt ? INPUT_FLAG_ALT : 0) | (inputState.shift ? INPUT_FLAG_SHIFT : 0) |
+         (inputState.control ? INPUT_FLAG_CONTROL : 0);
+}
+
+void Send(i32 type, i32 code, u32 flags, i32 x, i32 y) {
+  InputEvent e = {type, code, flags | Modifiers(), x, y};
+  InputDispatch(&e);
+}
+
+void SendMouse(i32 code, u32 flags) {
+  Send(INPUT_TYPE_MOUSE, code, flags, inputState.mouseX, inputState.mouseY);
+}
+
+u32 DownOrUp(u32 now) { return now ? INPUT_FLAG_DOWN : INPUT_FLAG_UP; }
+
+Res *CursorPlayer(void) { return ResByID(inputCursorID); }
+
+// ---- Pollers ----
+
+void PollMouse(void) {
+  u32 before[INPUT_MOUSE_BUTTONS];
+  memcpy(before, inputState.buttons, sizeof before);
+  i32 x = inputState.mouseX, y = inputState.mouseY;
+  platform->getMouse(inputState.buttons, &x, &y);
+  if (inputState.grabCount > 0) {
+    const i32 cx = systemInfo.videoCentreX, cy = systemInfo.videoCentreY;
+    platform->warpMouse(cx, cy);
+    const i32 dx = WrapSub(x, cx), dy = WrapSub(y, cy);
+    if (dx || dy) {
+      inputState.mouseX = WrapAdd(inputState.mouseX, dx);
+      inputState.mouseY = WrapAdd(inputState.mouseY, dy);
+      inputState.yaw += (float)dx * CVarGetFloat(cvarYawRate);
+      inputState.pitch += (float)dy * CVarGetFloat(cvarPitchRate);
+    }
+  } else {
+    inputState.mouseX = x;
+    inputState.mouseY = y;
+  }
+  if (cvarMouseX) CVarSetInt(cvarMouseX, inputState.mouseX);
+  if (cvarMouseY) CVarSetInt(cvarMouseY, inputState.mouseY);
+  SendMouse(INPUT_MOUSEMOTION, 0);
+  for (int i = 0; i < INPUT_MOUSE_BUTTONS; i++)
+    if (inputState.buttons[i] != before[i])
+      SendMouse(INPUT_KEY_MOUSE1 + i, DownOrUp(inputState.buttons[i]));
+  if (cursorProcs.animate)
+    if (Res *player = CursorPlayer()) cursorProcs.animate(player);
+}
+
+void PollKeyboard(int ms) {
+  RepeatState &r = inputRepeatState;
+  r.clock += (u32)ms;
+  u8 before[INPUT_KEY_STATES];
+  memcpy(before, inputState.keys, sizeof before);
+  platform->getKeys(inputState.keys);
+  const u8 *k = inputState.keys;
+  inputState.shift = k[INPUT_KEY_LEFTSHIFT] || k[INPUT_KEY_RIGHTSHIFT];
+  inputState.control = k[INPUT_KEY_LEFTCONTROL] || k[INPUT_KEY_RIGHTCONTROL];
+  inputState.alt = k[INPUT_KEY_LEFTALT] || k[INPUT_KEY_RIGHTALT];
+  if (k[INPUT_KEY_CAPSLOCK]) inputState.shift = !inputState.shift;
+  for (i32 code = 0; code < INPUT_KEY_STATES; code++) {
+    if (inputState.keys[code] == before[code]) continue;
+    const bool down = inputState.keys[code] != 0;
+    Send(INPUT_TYPE_KEYBOARD, code, DownOrUp(down), 0, 0);
+    if (down && !InputIsModifier(code)) {
+      r.armed = 1;
+      r.repeating = 0;
+      r.key = code;
+      r.last = r.clock;
+    } else {
+      r.armed = 0;
+    }
+  }
+  if (!r.armed) return;
+  if (!r.repeating) {
+    const i32 delay = CVarGetInt(cvarRepeatDelay);
+    if ((i32)(r.clock - r.last) <= delay) return;
+    Send(INPUT_TYPE_KEYBOARD, r.key, INPUT_FLAG_REPEAT, 0, 0);
+    r.last += (u32)delay;
+    r.repeating = 1;
+  }
+  // An interval below 1 ms, set from the console, would repeat without end.
+  i32 interval = CVarGetInt(cvarRepeatInterval);
+  if (interval < 1) interval = 1;
+  while ((i32)(r.clock - r.last) > interval) {
+    Send(INPUT_TYPE_KEYBOARD, r.key, INPUT_FLAG_REPEAT, 0, 0);
+    r.last += (u32)interval;
+  }
+}
+
+void PollJoystick(int j) {
+  const i32 type = j ? INPUT_TYPE_JOY2 : INPUT_TYPE_JOY1;
+  const i32 base = j ? INPUT_KEY_JOY2BUTTON1 : INPUT_KEY_JOY1BUTTON1;
+  InputJoystickState &joy = inputState.joy[j];
+  const InputJoystickState before = joy;
+  if (!platform->getJoystick[j] || !platform->getJoystick[j](&inputState)) {
+    Log(LOG_ERROR, j ? "Joystick read error: Joystick2 Disabled\n"
+                     : "Joystick read error: Joystick1 Disabled\n");
+    inputJoystickEnabled[j] = 0;
+    return;
+  }
+  for (int i = 0; i < INPUT_JOY_BUTTONS; i++)
+    if (joy.buttons[i] != before.buttons[i]) Send(type, base + i, DownOrUp(joy.buttons[i]), 0, 0);
+  if (joy.x == before.x && joy.y == before.y) return;
+  Send(type, j ? INPUT_JOY2AXIS : INPUT_JOY1AXIS, 0, joy.x, joy.y);
+  const int64_t dz = CVarGetInt(cvarDeadZone);
+  struct Direction {
+    int offset;
+    bool was, now;
+  } directions[] = {
+      {JOY_UP, before.y < INPUT_JOY_CENTRE - dz, joy.y < INPUT_JOY_CENTRE - dz},
+      {JOY_DOWN, before.y > INPUT_JOY_CENTRE + dz, joy.y > INPUT_JOY_CENTRE + dz},
+      {JOY_LEFT, before.x < INPUT_JOY_CENTRE - dz, joy.x < INPUT_JOY_CENTRE - dz},
+      {JOY_RIGHT, before.x > INPUT_JOY_CENTRE + dz, joy.x > INPUT_JOY_CENTRE + dz},
+  };
+  for (const Direction &d : directions)
+    if (d.was != d.now) Send(type, base + d.offset, DownOrUp(d.now), 0, 0);
+}
+
+}  // namespace
+
+void InputInit(void) {
+  memset(&inputState, 0, sizeof inputState);
+  for (InputJoystickState &j : inputState.joy) j.x = j.y = INPUT_JOY_CENTRE;
+  cvarYawRate = CVarCreateFloat("inputMouseYawRate", 0.5f, CVAR_FLAG_ARCHIVE);
+  cvarPitchRate = CVarCreateFloat("inputMousePitchRate", 0.5f, CVAR_FLAG_ARCHIVE);
+  cvarDeadZone = CVarCreateInt("inputJoystickDeadZone", 12000, CVAR_FLAG_ARCHIVE);
+  cvarMouseX = CVarCreateInt("inputMouseX", 0, 1);
+  cvarMouseY = CVarCreateInt("inputMouseY", 0, 1);
+  cvarRepeatDelay = CVarCreateInt("inputKeyRepeatDelay", 500, CVAR_FLAG_ARCHIVE);
+  cvarRepeatInterval = CVarCreateInt("inputKeyRepeat", 125, CVAR_FLAG_ARCHIVE);
+  ReadyStack();
+  RegisterBuiltins();
+  if (platform->init) platform->init();
+  // The cursor needs the AnimationPlayer type; without it there is no cursor to draw.
+  const i32 playerType = ResTypeFind("AnimationPlayer");
+  if (playerType >= 0) {
+    Res *player = ResCreateWithPropFileByTypeID(playerType, 0, nullptr, nullptr);
+    inputCursorID = player ? player->rID : -1;
+  }
+}
+
+void InputUnInit(void) {
+  if (platform->unInit) platform->unInit();
+  Log(LOG_BOOT, "InputUnInit: Freeing input index storage\n");
+  if (stackReady) {
+    IndexFree(&inputIndex);
+    DeckFree(&inputStateDeck);
+    stackReady = false;
+  }
+  if (namesReady) {
+    DeckFree(&inputNameDeck);
+    namesReady = false;
+    builtinsRegistered = false;
+  }
+}
+
+void InputHandlerPush(InputHandler handler) {
+  ReadyStack();
+  *(InputState *)DeckAppend(&inputStateDeck) = inputState;
+  IndexInsert(&inputIndex, reinterpret_cast<void *>(handler), nullptr);
+}
+
+void InputHandlerPop(void) {
+  if (!stackReady || inputIndex.count == 0) return;
+  if (InputState *saved = (InputState *)DeckLast(&inputStateDeck)) {
+    inputState = *saved;
+    DeckRemove(&inputStateDeck, saved);
+  }
+  IndexDeleteElement(&inputIndex, inputIndex.count - 1, nullptr);
+}
+
+void InputDispatch(InputEvent *event) {
+  if (!stackReady || !event) return;
+  // A handler may push or pop handlers; the count is read again for every step.
+  for (i32 i = inputIndex.count - 1; i >= 0; i--) {
+    if (i >= inputIndex.count) continue;
+    InputHandler handler = reinterpret_cast<InputHandler>(inputIndex.data[i]);
+    if (handler(event)) return;
+  }
+}
+
+void InputUpdate(int ms) {
+  if (!systemInfo.systemStarted) return;
+  PollMouse();
+  PollKeyboard(ms);
+  for (int j = 0; j < 2; j++)
+    if (inputJoystickEnabled[j]) PollJoystick(j);
+}
+
+int InputGetKeyState(int code) {
+  return code >= 0 && code < INPUT_KEY_STATES ? inputState.keys[code] != 0 : 0;
+}
+
+void InputGetMousePos(i32 *x, i32 *y) {
+  if (x) *x = inputState.mouseX;
+  if (y) *y = inputState.mouseY;
+}
+
+char InputEventToChar(const InputEvent *event) {
+  if (!event || event->ieType != INPUT_TYPE_KEYBOARD) return 0;
+  const i32 code = event->ieCode;
+  if (code < 0 || code > 255) return 0;
+  if (!(event->ieFlags & INPUT_FLAG_SHIFT)) return (char)code;
+  if (code >= 'a' && code <= 'z') return (char)(code - 32);
+  for (const auto &s : shiftedChars)
+    if (s.from == code) return (char)s.to;
+  return (char)code;
+}
+
+const char *InputNameFromCode(i32 code) {
+  RegisterBuiltins();
+  for (InputKeyName *k = (InputKeyName *)DeckFirst(&inputNameDeck); k;
+       k = (InputKeyName *)DeckNext(k))
+    if ((i32)k->code == code) return k->name;
+  return nullptr;
+}
+
+i32 InputCodeFromName(const char *name) {
+  RegisterBuiltins();
+  if (!name) return -1;
+  const bool single = name[0] && !name[1];
+  const int upper = toupper((unsigned char)name[0]);
+  for (InputKeyName *k = (InputKeyName *)DeckFirst(&inputNameDeck); k;
+       k = (InputKeyName *)DeckNext(k)) {
+    if (strcasecmp(k->name, name) == 0) return (i32)k->code;
+    if (single && k->ascii && upper == k->ascii) return (i32)k->code;
+  }
+  return -1;
+}
+
+void InputNameAdd(i32 code, const char *name, u8 ascii) {
+  RegisterBuiltins();
+  AddName(code, name, ascii, true);
+}
+
+void InputAddModifiers(InputEvent *event) {
+  if (event) event->ieFlags |= Modifiers();
+}
+
+int InputIsModifier(i32 code) {
+  return (code >= INPUT_KEY_CAPSLOCK && code <= INPUT_KEY_RIGHTALT) || code == INPUT_KEY_NUMLOCK;
+}
+
+void InputSetCursor(i32 id) {
+  Res *player = CursorPlayer();
+  if (player && cursorProcs.setAnimation) cursorProcs.setAnimation(player, id, -1);
+}
+
+i32 InputGetCursor(void) {
+  Res *player = CursorPlayer();
+  return player && cursorProcs.getAnimation ? cursorProcs.getAnimation(player) : -1;
+}
+
+void InputDrawCursor(void) {
+  if (CVarGetInt(cvarUseHardwareMouse)) return;
+  VideoSurface *display = VideoGetPrimary();
+  if (!display) return;
+  i32 saved[4];
+  VideoSetClip(display, 0, 0, display->vsWidth - 1, display->vsHeight - 1, saved);
+  Res *player = CursorPlayer();
+  if (inputMouseActive && player) ResDraw(player, inputState.mouseX, inputState.mouseY, -1, -1);
+  VideoSetClipRect(display, saved, nullptr);
+}
+
+void InputMouseGrab(void) {
+  if (++inputState.grabCount != 1) return;
+  if (inputMouseActive) SendMouse(INPUT_MOUSEINACTIVE, 0);
+  inputMouseActive = 0;
+  platform->warpMouse(systemInfo.videoCentreX, systemInfo.videoCentreY);
+}
+
+void InputMouseUngrab(void) {
+  // An ungrab without a grab would leave the count below 0 and the next grab unseen.
+  if (inputState.grabCount <= 0) return;
+  if (--inputState.grabCount != 0) return;
+  if (!inputMouseActive) SendMouse(INPUT_MOUSEACTIVE, 0);
+  inputMouseActive = 1;
+}
+
+void InputSetMouseActive(int active) {
+  active = active != 0;
+  if (active != inputMouseActive) SendMouse(active ? INPUT_MOUSEACTIVE : INPUT_MOUSEINACTIVE, 0);
+  inputMouseActive = active;
+}
+
+void InputSetJoystickEnabled(int joystick, int enabled) {
+  if (joystick == 1 || joystick == 2) inputJoystickEnabled[joystick - 1] = enabled != 0;
+}
+
+const InputState *InputGetState(void) { return &inputState; }
+
+void InputSetPlatform(const InputPlatform *p) { platform = p ? p : &sdlPlatform; }
+
+void InputSetCursorProcs(const InputCursorProcs *procs) {
+  cursorProcs = procs ? *procs : InputCursorProcs{};
+}

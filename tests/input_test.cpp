@@ -1,0 +1,341 @@
+// The input poller over a fake platform: key, mouse and joystick changes become
+// events on the handler stack; key names, characters, repeat and relative mode.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/cvar.h"
+#include "core/system.h"
+#include "core_fixture.h"
+#include "media/input.h"
+#include "script/sysvar.h"
+
+namespace {
+
+// What the fake platform reports on the next poll.
+u8 fakeKeys[INPUT_KEY_STATES];
+u32 fakeButtons[INPUT_MOUSE_BUTTONS];
+i32 fakeX = 0, fakeY = 0;
+std::vector<std::string> warps;
+InputJoystickState fakeJoy;
+int joyReads = 0, joyFailAt = -1;
+
+const InputPlatform fakePlatform = {
+    nullptr,
+    nullptr,
+    [](u8 *down) { memcpy(down, fakeKeys, sizeof fakeKeys); },
+    [](u32 *buttons, i32 *x, i32 *y) {
+      memcpy(buttons, fakeButtons, sizeof fakeButtons);
+      *x = fakeX;
+      *y = fakeY;
+    },
+    [](i32 x, i32 y) { warps.push_back(std::to_string(x) + "," + std::to_string(y)); },
+    {[](InputState *s) {
+       if (joyReads++ == joyFailAt) return 0;
+       s->joy[0] = fakeJoy;
+       return 1;
+     },
+     nullptr},
+};
+
+std::vector<std::string> events;
+
+// "K 97 D|S" style: type letter, code, flags, and the position when not 0,0.
+std::string Describe(const InputEvent *e) {
+  static const char *const types[] = {"K", "M", "J1", "J2"};
+  std::string s = std::string(types[e->ieType & 3]) + " " + std::to_string(e->ieCode) + " ";
+  static const struct {
+    u32 flag;
+    const char *name;
+  } names[] = {{INPUT_FLAG_DOWN, "D"},  {INPUT_FLAG_UP, "U"},    {INPUT_FLAG_REPEAT, "R"},
+               {INPUT_FLAG_SHIFT, "S"}, {INPUT_FLAG_CONTROL, "C"}, {INPUT_FLAG_ALT, "A"}};
+  std::string f;
+  for (const auto &n : names)
+    if (e->ieFlags & n.flag) f += (f.empty() ? "" : "|") + std::string(n.name);
+  s += f.empty() ? "-" : f;
+  if (e->ieX || e->ieY) s += " @" + std::to_string(e->ieX) + "," + std::to_string(e->ieY);
+  return s;
+}
+
+int Record(InputEvent *e) {
+  events.push_back(Describe(e));
+  return 0;
+}
+
+class InputTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    memset(fakeKeys, 0, sizeof fakeKeys);
+    memset(fakeButtons, 0, sizeof fakeButtons);
+    fakeX = fakeY = 0;
+    warps.clear();
+    joyReads = 0;
+    joyFailAt = -1;
+    CVarInit();
+    InputSetPlatform(&fakePlatform);
+    InputInit();
+    systemInfo.systemStarted = 1;
+    InputHandlerPush(Record);
+  }
+  // One tick; returns the events it sent, mouse motion left out unless asked for.
+  static std::vector<std::string> Tick(int ms = 62, bool withMotion = false) {
+    events.clear();
+    InputUpdate(ms);
+    std::vector<std::string> out;
+    for (const std::string &e : events)
+      if (withMotion || e.rfind("M 319 ", 0) != 0) out.push_back(e);
+    return out;
+  }
+  using Events = std::vector<std::string>;
+};
+
+TEST_F(InputTest, KeyNamesLookUpBothWaysAndBecomeScriptConstants) {
+  const struct {
+    const char *name;
+    i32 code;
+  } cases[] = {
+      {"escape", 0},    {"`", 96},        {"!", -1},        {"a", 97},         {"Z", 122},
+      {"7", 55},        {"=", 61},        {"tilde", 96},    {"F12", 274},      {"numperiod", 294},
+      {"PAGEDOWN", 308}, {"mouse10", 318}, {"JOY1DOWN", 345}, {"joy2button20", 366},
+      {"JOY2DOWN", 370}, {"", -1},        {"MOUSEMOTION", -1}, {nullptr, -1},
+  };
+  for (const auto &c : cases) EXPECT_EQ(InputCodeFromName(c.name), c.code) << c.name;
+  EXPECT_EQ(InputNameFromCode(319), nullptr);
+  EXPECT_STREQ(InputNameFromCode(96), "TILDE");
+  EXPECT_STREQ(InputNameFromCode(262), "RIGHTALT");
+  // Every named code comes back by its name, and 159 codes have one.
+  int named = 0;
+  for (i32 code = 0; code < INPUT_KEY_STATES; code++) {
+    const char *name = InputNameFromCode(code);
+    if (!name) continue;
+    named++;
+    EXPECT_EQ(InputCodeFromName(name), code) << name;
+  }
+  EXPECT_EQ(named, 159);
+  auto constant = [](const char *name) -> i32 {
+    const cSysVar *t = CodeSysVarTable();
+    for (i32 i = 0; i < CodeSysVarCount(); i++)
+      if (strcmp(t[i].cText, name) == 0) return (i32)(u32)t[i].cData;
+    return -999;
+  };
+  EXPECT_EQ(constant("INPUT_A"), 97);
+  EXPECT_EQ(constant("INPUT_ESCAPE"), 0);
+  EXPECT_EQ(constant("INPUT_JOY2DOWN"), 370);
+  EXPECT_EQ(constant("INPUT_MOUSEMOTION"), -999);
+  // A long name is cut in the table, whole in its constant.
+  InputNameAdd(400, "ABCDEFGHIJKLMNOPQRSTU", 0);
+  EXPECT_STREQ(InputNameFromCode(400), "ABCDEFGHIJKLMNOPQ");
+  EXPECT_EQ(constant("INPUT_ABCDEFGHIJKLMNOPQRSTU"), 400);
+  EXPECT_NE(ReadFile("error.log").find("err: InputNameAdd: truncating key name string\n"),
+            std::string::npos);
+  InputUnInit();
+  EXPECT_NE(ReadFile("boot.log").find("bt!: InputUnInit: Freeing input index storage\n"),
+            std::string::npos);
+}
+
+TEST_F(InputTest, EventCharactersFollowTheUSLayout) {
+  const struct {
+    i32 type, code;
+    u32 flags;
+    char expected;
+  } cases[] = {
+      {INPUT_TYPE_KEYBOARD, 'a', INPUT_FLAG_DOWN, 'a'},
+      {INPUT_TYPE_KEYBOARD, 'a', INPUT_FLAG_SHIFT, 'A'},
+      {INPUT_TYPE_KEYBOARD, '2', INPUT_FLAG_SHIFT, '@'},
+      {INPUT_TYPE_KEYBOARD, '`', INPUT_FLAG_SHIFT, '~'},
+      {INPUT_TYPE_KEYBOARD, '\'', INPUT_FLAG_SHIFT, '"'},
+      {INPUT_TYPE_KEYBOARD, ']', INPUT_FLAG_SHIFT, '}'},
+      {INPUT_TYPE_KEYBOARD, ' ', INPUT_FLAG_SHIFT, ' '},
+      {INPUT_TYPE_KEYBOARD, 10, 0, 10},
+      {INPUT_TYPE_KEYBOARD, 255, 0, (char)255},
+      {INPUT_TYPE_KEYBOARD, 256, 0, 0},
+      {INPUT_TYPE_KEYBOARD, 300, INPUT_FLAG_SHIFT, 0},
+      {INPUT_TYPE_MOUSE, 'a', 0, 0},
+  };
+  for (const auto &c : cases) {
+    InputEvent e = {c.type, c.code, c.flags, 0, 0};
+    EXPECT_EQ(InputEventToChar(&e), c.expected) << c.code << " " << c.flags;
+  }
+  // Caps lock inverts a held shift: the letter comes out lower case.
+  fakeKeys['a'] = fakeKeys[INPUT_KEY_CAPSLOCK] = fakeKeys[INPUT_KEY_LEFTSHIFT] = 1;
+  EXPECT_EQ(Tick(), (Events{"K 97 D", "K 256 D", "K 257 D"}));
+  InputEvent a = {INPUT_TYPE_KEYBOARD, 'a', INPUT_FLAG_DOWN, 0, 0};
+  InputAddModifiers(&a);
+  EXPECT_EQ(InputEventToChar(&a), 'a');
+  fakeKeys[INPUT_KEY_CAPSLOCK] = 0;
+  EXPECT_EQ(Tick(), (Events{"K 256 U|S"}));
+  InputAddModifiers(&a);
+  EXPECT_EQ(InputEventToChar(&a), 'A');
+}
+
+TEST_F(InputTest, KeysSendDownUpAndRepeatWithTheHeldModifiers) {
+  // tick: keys to change before it (code, state), then the events it must send.
+  // Ticks of 62 ms with the defaults (500, 125): the press at clock 62 repeats
+  // first at 620 (558 > 500), then whenever 125 ms more have passed.
+  struct Step {
+    std::vector<std::pair<int, int>> keys;
+    Events expected;
+  };
+  const Step steps[] = {
+      {{{INPUT_KEY_LEFTCONTROL, 1}}, {"K 258 D|C"}},
+      {{{'a', 1}}, {"K 97 D|C"}},
+      {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}},
+      {{}, {"K 97 R|C"}},  // 9 ticks after the press
+      {{}, {}},
+      {{}, {"K 97 R|C"}},
+      {{}, {}},
+      {{}, {"K 97 R|C"}},
+      {{{INPUT_KEY_LEFTCONTROL, 0}}, {"K 258 U"}},  // a modifier change stops the repeat
+      {{}, {}}, {{}, {}}, {{}, {}},
+      {{{'a', 0}, {'b', 1}, {'c', 1}}, {"K 97 U", "K 98 D", "K 99 D"}},
+      {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}},
+      {{}, {"K 99 R"}},  // the last key down repeats
+      {{{'c', 0}}, {"K 99 U"}},  // and its release ends the repeat
+      {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}},
+      {{{INPUT_KEY_RIGHTALT, 1}, {INPUT_KEY_RIGHTSHIFT, 1}}, {"K 260 D|S|A", "K 262 D|S|A"}},
+  };
+  int n = 0;
+  for (const Step &step : steps) {
+    for (const auto &k : step.keys) fakeKeys[k.first] = (u8)k.second;
+    EXPECT_EQ(Tick(), step.expected) << "tick " << n;
+    n++;
+  }
+  EXPECT_EQ(InputGetKeyState('b'), 1);
+  EXPECT_EQ(InputGetKeyState('c'), 0);
+  EXPECT_EQ(InputGetKeyState(-1), 0);
+  EXPECT_EQ(InputGetKeyState(512), 0);
+}
+
+TEST_F(InputTest, RepeatTimesAreStrictAndUseTheCurrentSettings) {
+  // A delay of exactly 8 ticks does not repeat on the eighth: the test is "more than".
+  CVarSet("inputKeyRepeatDelay", "496");
+  fakeKeys['x'] = 1;
+  Tick();
+  std::vector<int> repeats;
+  for (int t = 1; t <= 12; t++)
+    if (!Tick().empty()) repeats.push_back(t);
+  EXPECT_EQ(repeats, (std::vector<int>{9, 11}));
+  // An interval of 0 repeats once a millisecond instead of without end: first the
+  // 133 ms since the last repeat (less the one that must pass), then 1 per ms.
+  CVarSet("inputKeyRepeat", "0");
+  EXPECT_EQ(Tick(10).size(), 132u);
+  EXPECT_EQ(Tick(10).size(), 10u);
+  // A long tick after the press sends the first repeat and the due ones together.
+  CVarSet("inputKeyRepeat", "125");
+  CVarSet("inputKeyRepeatDelay", "500");
+  fakeKeys['x'] = 0;
+  Tick();
+  fakeKeys['x'] = 1;
+  Tick();
+  EXPECT_EQ(Tick(1000), (Events{"K 120 R", "K 120 R", "K 120 R", "K 120 R"}));
+}
+
+TEST_F(InputTest, MouseSendsMotionEveryTickThenChangedButtons) {
+  fakeX = 10;
+  fakeY = 20;
+  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @10,20"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @10,20"}));  // unmoved: still one motion
+  EXPECT_EQ(CVarGetInt(CVarFind("inputMouseX")), 10);
+  EXPECT_EQ(CVarGetInt(CVarFind("inputMouseY")), 20);
+  fakeButtons[0] = fakeButtons[7] = 1;
+  fakeX = 11;
+  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @11,20", "M 309 D @11,20", "M 316 D @11,20"}));
+  fakeButtons[0] = 0;
+  fakeKeys[INPUT_KEY_LEFTSHIFT] = 1;
+  // The mouse is polled before the keyboard: its events carry last tick's modifiers.
+  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @11,20", "M 309 U @11,20", "K 257 D|S"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M 319 S @11,20"}));
+  i32 x, y;
+  InputGetMousePos(&x, &y);
+  EXPECT_EQ(x * 100 + y, 1120);
+}
+
+TEST_F(InputTest, GrabbedMouseMovesByItsDistanceFromTheCentre) {
+  systemInfo.videoCentreX = 320;
+  systemInfo.videoCentreY = 240;
+  fakeX = 100;
+  fakeY = 50;
+  Tick();
+  events.clear();
+  InputMouseGrab();
+  InputMouseGrab();  // nested: only the first grab turns the mouse inactive
+  EXPECT_EQ(events, (Events{"M 320 - @100,50"}));
+  EXPECT_EQ(warps, (std::vector<std::string>{"320,240"}));
+  fakeX = 325;
+  fakeY = 237;
+  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @105,47"}));
+  fakeX = 320;
+  fakeY = 240;
+  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @105,47"}));
+  EXPECT_FLOAT_EQ(InputGetState()->yaw, 2.5f);
+  EXPECT_FLOAT_EQ(InputGetState()->pitch, -1.5f);
+  EXPECT_EQ(warps.size(), 3u);
+  events.clear();
+  InputMouseUngrab();
+  InputMouseUngrab();
+  InputMouseUngrab();  // one too many changes nothing
+  InputSetMouseActive(1);
+  InputSetMouseActive(0);
+  EXPECT_EQ(events, (Events{"M 321 - @105,47", "M 320 - @105,47"}));
+  EXPECT_EQ(InputGetState()->grabCount, 0);
+}
+
+int Consumed(InputEvent *e) {
+  events.push_back("top " + Describe(e));
+  return e->ieCode == INPUT_KEY_MOUSE1 && (e->ieFlags & INPUT_FLAG_DOWN);
+}
+
+TEST_F(InputTest, HandlersRunTopDownUntilOneConsumes) {
+  fakeKeys['q'] = 1;
+  Tick();
+  InputHandlerPush(Consumed);
+  fakeButtons[0] = 1;
+  EXPECT_EQ(Tick(62, true), (Events{"top M 319 -", "M 319 -", "top M 309 D"}));
+  EXPECT_EQ(Tick(62, true), (Events{"top M 319 -", "M 319 -"}));
+  fakeKeys['q'] = 0;
+  Tick();
+  // Popping restores the state saved by the push: "q" is down again.
+  InputHandlerPop();
+  EXPECT_EQ(InputGetKeyState('q'), 1);
+  EXPECT_EQ(Tick(62, true), (Events{"M 319 -", "M 309 D", "K 113 U"}));
+  InputHandlerPop();
+  InputHandlerPop();  // an empty stack: nothing left to drop, and every event is dropped
+  EXPECT_EQ(Tick(62, true), Events{});
+  // Before start-up has finished nothing is polled.
+  systemInfo.systemStarted = 0;
+  InputHandlerPush(Record);
+  fakeKeys['q'] = 1;
+  EXPECT_EQ(Tick(62, true), Events{});
+  EXPECT_EQ(InputGetKeyState('q'), 0);
+}
+
+TEST_F(InputTest, JoystickButtonsAxesAndDirections) {
+  fakeJoy = InputGetState()->joy[0];
+  EXPECT_EQ(fakeJoy.x, INPUT_JOY_CENTRE);
+  Tick();
+  EXPECT_EQ(joyReads, 0);  // off until enabled
+  InputSetJoystickEnabled(1, 1);
+  fakeJoy.buttons[0] = fakeJoy.buttons[19] = 1;
+  EXPECT_EQ(Tick(), (Events{"J1 322 D", "J1 341 D"}));
+  fakeJoy.x = INPUT_JOY_CENTRE - 12000;  // on the dead zone's edge: no direction yet
+  fakeJoy.y = INPUT_JOY_CENTRE + 12001;
+  EXPECT_EQ(Tick(), (Events{"J1 346 - @20767,44768", "J1 345 D"}));
+  fakeJoy.x = 0;
+  fakeJoy.y = 0;
+  fakeJoy.buttons[0] = 0;
+  EXPECT_EQ(Tick(), (Events{"J1 322 U", "J1 346 -", "J1 344 D", "J1 345 U", "J1 342 D"}));
+  fakeJoy.x = 65534;
+  EXPECT_EQ(Tick(), (Events{"J1 346 - @65534,0", "J1 342 U", "J1 343 D"}));
+  EXPECT_EQ(Tick(), Events{});
+  joyFailAt = joyReads;
+  EXPECT_EQ(Tick(), Events{});
+  EXPECT_EQ(Tick(), Events{});
+  EXPECT_EQ(joyReads, joyFailAt + 1);  // disabled after the failed read
+  EXPECT_NE(ReadFile("error.log").find("err: Joystick read error: Joystick1 Disabled\n"),
+            std::string::npos);
+}
+
+}  // namespace
