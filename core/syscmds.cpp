@@ -6,6 +6,7 @@
 #include "core/command.h"
 #include "core/console.h"
 #include "core/cvar.h"
+#include "core/frame.h"
 #include "core/log.h"
 #include "core/str.h"
 #include "core/system.h"
@@ -59,6 +60,10 @@ void CmdBindList(Command *, const char *) {
   ConsolePrintf("%d key bindings\n", n);
 }
 
+void CmdToggleConsole(Command *, const char *) {
+  CVarSetInt(cvarDebugConsole, CVarGetInt(cvarDebugConsole) == 0 ? 1 : 0);
+}
+
 void CmdCVarList(Command *, const char *prefix) {
   size_t n = strlen(prefix);
   for (i32 i = 0; i < CVarCount(); i++) {
@@ -78,6 +83,9 @@ void CmdCmdList(Command *, const char *prefix) {
   ConsolePrintf("%d commands\n", CommandCount());
 }
 
+// One animation tick even while "freeze" holds the frame loop's own ticks back.
+void CmdNextFrame(Command *, const char *) { SystemAnimate(); }
+
 void CmdExec(Command *, const char *args) { CommandParseFile(args); }
 
 void CmdQuit(Command *, const char *) { SystemQuit(); }
@@ -94,9 +102,12 @@ const SysCmd sysCmds[] = {
     {"bindclear", CmdBindClear},
     {"bind", CmdBind},
     {"bindlist", CmdBindList},
+    {"toggleconsole", CmdToggleConsole},
     {"cvarlist", CmdCVarList},
     {"cmdlist", CmdCmdList},
     {"?", CmdCmdList},
+    {"nextframe", CmdNextFrame},
+    {"nf", CmdNextFrame},
     {"exec", CmdExec},
     {"quit", CmdQuit},
 };

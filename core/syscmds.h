@@ -1,5 +1,6 @@
 // The built-in console commands of the engine core: variables ("set", "cvarlist"),
 // key bindings ("bind", "bindclear", "bindlist"), the command list ("cmdlist", "?"),
+// the debug console ("toggleconsole"), one animation step ("nextframe", "nf"),
 // command files ("exec") and "quit".
 #pragma once
 

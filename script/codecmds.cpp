@@ -1,11 +1,10 @@
 #include "script/codecmds.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "core/command.h"
 #include "core/log.h"
+#include "core/str.h"
 #include "res/res.h"
+#include "res/rescmds.h"
 #include "script/code.h"
 #include "script/disasm.h"
 #include "script/interp.h"
@@ -15,22 +14,10 @@
 
 namespace {
 
-// By name without loading anything, else by id. Only a text that is wholly a
-// decimal number counts as an id: a mistyped name must not land on resource 0.
-Res *FindResource(const char *text) {
-  if (Res *r = ResByName(text, RES_LOAD_FIND_ONLY)) return r;
-  if (!text[0]) return nullptr;
-  char *end = nullptr;
-  errno = 0;
-  long id = strtol(text, &end, 10);
-  if (*end || errno == ERANGE || id < INT32_MIN || id > INT32_MAX) return nullptr;
-  return ResByID((i32)id);
-}
-
 const char *NameOf(const Res *r, const char *text) { return r->rName ? r->rName : text; }
 
 void CmdTrace(Command *, const char *text) {
-  Res *r = FindResource(text);
+  Res *r = ResCmdsFindResource(text);
   if (!r) {
     Log(LOG_DEBUG, "Unable to trace %s - resource not found\n", text);
     return;
@@ -45,7 +32,7 @@ void CmdTrace(Command *, const char *text) {
 
 // Every label of the resource's Script in list order, each listed by show.
 void ListLabels(const char *text, const char *heading, void (*show)(SSTR *block)) {
-  Res *r = FindResource(text);
+  Res *r = ResCmdsFindResource(text);
   if (!r) {
     Log(LOG_DEBUG, "Unable to locate %s - resource not found\n", text);
     return;
@@ -70,6 +57,13 @@ void CmdDump(Command *, const char *text) {
   ListLabels(text, "Dumping scripts for %s\n", ShowBytes);
 }
 
+// A failing run reports itself through ResParseEvent.
+void CmdResParseEvent(Command *, const char *text) {
+  char token[1024], label[1024];
+  StrGetToken(StrGetToken(text, token, sizeof token), label, sizeof label);
+  if (Res *r = ResCmdsLocate(token)) ResParseEvent(r, label, CODE_EVENT_ALWAYS);
+}
+
 }  // namespace
 
 void CodeCmdsRegister(void) {
@@ -77,4 +71,5 @@ void CodeCmdsRegister(void) {
   CommandRegister("disass", CmdDisasm);
   CommandRegister("disasm", CmdDisasm);
   CommandRegister("dump", CmdDump);
+  CommandRegister("resparseevent", CmdResParseEvent);
 }

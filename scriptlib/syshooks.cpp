@@ -11,12 +11,14 @@
 #include "media/video.h"
 #include "res/csv.h"
 #include "res/res.h"
+#include "res/rescmds.h"
 #include "res/respool.h"
 #include "res/restype.h"
 #include "script/code.h"
 #include "script/codecmds.h"
 #include "script/interp.h"
 #include "script/sstr.h"
+#include "scriptlib/fncmds.h"
 
 namespace {
 
@@ -71,6 +73,13 @@ void RunBoot(i32 scriptID) {
   if (Res *r = ResByID(scriptID)) CodeRunBoot(r);
 }
 
+// Each layer registers its own console commands.
+void RegisterCommands(void) {
+  ResCmdsRegister();
+  CodeCmdsRegister();
+  FnCmdsRegister();
+}
+
 struct SystemWiring {
   SystemWiring() {
     SystemHooks &h = systemHooks;
@@ -98,7 +107,7 @@ struct SystemWiring {
     h.loadBootScript = LoadBootScript;
     h.runBoot = RunBoot;
     h.setDisplayPaletteFrom = SetDisplayPaletteFrom;
-    h.commandsRegister = CodeCmdsRegister;
+    h.commandsRegister = RegisterCommands;
     h.codeInit = CodeInit;
     h.codeUnInit = CodeUnInit;
     h.interpDumpCallstack = InterpDumpCallstack;

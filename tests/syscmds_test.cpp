@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console_fixture.h"
 #include "core/command.h"
 #include "core/cvar.h"
 #include "core/system.h"
+#include "e2e.h"
 
 TEST_F(ConsoleTest, SetArchivesOnlyFromFiles) {
   CommandExec("set speed 5");
@@ -50,9 +52,9 @@ TEST_F(ConsoleTest, ListsFilterByPrefixWithoutCase) {
             "bindall\n"
             "bindclear\n"
             "bindlist\n"
-            "11 commands\n"
+            "14 commands\n"
             "quit\n"
-            "11 commands\n"
+            "14 commands\n"
             "\n");
 }
 
@@ -61,4 +63,40 @@ TEST_F(ConsoleTest, QuitEndsTheMainLoop) {
   CommandExec("quit");
   EXPECT_EQ(systemRunning, 0);
   EXPECT_NE(ReadFile("boot.log").find("SystemQuit: Normal shutdown\n"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, ToggleConsoleFlipsDebugConsole) {
+  cvarDebugConsole = CVarCreateInt("DebugConsole", 0, 0);
+  const struct {
+    const char *before;
+    i32 after;
+  } cases[] = {{"0", 1}, {"1", 0}, {"7", 0}, {"-1", 0}};
+  for (const auto &c : cases) {
+    CVarSet("DebugConsole", c.before);
+    CommandExec("toggleconsole");
+    EXPECT_EQ(CVarGetInt(cvarDebugConsole), c.after) << c.before;
+  }
+}
+
+// With "freeze" set from "autoexec.cfg" the loop never ticks by itself, so the
+// frame total at shutdown counts exactly the typed steps.
+TEST(NextFrameCommand, StepsOneTickWhileFrozen) {
+  const struct {
+    std::vector<std::string> lines;
+    const char *frames;
+  } cases[] = {
+      {{}, "Total frames was 0 ("},
+      {{"nf"}, "Total frames was 1 ("},
+      {{"nextframe", "nf", "nextframe"}, "Total frames was 3 ("},
+  };
+  for (const auto &c : cases) {
+    E2EGame game({{"autoexec.q7", "{\n  @BOOT\n  {\n  }\n}\n"}, {"autoexec.cfg", "set freeze 1\n"}});
+    std::vector<std::string> input = {"!wait boot.log startup complete"};
+    input.insert(input.end(), c.lines.begin(), c.lines.end());
+    input.insert(input.end(), {"!sleep 300", "quit"});
+    E2EResult r = game.Run(input);
+    EXPECT_EQ(r.status, 0);
+    std::string boot = game.Read("boot.log");
+    EXPECT_NE(boot.find(c.frames), std::string::npos) << c.frames << "\n" << boot;
+  }
 }
