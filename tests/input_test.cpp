@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "core/cvar.h"
+#include "media/blit.h"
+#include "media/video.h"
+#include "res/res.h"
+#include "res/respool.h"
+#include "res/restype.h"
 #include "core/system.h"
 #include "core_fixture.h"
 #include "media/input.h"
@@ -75,11 +80,13 @@ class InputTest : public TempDirTest {
     joyReads = 0;
     joyFailAt = -1;
     CVarInit();
+    BeforeInit();
     InputSetPlatform(&fakePlatform);
     InputInit();
     systemInfo.systemStarted = 1;
     InputHandlerPush(Record);
   }
+  virtual void BeforeInit() {}
   // One tick; returns the events it sent, mouse motion left out unless asked for.
   static std::vector<std::string> Tick(int ms = 62, bool withMotion = false) {
     events.clear();
@@ -336,6 +343,72 @@ TEST_F(InputTest, JoystickButtonsAxesAndDirections) {
   EXPECT_EQ(joyReads, joyFailAt + 1);  // disabled after the failed read
   EXPECT_NE(ReadFile("error.log").find("err: Joystick read error: Joystick1 Disabled\n"),
             std::string::npos);
+}
+
+// A stand-in cursor player type whose draw and animation calls are recorded.
+std::vector<std::string> cursorCalls;
+
+class InputCursorTest : public InputTest {
+ protected:
+  void BeforeInit() override {
+    cursorCalls.clear();
+    ResTypeInit();
+    ResInit(1 << 20);
+    cvarUseHardwareMouse = CVarCreateInt("UseHardwareMouse", 0, CVAR_FLAG_ARCHIVE);
+    ResTypeCreate(
+        "AnimationPlayer", RESTYPE_FLAG_VIRTUAL, nullptr,
+        [](const char *, i32, u32) {
+          Res *r = (Res *)ResDataAlloc(sizeof(Res), alignof(Res));
+          memset(r, 0, sizeof *r);
+          return r;
+        },
+        nullptr, [](Res *r, u32 flags) { ResInitProc(r, flags); }, nullptr,
+        [](Res *, i32 x, i32 y, i32 w, i32 h) {
+          const VideoSurface *d = VideoGetPrimary();
+          char text[96];
+          snprintf(text, sizeof text, "draw %d,%d %d,%d clip %d,%d-%d,%d", x, y, w, h, d->vsClipX1,
+                   d->vsClipY1, d->vsClipX2, d->vsClipY2);
+          cursorCalls.push_back(text);
+        },
+        nullptr, -1);
+    static const InputCursorProcs procs = {
+        [](Res *, i32 id, i32 frame) {
+          animation = id;
+          cursorCalls.push_back("set " + std::to_string(id) + " " + std::to_string(frame));
+        },
+        [](Res *) { cursorCalls.push_back("animate"); },
+        [](Res *) { return animation; },
+    };
+    InputSetCursorProcs(&procs);
+    VideoInit();
+    VideoSetPrimary(64, 48, 2, 0);
+  }
+  static i32 animation;
+};
+i32 InputCursorTest::animation = -1;
+
+TEST_F(InputCursorTest, CursorAnimatesEachPollAndDrawsOverTheWholeDisplay) {
+  InputSetCursor(42);
+  EXPECT_EQ(InputGetCursor(), 42);
+  fakeX = 30;
+  fakeY = 20;
+  Tick();
+  VideoSurface *display = VideoGetPrimary();
+  VideoSetClip(display, 5, 6, 10, 11, nullptr);
+  InputDrawCursor();
+  EXPECT_EQ(cursorCalls, (std::vector<std::string>{"set 42 -1", "animate",
+                                                   "draw 30,20 -1,-1 clip 0,0-63,47"}));
+  const i32 clip[4] = {display->vsClipX1, display->vsClipY1, display->vsClipX2,
+                       display->vsClipY2};
+  EXPECT_EQ(std::vector<i32>(clip, clip + 4), (std::vector<i32>{5, 6, 10, 11}));
+  // The system cursor or an inactive mouse leaves the drawing to others.
+  cursorCalls.clear();
+  CVarSetInt(cvarUseHardwareMouse, 1);
+  InputDrawCursor();
+  CVarSetInt(cvarUseHardwareMouse, 0);
+  InputSetMouseActive(0);
+  InputDrawCursor();
+  EXPECT_EQ(cursorCalls, std::vector<std::string>{});
 }
 
 }  // namespace
