@@ -2,9 +2,11 @@
 // into the start-up, frame-loop and fatal-stop hooks, so the core stays free of
 // upper headers. Each line names a module that exists; the rest stay empty.
 #include "core/cvar.h"
+#include "core/log.h"
 #include "core/system.h"
 #include "media/audio.h"
 #include "media/blit.h"
+#include "media/image.h"
 #include "media/input.h"
 #include "media/video.h"
 #include "res/csv.h"
@@ -59,6 +61,14 @@ i32 LoadBootScript(const char *name) {
   return r ? r->rID : -1;
 }
 
+// An 8-bit display takes its palette from an image; one without a palette leaves it as it is.
+void SetDisplayPaletteFrom(const char *imageName) {
+  Res *r = ResByName(imageName, 0);
+  Image *image = r && ResTypeIsA(r->rTypeID, ImageTypeID()) ? (Image *)r : nullptr;
+  if (image && image->Surface && image->Surface->vsPalette) VideoSetPalette(image->Surface->vsPalette);
+  else Log(LOG_ERROR, "SetDisplayPaletteFrom: %s has no palette\n", imageName);
+}
+
 void RunBoot(i32 scriptID) {
   if (Res *r = ResByID(scriptID)) CodeRunBoot(r);
 }
@@ -96,6 +106,7 @@ struct SystemWiring {
     h.resMarkReset = ResMarkResetHook;
     h.loadBootScript = LoadBootScript;
     h.runBoot = RunBoot;
+    h.setDisplayPaletteFrom = SetDisplayPaletteFrom;
     h.commandsRegister = RegisterCommands;
     h.codeInit = CodeInit;
     h.codeUnInit = CodeUnInit;

@@ -27,18 +27,19 @@ TEST_F(ResTest, TypesDeriveFromTypes) {
 }
 
 TEST_F(ResTest, ExtensionsPickTypes) {
-  i32 pcx = ResTypeCreate("Image", 0, NULL, ThingAlloc, NULL, ThingInit, NULL, NULL, NULL, -1);
-  ResTypeExtRegister("pcx", pcx);
-  ResTypeExtRegister("PCX", thingType);  // the first match wins
-  EXPECT_EQ(ResTypeByExtension("font/A.PCX"), pcx);
+  // "pcx" already belongs to the real Image type, registered before main.
+  i32 sheet = ResTypeCreate("Sheet", 0, NULL, ThingAlloc, NULL, ThingInit, NULL, NULL, NULL, -1);
+  ResTypeExtRegister("sht", sheet);
+  ResTypeExtRegister("SHT", thingType);  // the first match wins
+  EXPECT_EQ(ResTypeByExtension("font/A.SHT"), sheet);
   EXPECT_EQ(ResTypeByExtension("x.thing"), thingType);
   EXPECT_EQ(ResTypeByExtension("nodot"), -1);
   EXPECT_EQ(ResTypeByExtension("dir.thing/file"), -1);
-  EXPECT_TRUE(Logged("boot.log", "bt!: ResTypeExtRegister: Registering extension pcx\n"));
+  EXPECT_TRUE(Logged("boot.log", "bt!: ResTypeExtRegister: Registering extension sht\n"));
   // Any registered type loads from a file, virtual or not.
-  Res *r = ResByName("pic.pcx", 0);
+  Res *r = ResByName("pic.sht", 0);
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->rTypeID, pcx);
+  EXPECT_EQ(r->rTypeID, sheet);
   EXPECT_EXIT(ResTypeExtRegister("bad", ResTypeCount()), ExitedWith(314), "");
   EXPECT_TRUE(Logged("error.log", "err: ResTypeExtRegister: type id out of range\n"));
 }

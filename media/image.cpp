@@ -1,0 +1,674 @@
+#include "media/image.h"
+
+#include <strings.h>
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "core/balloc.h"
+#include "core/cvar.h"
+#include "core/log.h"
+#include "core/str.h"
+#include "core/system.h"
+#include "core/xdir.h"
+#include "core/xfile.h"
+#include "media/blit.h"
+#include "media/bmp.h"
+#include "media/jpeg.h"
+#include "media/pcx.h"
+#include "res/propfile.h"
+#include "res/respool.h"
+#include "res/resprop.h"
+#include "res/restype.h"
+
+namespace {
+
+BRUME_NORETURN BRUME_PRINTF(1, 2) void Fatal(const char *format, ...) {
+  char message[1024];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(message, sizeof message, format, ap);
+  va_end(ap);
+  Log(LOG_ERROR, "%s\n", message);
+  SysExit(SYSEXIT_FATAL);
+}
+
+const ResPropConst kTypeConsts[] = {
+    {"TILE9", IMAGE_TILE9}, {"NORMAL", IMAGE_NORMAL}, {"SINGLE", IMAGE_NORMAL}, {NULL, 0}};
+const ResPropConst kMaskConsts[] = {{"NONE", IMAGE_MASK_NONE},
+                                    {"FILE", IMAGE_MASK_FILE},
+                                    {"TRANSPARENCY", IMAGE_MASK_TRANSPARENCY},
+                                    {NULL, 0}};
+
+int ReadType(Res *r, const char *name, XFile *file, u32) {
+  int ok = ResPropReadIntWithConsts(r, name, file, kTypeConsts, 0);
+  // Nine-patches are cut into pieces at draw time, which a run-length stream cannot serve.
+  if (((Image *)r)->Type == IMAGE_TILE9) ((Image *)r)->Uncompress = 1;
+  return ok;
+}
+int WriteType(Res *r, const ResProp *p, XFile *file) {
+  return ResPropWriteIntWithConsts(r, p->propName, file, kTypeConsts, 0);
+}
+int ReadMaskType(Res *r, const char *name, XFile *file, u32) {
+  return ResPropReadIntWithConsts(r, name, file, kMaskConsts, 0);
+}
+int WriteMaskType(Res *r, const ResProp *p, XFile *file) {
+  return ResPropWriteIntWithConsts(r, p->propName, file, kMaskConsts, 0);
+}
+
+// The computed properties read the surface; without one they have no value.
+int GetSurfaceValue(Res *r, const char *name, void *out) {
+  const VideoSurface *s = ((Image *)r)->Surface;
+  if (!s) return 0;
+  i32 v = 0;
+  if (!strcmp(name, "DataSize")) v = s->vsDataSize;
+  else if (!strcmp(name, "VideoFlag")) v = (i32)s->vsFlags;
+  else if (!strcmp(name, "InVideoMemory")) v = s->vsInVideoMemory;
+  else if (!strcmp(name, "Palette16")) v = s->vsPalette16 != NULL;
+  else if (!strcmp(name, "Native")) v = (s->vsFlags & VIDEO_FLAG_NATIVE) != 0;
+  else if (!strcmp(name, "Chromakey")) v = (s->vsFlags & VIDEO_FLAG_CHROMAKEY) != 0;
+  *(i32 *)out = v;
+  return 1;
+}
+
+#define IMAGE_INT(name, field, flags)                                                     \
+  {name, (i32)offsetof(Image, field), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, \
+   flags, 0}
+#define IMAGE_BOOL(name, field)                                                           \
+  {name, (i32)offsetof(Image, field), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_BOOL, NULL, 0, \
+   RESPROP_FLAG_STREAM, 0}
+#define IMAGE_COMPUTED(name)                                                                \
+  {name, 0, 0, GetSurfaceValue, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_ENGINE, \
+   0}
+
+ResProp imageProps[] = {
+    {"Type", (i32)offsetof(Image, Type), 4, NULL, NULL, ReadType, WriteType, RESPROP_TYPE_INT,
+     NULL, 0, RESPROP_FLAG_STREAM, 0},
+    {"CollisionMaskType", (i32)offsetof(Image, CollisionMaskType), 4, NULL, NULL, ReadMaskType,
+     WriteMaskType, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM, 0},
+    {"CollisionMaskFilename", (i32)offsetof(Image, CollisionMaskFilename), (i32)sizeof(ResStr),
+     NULL, NULL, NULL, NULL, RESPROP_TYPE_STR, NULL, 0, RESPROP_FLAG_STREAM, 0},
+    IMAGE_INT("Width", Width, RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT),
+    IMAGE_INT("Height", Height, RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT),
+    IMAGE_INT("X1", X1, RESPROP_FLAG_STREAM),
+    IMAGE_INT("Y1", Y1, RESPROP_FLAG_STREAM),
+    IMAGE_INT("X2", X2, RESPROP_FLAG_STREAM),
+    IMAGE_INT("Y2", Y2, RESPROP_FLAG_STREAM),
+    IMAGE_INT("OffsetX", OffsetX, RESPROP_FLAG_STREAM),
+    IMAGE_INT("OffsetY", OffsetY, RESPROP_FLAG_STREAM),
+    IMAGE_BOOL("PreservePalette", PreservePalette),
+    IMAGE_BOOL("Uncompress", Uncompress),
+    IMAGE_BOOL("SkipMiddle", SkipMiddle),
+    IMAGE_COMPUTED("DataSize"),
+    IMAGE_COMPUTED("VideoFlag"),
+    IMAGE_COMPUTED("InVideoMemory"),
+    IMAGE_COMPUTED("Palette16"),
+    IMAGE_COMPUTED("Native"),
+    IMAGE_COMPUTED("Chromakey"),
+    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+};
+
+i32 imageTypeID = -1;
+
+// Ghost listing: the entries of one "dirlist.txt" at a time.
+BAlloc im1BAlloc;
+bool im1BAllocCreated = false;
+char im1GhostPath[IMAGE_GHOST_PATH_MAX + 1];
+
+int CompareSigned(const char *a, const char *b) {
+  for (;; a++, b++) {
+    signed char ca = (signed char)*a, cb = (signed char)*b;
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (!ca) return 0;
+  }
+}
+int GhostCompare(const void *a, const void *b) {
+  return CompareSigned(((const ImageGhostDirEntry *)a)->name, ((const ImageGhostDirEntry *)b)->name);
+}
+int GhostCompareKey(const void *key, const void *e) {
+  return CompareSigned((const char *)key, ((const ImageGhostDirEntry *)e)->name);
+}
+void GhostKeySet(void *e, const void *key) {
+  ImageGhostDirEntry *entry = (ImageGhostDirEntry *)e;
+  StrBoundedCopy(entry->name, (const char *)key, sizeof entry->name);
+  entry->mtime = entry->size = 0;
+}
+
+const char *NameOf(const Res *r) { return r && r->rName ? r->rName : ""; }
+
+i32 DisplayBytesPerPixel(void) { return VideoGetPrimary()->vsBytesPerPixel; }
+const char *CacheExtension(void) { return DisplayBytesPerPixel() == 1 ? "im2" : "im1"; }
+bool ForceUncompress(void) { return CVarGetInt(cvarForceImageUncompress) != 0; }
+
+u32 Le16(const u8 *p) { return (u32)p[0] | (u32)p[1] << 8; }
+u32 Le32(const u8 *p) { return Le16(p) | Le16(p + 2) << 16; }
+void PutLe16(u8 *p, u32 v) { p[0] = (u8)v, p[1] = (u8)(v >> 8); }
+void PutLe32(u8 *p, u32 v) { PutLe16(p, v), PutLe16(p + 2, v >> 16); }
+
+// Rewritten files go to "<target>.new" first and are renamed over the target only
+// once every byte landed, so a failed run never leaves a half-written cache or listing.
+XFileStatus OpenReplacement(XFile **out, const char *path) {
+  char tmp[IMAGE_PATH_MAX + 8];
+  if (snprintf(tmp, sizeof tmp, "%s.new", path) >= (int)sizeof tmp) return XFILE_STATUS_ERROR;
+  return XFileOpen(out, tmp, XFILE_MODE_WRITE | XFILE_MODE_LITTLEENDIAN | XFILE_MODE_NONAMECHECK);
+}
+bool CloseReplacement(XFile **file, bool ok) {
+  char tmp[XFILE_PATH_SIZE], target[XFILE_PATH_SIZE];
+  StrBoundedCopy(tmp, (*file)->path, sizeof tmp);
+  StrBoundedCopy(target, tmp, sizeof target);
+  size_t n = strlen(target);
+  if (n >= 4) target[n - 4] = 0;
+  if (fflush((*file)->file) != 0) ok = false;
+  XFileClose(file);
+  if (ok && rename(tmp, target) == 0) return true;
+  remove(tmp);
+  return false;
+}
+
+// The stored form of a path as the engine names files: relative to the working
+// directory (keeping its leading "/") when it lies under it.
+void RelativePath(const char *hostPath, char *out, size_t size) {
+  char path[XFILE_PATH_SIZE];
+  StrBoundedCopy(path, hostPath, sizeof path);
+  PathToUnix(path);
+  const char *wd = XFileGetWorkingDir();
+  size_t n = strlen(wd);
+  const char *rel = (n && strncmp(path, wd, n) == 0) ? path + n : path;
+  StrBoundedCopy(out, rel, size);
+}
+
+void UpdateGhostDir(Image *image) {
+  const char *name = NameOf(&image->res);
+  if (!im1BAllocCreated) {
+    BAllocInit(&im1BAlloc, "im1BAlloc", (i32)sizeof(ImageGhostDirEntry), 65536,
+               INDEX_FLAG_RETURNEXISTING, GhostKeySet, GhostCompare, GhostCompareKey);
+    im1BAllocCreated = true;
+  }
+  char source[IMAGE_GHOST_PATH_MAX + 1], listing[IMAGE_GHOST_PATH_MAX + 1];
+  XFileFindPath(name, source, sizeof source);
+  PathGetDir(source, listing, sizeof listing);
+  PathToUnix(listing);
+  PathAppend(listing, sizeof listing, "dirlist.txt");
+
+  if (strcmp(listing, im1GhostPath) != 0) {
+    StrBoundedCopy(im1GhostPath, listing, sizeof im1GhostPath);
+    BAllocReleaseAll(&im1BAlloc);
+    Log(LOG_DEBUG, "ImageLoadedProc: Updating %s\n", listing);
+    XFile *in = NULL;
+    if (XFileOpen(&in, listing, XFILE_MODE_READ | XFILE_MODE_LITTLEENDIAN) == XFILE_STATUS_OK) {
+      char line[IMAGE_GHOST_LINE_BYTES];
+      for (;;) {
+        XFileGets(in, line, sizeof line);
+        if (!line[0]) break;
+        ImageGhostDirEntry parsed;
+        if (!ImageGhostDirParseLine(line, &parsed)) continue;
+        ImageGhostDirEntry *e = (ImageGhostDirEntry *)BAllocAlloc(&im1BAlloc, parsed.name);
+        if (!e) break;
+        e->mtime = parsed.mtime;
+        e->size = parsed.size;
+      }
+      XFileClose(&in);
+    }
+  }
+
+  XFile *src = NULL;
+  if (XFileOpen(&src, name, XFILE_MODE_READ | XFILE_MODE_NOIMAGE) == XFILE_STATUS_OK) {
+    const char *last = source;
+    for (const char *p = source; *p; p++)
+      if (*p == '/' || *p == '\\' || *p == ':') last = p + 1;
+    ImageGhostDirEntry *e = (ImageGhostDirEntry *)BAllocAlloc(&im1BAlloc, last);
+    if (e) {
+      e->mtime = (i32)src->mtime;
+      e->size = src->size;
+    }
+    XFileClose(&src);
+  }
+
+  XFile *out = NULL;
+  XFileStatus status = OpenReplacement(&out, listing);
+  if (status != XFILE_STATUS_OK) Fatal("ImageLoadedProc: Writing ghost dir %s - XFile error %s", source, XFileStatusText(status));
+  bool ok = true;
+  for (i32 i = 0; i < im1BAlloc.dataIndex.count; i++) {
+    char line[IMAGE_GHOST_LINE_BYTES];
+    ImageGhostDirFormatLine(line, sizeof line, (const ImageGhostDirEntry *)im1BAlloc.dataIndex.data[i]);
+    if (XFilePrintf(out, "%s\n", line) != XFILE_STATUS_OK) ok = false;
+  }
+  if (!CloseReplacement(&out, ok))
+    Fatal("ImageLoadedProc: Writing ghost dir %s - XFile error %s", source,
+          XFileStatusText(XFILE_STATUS_WRITEERROR));
+}
+
+void MakeCollisionMask(Image *image) {
+  if (image->CollisionMaskType != IMAGE_MASK_NONE && image->Type != IMAGE_NORMAL)
+    Fatal("ImageLoaded: Collision masks can only be used with IMAGE_SINGLE for now.");
+  if (image->CollisionMask || image->CollisionMaskType == IMAGE_MASK_NONE) return;
+  char maskName[4096 + 16];
+  snprintf(maskName, sizeof maskName, "%.4095s.CollisionMask", NameOf(&image->res));
+  size_t n = strlen(maskName) + 1;
+  char *stored = (char *)ResDataAlloc((i32)n, 1);
+  memcpy(stored, maskName, n);
+  image->CollisionMask =
+      VideoCreate(stored, NULL, image->Width, image->Height, VIDEO_FLAG_BITMASK, 0);
+  if (image->CollisionMaskType != IMAGE_MASK_FILE) return;
+  const char *file = image->CollisionMaskFilename ? image->CollisionMaskFilename : "";
+  XFile *xf = NULL;
+  if (XFileOpen(&xf, file, XFILE_MODE_READ) != XFILE_STATUS_OK)
+    Fatal("ImageLoaded: The mask file '%s' does not appear to exist... goodbye cruel world.", file);
+  // The reader sets the size of the record it is given: a copy keeps the image's own.
+  Image copy = *image;
+  copy.Surface = image->CollisionMask;
+  ImagePCXRead(xf->image, (size_t)(xf->size > 0 ? xf->size : 0), file, copy.Surface, &copy.Width,
+               &copy.Height);
+  XFileClose(&xf);
+}
+
+}  // namespace
+
+i32 ImageTypeID(void) {
+  // The registry can be rebuilt (tests start it afresh), so the cached id is checked.
+  ResType *t = ResTypeGet(imageTypeID);
+  if (imageTypeID >= 0 && t && strcasecmp(t->rtName, "Image") == 0) return imageTypeID;
+  imageTypeID = ResTypeFind("Image");
+  if (imageTypeID >= 0) return imageTypeID;
+  imageTypeID = ResTypeCreate("Image", 0, imageProps, ImageAllocProc, ImageFreeProc, ImageInitProc,
+                              ImageLoadedProc, ImageDrawProc, NULL, -1);
+  ResTypeExtRegister("bmp", imageTypeID);
+  ResTypeExtRegister("pcx", imageTypeID);
+  ResTypeExtRegister("jpg", imageTypeID);
+  return imageTypeID;
+}
+
+namespace {
+struct ImageStaticInit {
+  ImageStaticInit() { ImageTypeID(); }
+} imageStaticInit;
+}  // namespace
+
+Res *ImageAllocProc(const char *name, i32, u32) {
+  if (!name || !name[0]) Fatal("ImageAllocProc: Images must have a name!");
+  Image *image = (Image *)ResDataAlloc((i32)sizeof(Image), (i32)alignof(Image));
+  memset(image, 0, sizeof *image);
+  ImageRead(image, name);
+  return &image->res;
+}
+
+void ImageInitProc(Res *r, u32 loadFlags) {
+  ResInitProc(r, loadFlags);
+  ResPropLoad(r, loadFlags);
+}
+
+void ImageLoadedProc(Res *r, u32 loadFlags) {
+  Image *image = (Image *)r;
+  if ((loadFlags & RES_LOAD_UNCOMPRESSED) || ForceUncompress()) image->Uncompress = 1;
+  VideoSurface *s = image->Surface;
+  bool remapped = false;
+  if (s && (s->vsFlags & VIDEO_FLAG_TEMPBUFFER)) {
+    if (!image->PreservePalette) {
+      ImageRemapPalette(image, s);
+      remapped = true;
+    }
+    if (!image->Uncompress) VideoRLECompress(s);
+    else if (DisplayBytesPerPixel() == 1) VideoPalettedToIndexed(s);
+    else VideoPalettedTo16Bit(s);
+  }
+  if (s && !image->PreservePalette && !remapped) ImageToPrimaryIndex(image, s);
+  MakeCollisionMask(image);
+
+  if (s && !(r->rFlags & RES_FLAG_CACHED)) {
+    char source[IMAGE_PATH_MAX + 1];
+    if (XFileFindPath(NameOf(r), source, sizeof source) != XFILE_STATUS_OK) {
+      Log(LOG_ERROR, "ImageLoadedProc: XFileFindPath said that '%s' doesnt exist!\n", NameOf(r));
+    } else {
+      char cache[IMAGE_PATH_MAX + 1];
+      StrBoundedCopy(cache, source, sizeof cache);
+      PathSetExtension(cache, CacheExtension(), sizeof cache);
+      if (ImageIM1Write(cache, image)) UpdateGhostDir(image);
+    }
+  }
+  if (s) s->vsName = r->rName;
+}
+
+void ImageFreeProc(Res *r) {
+  Image *image = (Image *)r;
+  if (image->Surface) VideoFreeSoftware(image->Surface);
+  if (image->CollisionMask) VideoFreeSoftware(image->CollisionMask);
+  image->Surface = NULL;
+  image->CollisionMask = NULL;
+}
+
+void ImageDrawProc(Res *r, i32 x, i32 y, i32 w, i32 h) {
+  Image *image = (Image *)r;
+  if (!image->Surface) return;
+  if (image->Type == IMAGE_NORMAL) {
+    VideoSurface *s = image->Surface;
+    VideoBlitClipped(s, 0, 0, s->vsWidth, s->vsHeight, VideoGetPrimary(),
+                     (i32)((u32)x + (u32)image->OffsetX), (i32)((u32)y + (u32)image->OffsetY));
+  } else if (image->Type == IMAGE_TILE9) {
+    ImageDrawTile9(image, VideoGetPrimary(), x, y, w, h);
+  }
+}
+
+void ImageRead(Image *image, const char *name) {
+  const u32 mode = XFILE_MODE_READ | XFILE_MODE_LITTLEENDIAN | XFILE_MODE_NOIMAGE;
+  XFile *file = NULL;
+  XFileStatus status = XFileOpen(&file, name, mode);
+  char path[IMAGE_PATH_MAX + 1];
+  if (file) RelativePath(file->path, path, sizeof path);
+  else StrBoundedCopy(path, name, sizeof path);
+
+  bool cached = false;
+  i32 width = 0, height = 0, dataSize = 0;
+  u32 flags = 0;
+  if (!StrEndsWithNoCase(name, "im1") && !StrEndsWithNoCase(name, "im2")) {
+    char cacheName[IMAGE_PATH_MAX + 1];
+    StrBoundedCopy(cacheName, path, sizeof cacheName);
+    PathSetExtension(cacheName, CacheExtension(), sizeof cacheName);
+    XFile *cache = NULL;
+    if (XFileOpen(&cache, cacheName, mode) == XFILE_STATUS_OK) {
+      if (file && cache->mtime < file->mtime) {
+        XFileClose(&cache);
+      } else {
+        XFileStatus cs = XFileReopenAsImage(&cache);
+        if (cs != XFILE_STATUS_OK)
+          Fatal("ImageRead: %s - XFile error %s", cacheName, XFileStatusText(cs));
+        if (ImageIM1Query(cache, &width, &height, &flags, &dataSize, 1)) {
+          if (file) XFileClose(&file);
+          status = XFILE_STATUS_OK;
+          file = cache;
+          cached = true;
+        } else {
+          XFileClose(&cache);
+        }
+      }
+    } else if (!file) {
+      Fatal("ImageRead: %s - XFile error %s", cacheName, XFileStatusText(status));
+    }
+  }
+  if (!file) Fatal("ImageRead: %s - XFile error %s", name, XFileStatusText(status));
+
+  if (!cached) {
+    XFileStatus rs = XFileReopenAsImage(&file);
+    if (rs != XFILE_STATUS_OK)
+      Fatal("ImageRead: needsReadImage %s - XFile error %s", name, XFileStatusText(rs));
+  }
+  const u8 *data = file->image;
+  size_t size = (size_t)(file->size > 0 ? file->size : 0);
+  enum { NONE, BMP, JPG, PCX } kind = NONE;
+  if (!cached) {
+    int ok = 0;
+    if (StrEndsWithNoCase(file->path, ".bmp")) {
+      kind = BMP;
+      ok = ImageBMPQuery(data, size, file->path, &width, &height, &flags);
+    } else if (StrEndsWithNoCase(file->path, ".jpg")) {
+      kind = JPG;
+      ok = ImageJPGQuery(data, size, file->path, &width, &height, &flags);
+    } else if (StrEndsWithNoCase(file->path, ".pcx")) {
+      kind = PCX;
+      ok = ImagePCXQuery(data, size, file->path, &width, &height, &flags);
+    }
+    if (!ok) Fatal("ImageRead: %s - unsupported image format", name);
+  }
+  if (!image->Surface) {
+    image->Surface = VideoCreate(name, NULL, width, height, flags, dataSize);
+    image->Height = height;
+    image->Width = width;
+  }
+  VideoSurface *s = image->Surface;
+  int ok = 1;
+  switch (kind) {
+    case BMP: ok = ImageBMPRead(data, size, name, s, &image->Width, &image->Height); break;
+    case PCX: ok = ImagePCXRead(data, size, name, s, &image->Width, &image->Height); break;
+    case JPG:
+      ok = ImageJPGRead(data, size, name, s, &image->Width, &image->Height);
+      // Decoding straight into display format leaves nothing worth caching.
+      image->res.rFlags |= RES_FLAG_CACHED;
+      break;
+    case NONE: ImageIM1Read(file, name, image); break;
+  }
+  // A reader that gave up after its query accepted the file leaves no usable pixels.
+  if (!ok) Fatal("ImageRead: %s - unsupported image format", name);
+  XFileClose(&file);
+}
+
+i32 ImagePixelIsTransparent(const VideoSurface *s, const u8 *pixels, i32 x, i32 y) {
+  u32 v;
+  bool index = true;
+  if (s->vsFlags & VIDEO_FLAG_RLE) {
+    const int64_t target = (int64_t)y * s->vsWidth + x;
+    const u8 *p = pixels, *end = pixels + (s->vsDataSize > 0 ? s->vsDataSize : 0);
+    int64_t at = 0;
+    bool found = false;
+    v = 0;
+    while (p < end) {
+      const u8 c = *p++;
+      const int64_t len = c & 127;
+      if (c & 128) {
+        if (target < at + len) {
+          if (target - at >= end - p) break;
+          v = p[target - at];
+          found = true;
+          break;
+        }
+        p += len;
+      } else {
+        if (p >= end) break;
+        if (target < at + len) {
+          v = *p;
+          found = true;
+          break;
+        }
+        p++;
+      }
+      at += len;
+    }
+    // A stream that ends short draws nothing there.
+    if (!found) return 1;
+  } else if (s->vsBytesPerPixel == 2) {
+    u16 w;
+    memcpy(&w, pixels + (int64_t)y * s->vsPitch + 2 * (int64_t)x, 2);
+    v = w;
+    index = false;
+  } else {
+    v = pixels[(int64_t)y * s->vsPitch + x];
+  }
+  if (index && s->vsPalette16 && DisplayBytesPerPixel() == 2) v = s->vsPalette16[v & 255];
+  return v == videoTransparentKey;
+}
+
+i32 ImageIsTransparentAt(Image *image, i32 x, i32 y, i32 w, i32 h) {
+  if (!image || !image->Surface) return 1;
+  VideoSurface *s = image->Surface;
+  const u8 *pixels = (const u8 *)VideoLock(s);
+  if (!pixels) return 1;
+  i32 result = 0;
+  if (image->Type == IMAGE_NORMAL) {
+    result = (x < 0 || y < 0 || x >= s->vsWidth || y >= s->vsHeight)
+                 ? 1
+                 : ImagePixelIsTransparent(s, pixels, x, y);
+  } else if (image->Type == IMAGE_TILE9) {
+    result = ImageTile9IsTransparent(image, pixels, x, y, w, h);
+  }
+  VideoUnlock(s);
+  return result;
+}
+
+i32 ImageGetWidth(const Image *image) { return image ? image->Width : 0; }
+i32 ImageGetHeight(const Image *image) { return image ? image->Height : 0; }
+
+i32 ImagePaletteWrite(Image *image) {
+  if (!image || !image->Surface || !image->Surface->vsPalette) return 0;
+  char dir[IMAGE_PATH_MAX + 1], base[IMAGE_PATH_MAX + 1], path[IMAGE_PATH_MAX + 1];
+  PathGetDir(NameOf(&image->res), dir, sizeof dir);
+  PathGetBaseName(NameOf(&image->res), base, sizeof base);
+  if (snprintf(path, sizeof path, "%s%s%s_16bit_palette.act", dir, dir[0] ? "/" : "", base) >=
+      (int)sizeof path)
+    return 0;
+  u8 palette[VIDEO_PALETTE_BYTES];
+  for (int i = 0; i < VIDEO_PALETTE_BYTES; i++) {
+    u8 v = image->Surface->vsPalette[i];
+    palette[i] = v > 127 ? (u8)(v | 7) : (u8)(v & 0xF8);
+  }
+  XFile *out = NULL;
+  if (OpenReplacement(&out, path) != XFILE_STATUS_OK) return 0;
+  bool ok = XFileWrite(out, palette, sizeof palette, NULL) == XFILE_STATUS_OK;
+  return CloseReplacement(&out, ok) ? 1 : 0;
+}
+
+i32 ImageGhostDirParseLine(char *line, ImageGhostDirEntry *entry) {
+  u32 mtime = 0, size = 0;
+  if (!XDirParseListLine(line, entry->name, (i32)sizeof entry->name, &mtime, &size)) return 0;
+  entry->mtime = (i32)mtime;
+  entry->size = (i32)size;
+  return 1;
+}
+
+i32 ImageGhostDirFormatLine(char *buffer, i32 size, const ImageGhostDirEntry *entry) {
+  return snprintf(buffer, size > 0 ? (size_t)size : 0, "%s|%d|%d", entry->name, entry->mtime,
+                  entry->size);
+}
+
+i32 ImageIM1Query(XFile *file, i32 *width, i32 *height, u32 *flags, i32 *dataSize,
+                  i32 displayCheck) {
+  u8 h[IMAGE_IM1_HEADER_BYTES] = {0};
+  XFileSeek(file, 0, 0);
+  XFileRead(file, h, sizeof h, NULL);
+  if (ForceUncompress()) return 0;
+  if (Le16(h) != IMAGE_IM1_VERSION) {
+    Log(LOG_DEBUG, "ImageIM1Query: Regenerating %s (version changed)\n", file->path);
+    return 0;
+  }
+  if (displayCheck) {
+    if (h[13] != IMAGE_IM1_MIN_RUN_LENGTH) {
+      Log(LOG_DEBUG, "ImageIM1Query: Regenerating %s (minRunLength changed)\n", file->path);
+      return 0;
+    }
+    if ((i32)h[14] != DisplayBytesPerPixel()) {
+      Log(LOG_DEBUG, "ImageIM1Query: Regenerating %s (bytesPerPixel changed)\n", file->path);
+      return 0;
+    }
+  }
+  const u32 size = Le32(h + 8);
+  u8 separator = 0;
+  // The separator must stand both 769 bytes from the end and right after the data the
+  // header announces; either missing means the sizes cannot be trusted.
+  bool ok = file->size >= IMAGE_IM1_HEADER_BYTES + IMAGE_IM1_PALETTE_TAIL &&
+            (int64_t)file->size == (int64_t)IMAGE_IM1_HEADER_BYTES + size + IMAGE_IM1_PALETTE_TAIL &&
+            XFileSeek(file, IMAGE_IM1_PALETTE_TAIL, 2) == XFILE_STATUS_OK &&
+            XFileRead(file, &separator, 1, NULL) == 1 && separator == IMAGE_IM1_SEPARATOR;
+  if (!ok) Fatal("ImageIM1Query: palette separator missing from %s - file corrupt?!?", file->path);
+  *width = (i32)Le16(h + 4);
+  *height = (i32)Le16(h + 6);
+  *dataSize = (i32)size;
+  *flags = (Le16(h + 2) == 0 ? (u32)VIDEO_FLAG_RLE : 0u) | (h[12] ? (u32)VIDEO_FLAG_CHROMAKEY : 0u);
+  return 1;
+}
+
+void ImageIM1Read(XFile *file, const char *name, Image *image) {
+  image->res.rFlags |= RES_FLAG_CACHED;
+  u8 h[IMAGE_IM1_HEADER_BYTES] = {0};
+  XFileSeek(file, 0, 0);
+  XFileRead(file, h, sizeof h, NULL);
+  u8 palette[VIDEO_PALETTE_BYTES] = {0};
+  XFileSeek(file, VIDEO_PALETTE_BYTES, 2);
+  XFileRead(file, palette, sizeof palette, NULL);
+  for (u8 &v : palette)
+    if (v > 247) v = 255;
+  VideoSurface *s = image->Surface;
+  if (!s->vsPalette) {
+    s->vsPalette = (u8 *)ResDataAlloc(VIDEO_PALETTE_BYTES, 1);
+    memcpy(s->vsPalette, palette, sizeof palette);
+  }
+  if (DisplayBytesPerPixel() == 2 && s->vsPalette16)
+    for (int i = 0; i < VIDEO_PALETTE_ENTRIES; i++)
+      s->vsPalette16[i] = (u16)VideoColorToPixel((u32)palette[3 * i] << 16 |
+                                                 (u32)palette[3 * i + 1] << 8 | palette[3 * i + 2]);
+  u8 *pixels = (u8 *)VideoLock(s);
+  if (!pixels) Fatal("ImageIM1Read: for %s, no video surface was allocated", name);
+  const i32 width = (i32)Le16(h + 4), height = (i32)Le16(h + 6);
+  const i32 dataSize = (i32)Le32(h + 8);
+  image->Height = height;
+  image->Width = width;
+  XFileSeek(file, IMAGE_IM1_HEADER_BYTES, 0);
+  const u32 format = Le16(h + 2);
+  if (format == 1) {
+    const i32 row = width * (i32)h[14];
+    if (row > s->vsPitch)
+      Fatal("ImageIM1Read: for %s, surface data row size %d < file row size %d", name, s->vsPitch,
+            row);
+    const i32 rows = height < s->vsHeight ? height : s->vsHeight;
+    for (i32 y = 0; y < rows; y++) XFileRead(file, pixels + (int64_t)y * s->vsPitch, row, NULL);
+  } else if (format == 0) {
+    if (s->vsDataSize != dataSize)
+      Fatal("ImageIM1Read: for %s, surface data size %d does not match internal file data size %d",
+            name, s->vsDataSize, dataSize);
+    XFileRead(file, pixels, dataSize, NULL);
+  } else {
+    Fatal("ImageIM1Read: %s - Unknown IM1 format", name);
+  }
+  VideoUnlock(s);
+}
+
+i32 ImageIM1Write(const char *path, Image *image) {
+  if (image->res.rFlags & RES_FLAG_CACHED) {
+    Log(LOG_ERROR, "ImageIM1Write: Trying to write image data that derived from an IM1 file\n");
+    return 0;
+  }
+  VideoSurface *s = image->Surface;
+  const i32 bpp = DisplayBytesPerPixel();
+  if (!s) return 0;
+  const bool rle = (s->vsFlags & VIDEO_FLAG_RLE) != 0;
+  if (bpp == 2 && !rle) return 0;
+  // Raw rows are taken from the surface: a size it does not have cannot be written.
+  if (!rle && (image->Width != s->vsWidth || image->Height != s->vsHeight ||
+               (int64_t)image->Width * bpp > s->vsPitch))
+    return 0;
+  Log(LOG_BOOT, "ImageIM1Write: Writing %s\n", path);
+  XFile *out = NULL;
+  XFileStatus status = OpenReplacement(&out, path);
+  if (status != XFILE_STATUS_OK) Fatal("ImageIM1Write: %s - XFile error %s", path, XFileStatusText(status));
+  const u8 *pixels = (const u8 *)VideoLock(s);
+  const i32 row = image->Width * bpp;
+  const u32 dataSize = rle ? (u32)s->vsDataSize : (u32)((int64_t)image->Height * row);
+  u8 h[IMAGE_IM1_HEADER_BYTES];
+  PutLe16(h, IMAGE_IM1_VERSION);
+  PutLe16(h + 2, rle ? 0 : 1);
+  PutLe16(h + 4, (u32)image->Width);
+  PutLe16(h + 6, (u32)image->Height);
+  PutLe32(h + 8, dataSize);
+  h[12] = (s->vsFlags & VIDEO_FLAG_CHROMAKEY) ? 1 : 0;
+  h[13] = IMAGE_IM1_MIN_RUN_LENGTH;
+  h[14] = (u8)bpp;
+  bool ok = XFileWrite(out, h, sizeof h, NULL) == XFILE_STATUS_OK;
+  if (pixels && rle) {
+    ok = ok && XFileWrite(out, (void *)pixels, (i32)dataSize, NULL) == XFILE_STATUS_OK;
+  } else if (pixels) {
+    for (i32 y = 0; y < image->Height && ok; y++)
+      ok = XFileWrite(out, (void *)(pixels + (int64_t)y * s->vsPitch), row, NULL) == XFILE_STATUS_OK;
+  }
+  u8 tail[1 + VIDEO_PALETTE_BYTES] = {IMAGE_IM1_SEPARATOR};
+  u8 *palette = tail + 1;
+  const VideoSurface *display = VideoGetPrimary();
+  if (s->vsPalette) {
+    memcpy(palette, s->vsPalette, VIDEO_PALETTE_BYTES);
+  } else if (s->vsPalette16) {
+    for (int i = 0; i < VIDEO_PALETTE_ENTRIES; i++) {
+      u32 rgb = 0;
+      for (int c = 0; c < 3; c++) rgb |= (s->vsPalette16[i] & videoChannelMask[c]) << videoChannelShift[c];
+      for (int c = 0; c < 3; c++) {
+        u8 v = (u8)(rgb >> (16 - 8 * c));
+        if (v & 0x80) v |= (u8)((1u << (8 - videoChannelBits[c])) - 1);
+        palette[3 * i + c] = v;
+      }
+    }
+  } else if (display->vsPalette) {
+    // Display-format pixels on an 8-bit display are display indices already.
+    memcpy(palette, display->vsPalette, VIDEO_PALETTE_BYTES);
+  }
+  ok = ok && XFileWrite(out, tail, sizeof tail, NULL) == XFILE_STATUS_OK;
+  if (pixels) VideoUnlock(s);
+  if (!CloseReplacement(&out, ok))
+    Fatal("ImageIM1Write: %s - XFile error %s", path, XFileStatusText(XFILE_STATUS_WRITEERROR));
+  return 1;
+}
