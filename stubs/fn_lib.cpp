@@ -1,5 +1,4 @@
-// Stand-in for the GUI, list, mark, CSV, console, input, audio, file and world
-// built-ins: failure results only.
+// Stand-in for the GUI, list, mark, audio and world built-ins: failure results only.
 #include "stubs/fn_stub.h"
 
 FN_STUB_STR(UniqueName)
@@ -35,17 +34,6 @@ FN_STUB_NONE(GuiListboxSetSelected)
 FN_STUB_NONE(GuiDirListboxLoadDir)
 FN_STUB_NONE(Mark)
 FN_STUB_NONE(Release)
-FN_STUB_STR(CSVGetStr)
-FN_STUB_INT(CSVGetInt, 0)
-FN_STUB_INT(CSVSearch, -1)
-FN_STUB_INT(CSVGetRowCount, 0)
-FN_STUB_STR(CVarGetStr)
-FN_STUB_NONE(CVarSetStr)
-FN_STUB_INT(CVarGetInt, 0)
-FN_STUB_NONE(CVarSetInt)
-FN_STUB_NONE(Command)
-FN_STUB_NONE(CommandPublishCVar)
-FN_STUB_INT(InputKeyCheck, 0)
 FN_STUB_INT(AudioPlay, -1)
 FN_STUB_INT(AudioPlayLooped, -1)
 FN_STUB_NONE(AudioStop)
@@ -53,7 +41,6 @@ FN_STUB_INT(AudioIsPlaying, 0)
 FN_STUB_INT(AudioGroupBegin, 0)
 FN_STUB_NONE(AudioGroupEnd)
 FN_STUB_NONE(AudioSetVolume)
-FN_STUB_INT(FileExist, 0)
 FN_STUB_NONE(ActorAddToTileMap)
 FN_STUB_NONE(ActorSetMXMY)
 FN_STUB_NONE(ActorMoveToFront)
