@@ -1,5 +1,5 @@
 // The interpreter against Lua 5.4 on the same three programs: an integer loop
-// of 10^7 iterations, 10^4 string concatenations and 10^5 built-in calls.
+// of 10^7 iterations, 10^5 string concatenations and 10^5 built-in calls.
 // Q7 runs in-process (compiled once, only Interp timed); Lua runs as a child
 // process ("lua5.4"), timed in total minus the run of an empty program. Each Q7
 // benchmark reports the Lua time of its program (lua_ms) and the ratio (q7_per_lua).
@@ -37,11 +37,11 @@ struct Program {
 const Program kIntLoop = {
     "{ int i, s; i = 0; s = 0; while (i < 10000000) { s += i; i++; } BLOCK_CMD = s; }",
     "local i, s = 0, 0\nwhile i < 10000000 do s = s + i; i = i + 1 end\n"};
-// 100 strings of 1000 characters, each built by 100 appends of 10.
+// 1000 strings of 1000 characters, each built by 100 appends of 10.
 const Program kStrCat = {
-    "{ str s; int i, j; i = 0; while (i < 100) { s = \"\"; j = 0;\n"
+    "{ str s; int i, j; i = 0; while (i < 1000) { s = \"\"; j = 0;\n"
     "  while (j < 100) { s = StrCat(s, \"0123456789\"); j++; } i++; } }",
-    "local i = 0\nwhile i < 100 do local s = ''; local j = 0\n"
+    "local i = 0\nwhile i < 1000 do local s = ''; local j = 0\n"
     "  while j < 100 do s = s .. '0123456789'; j = j + 1 end i = i + 1 end\n"};
 const Program kCalls = {
     "{ int i, r; i = 0; while (i < 100000) { r = Max(i, 3); i++; } BLOCK_CMD = r; }",

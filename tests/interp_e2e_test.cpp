@@ -79,19 +79,25 @@ TEST(BootScript, Loops) {
 }
 
 TEST(BootScript, StringsBuildFromLocalsAndFormats) {
-  // %{name} inserts a str local's text and one character for an int local.
+  // %{name} inserts a str local's text and one character for an int local; built strings
+  // are shared like constants, so == compares their text.
   E2EGame game({{"autoexec.q7",
                  Boot("    str a, b, empty;\n    int c, n;\n    a = \"Hello\";\n    b = \"world\";\n"
                       "    c = 33;\n    n = 3;\n"
                       "    LogStr(0, \"[%s, %s%c] [%s] n=%i\\n\", a, b, c, empty, n);\n"
                       "    LogStr(0, \"[%{a}-%{b}%{c}]\\n\");\n"
                       "    if (a == \"Hello\") LogStr(0, \"same text is the same string\\n\");\n"
-                      "    if (a == \"hello\") LogStr(0, \"case ignored\\n\");\n")}});
+                      "    if (a == \"hello\") LogStr(0, \"case ignored\\n\");\n"
+                      "    str t;\n    n = 0;\n    while (n < 3) {\n      t = StrCat(t, \"ab\");\n      n++;\n    }\n"
+                      "    LogStr(0, \"built %s\\n\", t);\n"
+                      "    if (t == \"ababab\") LogStr(0, \"a built string is the constant's string\\n\");\n")}});
   std::string log = BootLog(game);
   EXPECT_NE(log.find("bt!: [Hello, world!] [] n=3\n"), std::string::npos) << log;
   EXPECT_NE(log.find("bt!: [Hello-world!]\n"), std::string::npos) << log;
   EXPECT_NE(log.find("bt!: same text is the same string\n"), std::string::npos);
   EXPECT_EQ(log.find("case ignored"), std::string::npos);
+  EXPECT_NE(log.find("bt!: built ababab\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("bt!: a built string is the constant's string\n"), std::string::npos) << log;
 }
 
 TEST(BootScript, EventRecursionStopsAtAHundredRuns) {
