@@ -306,6 +306,14 @@ TEST_F(ImageResTest, CollisionMaskFromFile) {
   EXPECT_EQ(bits[0], 0xAA);
   EXPECT_EQ(bits[1], 0xC0);
   EXPECT_EQ(im->Width, 12);
+
+  // A transparency mask is made to the image's size and left as it is.
+  Put("b.pcx", MakePcx8(12, 1, std::vector<u8>(12, 1), kPal));
+  Put("b.pcx.p", "{\nCollisionMaskType = TRANSPARENCY;\n}\n");
+  im = Load("b.pcx");
+  ASSERT_NE(im->CollisionMask, nullptr);
+  EXPECT_EQ(im->CollisionMask->vsFlags, (u32)VIDEO_FLAG_BITMASK);
+  EXPECT_EQ(im->CollisionMask->vsPitch, 2);
 }
 
 TEST_F(ImageResTest, EightBitDisplayCachesRawRowsAndKeepsMatchingIndices) {
