@@ -251,6 +251,19 @@ TEST_F(ImageResTest, DrawPlacesTheImageAtItsOffset) {
   EXPECT_EQ(d[2 * 16 + 2], 0);
 }
 
+TEST_F(ImageResTest, NinePatchDrawsTiledAndHitTestsItsDrawnSize) {
+  Put("n.pcx", MakePcx8(3, 1, {1, 2, 3}, kPal));
+  Put("n.pcx.p", "{\nType = TILE9;\nX1 = 1;\nX2 = 2;\nY1 = 0;\nY2 = 1;\nOffsetX = 9;\n}\n");
+  Image *im = Load("n.pcx");
+  ResDraw(&im->res, 1, 0, 5, 1);  // the offset is not applied to nine-patches
+  const u16 *d = (const u16 *)displayPixels.data();
+  const u32 want[] = {0, 0xFF0000, 0x00FF00, 0x00FF00, 0x00FF00, 0x0000FF, 0};
+  for (int x = 0; x < 7; x++) EXPECT_EQ(d[x], want[x] ? imagetest::Pixel565(want[x]) : 0) << x;
+  EXPECT_EQ(ImageIsTransparentAt(im, 4, 0, 5, 1), 0);
+  EXPECT_EQ(ImageIsTransparentAt(im, 5, 0, 5, 1), 1);
+  EXPECT_EQ(ImageIsTransparentAt(im, -1, 0, 5, 1), 1);
+}
+
 TEST_F(ImageResTest, PropertiesReadAndWrite) {
   Put("t.pcx", SolidPcx());
   Put("t.pcx.p", "{\nType = TILE9;\nX1 = 1;\nX2 = 3;\nY1 = 0;\nY2 = 1;\nSkipMiddle = 1;\n}\n");
@@ -293,6 +306,14 @@ TEST_F(ImageResTest, CollisionMaskFromFile) {
   EXPECT_EQ(bits[0], 0xAA);
   EXPECT_EQ(bits[1], 0xC0);
   EXPECT_EQ(im->Width, 12);
+
+  // A transparency mask is made to the image's size and left as it is.
+  Put("b.pcx", MakePcx8(12, 1, std::vector<u8>(12, 1), kPal));
+  Put("b.pcx.p", "{\nCollisionMaskType = TRANSPARENCY;\n}\n");
+  im = Load("b.pcx");
+  ASSERT_NE(im->CollisionMask, nullptr);
+  EXPECT_EQ(im->CollisionMask->vsFlags, (u32)VIDEO_FLAG_BITMASK);
+  EXPECT_EQ(im->CollisionMask->vsPitch, 2);
 }
 
 TEST_F(ImageResTest, EightBitDisplayCachesRawRowsAndKeepsMatchingIndices) {
