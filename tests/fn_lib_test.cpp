@@ -22,9 +22,8 @@ const char *kTableSetup =
 }  // namespace
 
 TEST(FnLibTest, CsvLookupsByColumnNameAndRow) {
-  FnRun run = FnRunCases(
+  FnExpectCases(FnRunCases(
       {
-          {'i', "ResValid(t)", "1"},
           {'s', "CSVGetStr(t, \"Name\", 0)", "sword"},
           {'s', "CSVGetStr(t, \"nAME\", 1)", "Shield, round"},
           {'s', "CSVGetStr(t, \"KIND\", 2)", "ranged"},
@@ -51,10 +50,7 @@ TEST(FnLibTest, CsvLookupsByColumnNameAndRow) {
           {'i', "CSVGetRowCount(notCsv)", "0"},
           {'i', "CSVGetRowCount(none)", "0"},
       },
-      kTableSetup, kTables);
-  // Scripts reach a table only through ResByName; while that built-in is a stand-in there is no table.
-  if (run.got[0] == "0") GTEST_SKIP() << "ResByName is still a stand-in";
-  FnExpectCases(run);
+      kTableSetup, kTables));
 }
 
 // Each variable is set before the cases read it; the types follow from how it
@@ -75,6 +71,7 @@ TEST(FnLibTest, ConsoleVariablesOfEachType) {
           {'s', "CVarGetStr(\"Retyped\")", "word"},
           {'i', "CVarGetInt(\"Counted\")", "7"},
           {'s', "CVarGetStr(\"Counted\")", "7"},
+          {'i', "CVarGetInt(\"Level\")", "12"},
           {'s', "CVarGetStr(\"NoSuchVar\")", ""},
           {'i', "CVarGetInt(\"NoSuchVar\")", "0"},
           {'s', "CVarGetStr(NULL)", ""},
@@ -89,6 +86,8 @@ TEST(FnLibTest, ConsoleVariablesOfEachType) {
       "    CVarSetInt(\"Retyped\", 5);\n"
       "    CVarSetStr(\"Counted\", \"1\");\n"
       "    CVarSetInt(\"counted\", 7);\n"
+      "    CVarSetInt(\"Level\", 1);\n"
+      "    CVarSetStr(\"Level\", \"12\");\n"
       "    CVarSetStr(NULL, \"x\");\n"
       "    CVarSetInt(NULL, 1);\n"));
 }
