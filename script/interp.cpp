@@ -978,3 +978,20 @@ void InterpHexDump(SSTR *s, int enable) {
     at += 16;
   } while (at < len);
 }
+
+Res InterpNullThing;
+
+void InterpForgetThings(const void *from, const void *to) {
+  auto released = [&](uintptr_t v) { return v >= (uintptr_t)from && v < (uintptr_t)to; };
+  if (released(iCodeThing->ivValue)) {
+    iCodeThing->ivValue = (uintptr_t)&InterpNullThing;
+    iCodeThingType->ivValue = 0;
+  }
+  i32 n = iStatesReady ? iStateStackDArray.count : 0;
+  for (i32 i = 0; i < n; i++) {
+    InterpState *st = StateAt(i);
+    if (!released(st->stSavedCodeThing)) continue;
+    st->stSavedCodeThing = (uintptr_t)&InterpNullThing;
+    st->stSavedCodeThingType = 0;
+  }
+}

@@ -86,6 +86,11 @@ void InterpUnInit(void);
 int Interp(const char *label, SSTR *block, Res *r, i32 *blockCmd);
 // The active runs, oldest first; *count receives their number.
 InterpState *InterpGetStates(i32 *count);
+// The zeroed record CODE_THING is pointed at once its resource's memory is released.
+extern Res InterpNullThing;
+// Points CODE_THING, and the CODE_THING saved by every active run, at InterpNullThing
+// (CODE_THING_TYPE 0) when it lies in [from, to): memory a release has given back.
+void InterpForgetThings(const void *from, const void *to);
 // The running (top) run, or NULL.
 InterpState *InterpCurrent(void);
 // Number of system variables (nSys) as copied by InterpInit.

@@ -2,6 +2,8 @@
 // resources, firing another resource's event, property access, binding a local
 // to a resource property and the types the start-up script defines.
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,9 +14,11 @@
 #include "core/xfile.h"
 #include "res/propfile.h"
 #include "res/res.h"
+#include "res/respool.h"
 #include "res/resprop.h"
 #include "res/restype.h"
 #include "script/code.h"
+#include "script/interp.h"
 #include "script/sstr.h"
 #include "script/sysvar.h"
 #include "scriptlib/function.h"
@@ -361,4 +365,29 @@ void FnResTypeEnd(InterpCell *result, InterpVar *) {
   _rtPropCurrentEntry = 0;
   _rtPropCurrentOffset = 0;
   SetInt(result, 0);
+}
+
+void FnUniqueName(InterpCell *result, InterpVar *args) {
+  const char *prefix = FnArgStr(&args[0]);
+  char name[1024];
+  do {
+    // Four calls in this order, so a seeded game draws the same names.
+    u32 a = (u32)rand(), b = (u32)rand(), c = (u32)rand(), d = (u32)rand();
+    u32 v = a ^ (b << 8) ^ (c << 16) ^ (d << 24);
+    snprintf(name, sizeof name, "%s%X", prefix ? prefix : "", v);
+  } while (ResByName(name, RES_LOAD_FIND_ONLY));
+  result->icValue = (uintptr_t)FnStr(name);
+}
+
+void FnMark(InterpCell *, InterpVar *args) {
+  if (const char *label = FnArgStr(&args[0])) ResMark(label);
+}
+
+void FnRelease(InterpCell *, InterpVar *args) {
+  const char *label = FnArgStr(&args[0]);
+  if (!label) return;
+  ResRelease(label);
+  // The pool is bump-allocated: what lies between its new end of use and its end
+  // was given back, and a script's thing must not keep pointing there.
+  if (ResPool *pool = resPoolCurrent) InterpForgetThings(pool->cur, pool->base + pool->size);
 }

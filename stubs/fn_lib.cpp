@@ -1,7 +1,6 @@
 // Stand-in for the GUI, list, mark, audio and world built-ins: failure results only.
 #include "stubs/fn_stub.h"
 
-FN_STUB_STR(UniqueName)
 FN_STUB_INT(GuiMoveForward, -1)
 FN_STUB_INT(GuiMoveBackward, -1)
 FN_STUB_NONE(GuiMoveFrontOf)
@@ -32,8 +31,6 @@ FN_STUB_NONE(GuiListboxSetSelectedIndex)
 FN_STUB_STR(GuiListboxGetSelected)
 FN_STUB_NONE(GuiListboxSetSelected)
 FN_STUB_NONE(GuiDirListboxLoadDir)
-FN_STUB_NONE(Mark)
-FN_STUB_NONE(Release)
 FN_STUB_INT(AudioPlay, -1)
 FN_STUB_INT(AudioPlayLooped, -1)
 FN_STUB_NONE(AudioStop)

@@ -182,3 +182,56 @@ TEST(FnResBuiltins, DefinitionErrorsAndUnknownNamesStopTheEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Resources made after a mark go with its release; those made before stay.
+TEST(FnResBuiltins, ReleaseBackToAMarkDropsLaterResources) {
+  std::string body = std::string("{\n  @BOOT\n  {\n") + kCrateTypes +
+                     "    resid d, e;\n"
+                     "    str u, v;\n"
+                     "    Mark(\"level\");\n"
+                     "    d = ResCreate(\"Crate\", \"temp1\");\n"
+                     "    Mark(\"inner\");\n"
+                     "    e = ResCreate(\"Crate\", \"temp2\");\n"
+                     "    LogStr(0, \"before %i %i %i\\n\", ResValid(c), ResValid(d), ResValid(e));\n"
+                     "    Release(\"inner\");\n"
+                     "    LogStr(0, \"inner %i %i %i\\n\", ResValid(c), ResValid(d), ResValid(e));\n"
+                     "    Release(\"level\");\n"
+                     "    LogStr(0, \"level %i %i %i\\n\", ResValid(c), ResValid(d), ResValid(e));\n"
+                     "    u = UniqueName(\"box\");\n"
+                     "    v = UniqueName(\"box\");\n"
+                     "    LogStr(0, \"unique %i %i %i\\n\", StrNCmp(u, \"box\", 3), StrCmp(u, v) != 0,"
+                     " ResValid(ResCreate(\"Crate\", u)));\n"
+                     "    LogStr(0, \"free %i\\n\", StrCmp(UniqueName(\"\"), \"\") != 0);\n"
+                     "  }\n}\n";
+  E2EGame game({{"autoexec.q7", body}});
+  E2EResult r = game.Run({"!wait boot.log startup complete", "quit"});
+  ASSERT_EQ(r.status, 0);
+  std::string log = game.Read("boot.log");
+  for (const char *line : {"before 1 1 1\n", "inner 1 1 0\n", "level 1 0 0\n", "unique 0 1 1\n",
+                           "free 1\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << log;
+}
+
+}  // namespace
+
+namespace {
+
+// A script whose own resource goes with the release it calls runs on to its end.
+TEST(FnResBuiltins, ReleaseOfTheRunningScriptsOwnResourceLetsTheRunFinish) {
+  E2EGame game({{"autoexec.q7",
+                 "{\n  @BOOT\n  {\n    resid s;\n    Mark(\"m\");\n    s = ResByName(\"sub.q7\");\n"
+                 "    ResParseEvent(s, \"@go\");\n    LogStr(0, \"after %i\\n\", ResValid(s));\n"
+                 "  }\n}\n"},
+                {"sub.q7",
+                 "{\n  @go\n  {\n    int k;\n    Release(\"m\");\n    k = 7;\n"
+                 "    LogStr(0, \"out self %i k %i\\n\", ResValid(SELF), k);\n  }\n}\n"}});
+  E2EResult r = game.Run({"!wait boot.log startup complete", "quit"});
+  ASSERT_EQ(r.status, 0);
+  std::string log = game.Read("boot.log");
+  EXPECT_NE(log.find("out self 0 k 7\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("after 0\n"), std::string::npos) << log;
+}
+
+}  // namespace
