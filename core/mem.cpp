@@ -61,12 +61,17 @@ void ScratchInit(void) {
   scratchReady = 1;
 }
 
+double ScratchMeanDepth(void) {
+  // No buffer taken yet: no depth, rather than 0/0.
+  return scratchCount ? (double)scratchDepthSum / (double)scratchCount : 0.0;
+}
+
 void ScratchUnInit(void) {
   if (scratchReady) BAllocFree(&scratchBAlloc);
   scratchReady = 0;
   Log(LOG_BOOT, "ScratchUnInit: UnInitializing Scratch Buffer\n");
   Log(LOG_BOOT, "ScratchUnInit: %d misses, %d hits, %d num, %f depth, %d worst depth\n",
-      scratchMisses, scratchHits, scratchCount, (double)scratchDepthSum / (double)scratchCount,
+      scratchMisses, scratchHits, scratchCount, ScratchMeanDepth(),
       scratchWorstDepth);
 }
 

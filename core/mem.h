@@ -17,6 +17,8 @@ extern i32 memAllocatedBytes;
 
 // Scratch statistics, printed by the "system" command and at ScratchUnInit.
 extern i32 scratchHits, scratchMisses, scratchCount, scratchDepthSum, scratchWorstDepth;
+// The mean depth of the buffers taken so far; 0 before the first.
+double ScratchMeanDepth(void);
 
 // A pooled string: one 256-byte element of the string pool.
 typedef char *Str256;

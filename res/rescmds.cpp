@@ -214,7 +214,7 @@ void CmdSystem(Command *, const char *) {
   ConsolePrintf("%-20s = %d\n", "Dropped Frames", (i32)systemInfo.systemDroppedFrames);
   ConsolePrintf("%-20s = %d (%d handles)\n", "Open Files", XFileGetOpenCount(),
                 XFileGetRecordCount());
-  double depth = scratchCount ? (double)scratchDepthSum / (double)scratchCount : 0.0;
+  double depth = ScratchMeanDepth();
   ConsolePrintf("%-20s = %d misses, %d hits, %d num, %f depth, %d worst depth\n",
                 "Scratch Buffers", scratchMisses, scratchHits, scratchCount, depth,
                 scratchWorstDepth);

@@ -80,6 +80,14 @@ TEST_F(Mem, ScratchPoolServesUpTo128KiBAndCountsDepth) {
             std::string::npos);
 }
 
+TEST_F(Mem, ScratchStatisticsOfAnUnusedPoolShowNoDepth) {
+  ScratchInit();
+  ScratchUnInit();
+  EXPECT_NE(ReadFile("boot.log").find("bt!: ScratchUnInit: 0 misses, 0 hits, 0 num, 0.000000 depth, "),
+            std::string::npos)
+      << ReadFile("boot.log");
+}
+
 TEST_F(Mem, ScratchFreeRefusesABufferThePoolNeverGave) {
   ScratchInit();
   char *heap = (char *)MemAlloc(64);
