@@ -63,11 +63,6 @@ static void SetInt(InterpCell *result, i32 v) { result->icValue = (u32)v; }
 
 static Res *ArgRes(const InterpVar *arg) { return ResByID((i32)(u32)arg->ivValue); }
 
-static const char *RunName(void) {
-  InterpState *st = InterpCurrent();
-  return st ? st->stName : "";
-}
-
 void FnAddGamePath(InterpCell *result, InterpVar *args) {
   const char *path = FnArgStr(&args[0]);
   if (path) XFilePushPath(path);
@@ -142,7 +137,7 @@ void FnResName(InterpCell *result, InterpVar *args) {
 
 // Logs a failed property access with one of the constant messages below.
 static void PropFail(const char *message, const Res *r, const char *propName) {
-  Log(LOG_DEBUG, message, RunName(), r->rName ? r->rName : "", propName);
+  Log(LOG_DEBUG, message, FnRunName(), r->rName ? r->rName : "", propName);
 }
 
 void FnResPropGetInt(InterpCell *result, InterpVar *args) {

@@ -52,12 +52,12 @@ void FnVersion(InterpCell *result, InterpVar *) { result->icValue = FN_VERSION; 
 void FnQ7Version(InterpCell *result, InterpVar *) { result->icValue = FN_Q7_VERSION; }
 
 void FnLogLocalTable(InterpCell *, InterpVar *) {
-  Log(LOG_DEBUG, "In %s:\n", RunName(InterpCurrent()));
+  FnLogRunName(LOG_DEBUG);
   FunctionLogLocals();
 }
 
 void FnLogCallStack(InterpCell *, InterpVar *) {
-  Log(LOG_DEBUG, "In %s:\n", RunName(InterpCurrent()));
+  FnLogRunName(LOG_DEBUG);
   InterpDumpCallstack();
 }
 

@@ -305,10 +305,6 @@ struct InstallLibraryHooks {
   }
 } installLibraryHooks;
 
-const char *RunName() {
-  InterpState *st = InterpCurrent();
-  return st ? st->stName : "";
-}
 
 inline FunctionAlias *AliasAt(i32 i) { return (FunctionAlias *)DArrayAt(&fnAliasDArray, i); }
 
@@ -343,6 +339,11 @@ void TraceLine(const char *format, const std::string &a, const std::string &b, c
 
 }  // namespace
 
+const char *FnRunName(void) {
+  InterpState *st = InterpCurrent();
+  return st ? st->stName : "";
+}
+
 void FunctionInit(void) {
   if (fnReady) FunctionUnInit();
   IndexInit(&fnRegistry, 32, "Function Registry", INDEX_FLAG_DUPLICATES);
@@ -375,7 +376,7 @@ void FunctionBegin(InterpState *state) {
 void FunctionEnd(InterpState *state) {
   fnDepth--;
   if (fnDepth < 0) {
-    Log(LOG_ERROR, "In %s:\n", RunName());
+    Log(LOG_ERROR, "In %s:\n", FnRunName());
     Log(LOG_ERROR, "FunctionEnd: mismatched begin/end bailing\n");
     SysExit(SYSEXIT_FATAL);
   }
@@ -447,7 +448,7 @@ const char *FnArgStr(const InterpVar *arg) {
   return FnStrText(arg->ivValue);
 }
 
-void FnLogRunName(i32 level) { Log(level, "In %s:\n", RunName()); }
+void FnLogRunName(i32 level) { Log(level, "In %s:\n", FnRunName()); }
 
 InterpVar *FunctionLocalByName(const char *name) {
   InterpVar *found = nullptr;
@@ -503,7 +504,7 @@ char *FnProcessStrSubstitute(char *out, i32 outSize, const char *format, InterpV
   const InterpVar *cursor = args ? args : &terminator;
   i32 param = 0;
   auto error = [&](int level, const char *fmt, auto... values) {
-    Log(level, "In %s:\n", RunName());
+    Log(level, "In %s:\n", FnRunName());
     Log(level, fmt, values...);
   };
   const char *p = format;
@@ -581,7 +582,7 @@ char *FnProcessStrSubstitute(char *out, i32 outSize, const char *format, InterpV
           const char *t = CVarGetStr(cv);
           put(t, strlen(t));
         } else {
-          Log(LOG_DEBUG, "In %s:\n", RunName());
+          Log(LOG_DEBUG, "In %s:\n", FnRunName());
           Log(LOG_DEBUG, "FnProcessStrSubstitute: No such local or cvar %s\n", name.c_str());
         }
         break;
@@ -669,14 +670,14 @@ void ResPropAliasProc(InterpVar *local, uintptr_t target, uintptr_t extra, int m
     const i32 v = (i32)(u32)local->ivValue;
     if (type == CODE_TYPE_STR) {
       if (!ResPropCopyStr(r, propName, FnStrText(local->ivValue)))
-        Log(LOG_DEBUG, "ResPropSetStr: %s %s cant set property %s\n from local %s", RunName(), resName,
+        Log(LOG_DEBUG, "ResPropSetStr: %s %s cant set property %s\n from local %s", FnRunName(), resName,
             propName, FunctionLocalName(local));
     } else if (type == CODE_TYPE_INT) {
       if (!ResPropSetInt(r, propName, v))
-        Log(LOG_DEBUG, "ResPropSetInt: %s %s cant set property %s from local %s\n", RunName(), resName,
+        Log(LOG_DEBUG, "ResPropSetInt: %s %s cant set property %s from local %s\n", FnRunName(), resName,
             propName, FunctionLocalName(local));
     } else if (!ResPropSetResID(r, propName, v)) {
-      Log(LOG_DEBUG, "ResPropSetResID: %s %s cant set property %s\n", RunName(), resName, propName);
+      Log(LOG_DEBUG, "ResPropSetResID: %s %s cant set property %s\n", FnRunName(), resName, propName);
     }
   }
 }

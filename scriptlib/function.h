@@ -86,6 +86,8 @@ void FnStrKeep(SSTR *s);
 const char *FnStrText(uintptr_t value);
 // The text of a str argument, or NULL when it is missing (no string, or not a str).
 const char *FnArgStr(const InterpVar *arg);
+// The running script's name; "" outside any run.
+const char *FnRunName(void);
 // Logs "In %s:" with the running script's name at level, the line before a built-in's message.
 void FnLogRunName(i32 level);
 // The running script's local of that name (exact case), or NULL.
