@@ -7,6 +7,7 @@
 #include <string>
 
 #include "e2e.h"
+#include "xwin.h"
 
 namespace {
 
@@ -96,6 +97,24 @@ TEST(DisplayE2E, X11WindowAppearsAndQuitEndsTheEngine) {
       << game.Read("geometry.txt") << log << game.Read("out.txt");
   EXPECT_EQ(game.Read("status.txt"), "0\n") << game.Read("out.txt") << game.Read("boot.log");
   EXPECT_TRUE(Contains(game.Read("boot.log"), "bt!: Set 640x480 at 16 bits-per-pixel mode\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// The shared real-window harness itself: a screenshot of the window is the 640x480
+// display, black where nothing was drawn, and the engine ends cleanly on "quit".
+TEST(DisplayE2E, ScreenshotInARealWindowIsTheDisplay) {
+  E2EGame game({{"autoexec.q7", "{\n}\n"}});
+  XWinResult r = XWinRun(game, "shot screen");
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWinImage img = XWinReadPpm(game.Path("screen.ppm"));
+  ASSERT_EQ(img.width, 640) << r.log;
+  ASSERT_EQ(img.height, 480);
+  EXPECT_EQ(img.At(600, 400), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+// Real-window harness: runs the engine under Xvfb with SDL's x11 driver, then a
+// shell script of actions (xdotool input, console lines, screenshots) once the
+// window is up and start-up has completed. Test names that use it contain
+// "InARealWindow", so CI runs them alone, after the parallel suite.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+
+struct XWinResult {
+  bool available = false;    // xvfb-run, xdotool, xwd and convert are installed
+  bool windowFound = false;  // the engine's window appeared and start-up completed
+  std::string status;        // the engine's exit status as text ("0\n"), "" when unknown
+  std::string out;           // the engine's standard output and error
+  std::string log;           // what the actions and the X tools printed
+};
+
+// Runs the engine in game under a fresh Xvfb. actions is a POSIX shell fragment run
+// in the game directory with $w the engine's window id and these helpers:
+//   say TEXT...        sends one console line to the engine's standard input
+//   shot NAME          saves the window's pixels as NAME.ppm in the game directory
+//   waitfor FILE TEXT  waits (up to 10 s) until FILE of the game holds TEXT
+// After the actions, "quit" is sent unless the actions end with `noquit`; the
+// engine is killed after timeoutSec. A run whose window never appeared is tried once
+// more (a loaded machine can stall Xvfb's start-up).
+XWinResult XWinRun(const E2EGame &game, const std::string &actions, int timeoutSec = 30,
+                   const std::vector<std::string> &env = {});
+
+// A screenshot read back: pixels as 0xRRGGBB, row by row.
+struct XWinImage {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const { return pixels[(size_t)y * width + x]; }
+};
+// Reads a binary PPM (P6, maxval 255); an empty image when it is missing or broken.
+XWinImage XWinReadPpm(const std::string &path);
