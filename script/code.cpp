@@ -126,12 +126,7 @@ u32 CodeEventBit(const char *label) {
   return 0;
 }
 
-PROPERTY *CodeFindLabel(PROPERTY *pList, const char *label) {
-  if (!label) return nullptr;
-  for (PROPERTY *p = pList; p; p = p->pNext)
-    if (p->pName && p->pName->sText && strcasecmp(p->pName->sText, label) == 0) return p;
-  return nullptr;
-}
+PROPERTY *CodeFindLabel(PROPERTY *pList, const char *label) { return PropertyFindLabel(pList, label); }
 
 int CodeIsCodeBlock(const SSTR *s) {
   return s && s->sText && s->sLen >= 8 && memcmp(s->sText, "<code>", 7) == 0;

@@ -2,6 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <iterator>
+#include <set>
+#include <unordered_map>
 
 #include "core/log.h"
 #include "core/mem.h"
@@ -24,6 +29,154 @@ int CompareNames(const SSTR *a, const SSTR *b) {
 
 char FoldLower(char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; }
 
+// A name as the order sees it: NULL and a missing text read as "".
+struct Name {
+  const char *text;
+  u32 len;
+};
+Name NameOf(const SSTR *s) { return s && s->sText ? Name{s->sText, s->sLen} : Name{"", 0}; }
+
+uint64_t FoldedHash(const char *text, u32 len) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (u32 i = 0; i < len; i++) h = (h ^ (u8)FoldLower(text[i])) * 0x100000001B3ull;
+  return h;
+}
+
+bool FoldedEqual(Name a, const char *b, u32 bLen) {
+  return a.len == bLen && PropertyNameCompare(a.text, a.len, b, bLen) == 0;
+}
+
+// A long list keeps an index beside it, so that adding and finding do not walk
+// it: the elements in list order in a tree, and the first element of each run
+// of equal names by a hash of the folded name. The list itself stays the
+// sorted linked list that callers walk.
+enum { INDEX_MIN_LENGTH = 8 };
+
+struct ListOrder {
+  bool operator()(const PROPERTY *a, const PROPERTY *b) const {
+    return CompareNames(a->pName, b->pName) < 0;
+  }
+};
+
+struct ListIndex {
+  std::multiset<PROPERTY *, ListOrder> order;
+  std::unordered_multimap<uint64_t, PROPERTY *> first;
+  // Names that a strcasecmp walk reads differently (NULL, or holding a NUL byte).
+  i32 oddNames = 0;
+};
+
+// Indexes by the head element of their list.
+std::unordered_map<const PROPERTY *, ListIndex *> &Indexes() {
+  static std::unordered_map<const PROPERTY *, ListIndex *> indexes;
+  return indexes;
+}
+
+ListIndex *IndexOf(const PROPERTY *head) {
+  if (!head) return nullptr;
+  auto &all = Indexes();
+  if (all.empty()) return nullptr;
+  auto it = all.find(head);
+  return it == all.end() ? nullptr : it->second;
+}
+
+void Rekey(const PROPERTY *oldHead, const PROPERTY *newHead, ListIndex *index) {
+  Indexes().erase(oldHead);
+  if (newHead) Indexes()[newHead] = index;
+  else delete index;
+}
+
+bool IsOdd(const PROPERTY *p) {
+  return !p->pName || !p->pName->sText || memchr(p->pName->sText, 0, p->pName->sLen);
+}
+
+uint64_t HashOf(const PROPERTY *p) {
+  Name n = NameOf(p->pName);
+  return FoldedHash(n.text, n.len);
+}
+
+// The entry of first that names p, or end().
+std::unordered_multimap<uint64_t, PROPERTY *>::iterator FirstEntry(ListIndex *index, uint64_t h, const PROPERTY *p) {
+  auto range = index->first.equal_range(h);
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second == p) return it;
+  return index->first.end();
+}
+
+bool SameName(const PROPERTY *a, const PROPERTY *b) { return CompareNames(a->pName, b->pName) == 0; }
+
+// Records p, already linked into the list at tree position at, in the index.
+void IndexLinked(ListIndex *index, std::multiset<PROPERTY *, ListOrder>::iterator at, PROPERTY *p) {
+  if (IsOdd(p)) index->oddNames++;
+  if (at != index->order.begin() && SameName(*std::prev(at), p)) return;
+  uint64_t h = HashOf(p);
+  auto next = std::next(at);
+  auto entry = next != index->order.end() && SameName(*next, p) ? FirstEntry(index, h, *next) : index->first.end();
+  if (entry != index->first.end()) entry->second = p;
+  else index->first.emplace(h, p);
+}
+
+// Forgets p, which is still in the tree at position at.
+void IndexUnlinked(ListIndex *index, std::multiset<PROPERTY *, ListOrder>::iterator at, PROPERTY *p) {
+  if (IsOdd(p)) index->oddNames--;
+  uint64_t h = HashOf(p);
+  auto entry = FirstEntry(index, h, p);
+  if (entry != index->first.end()) {
+    auto next = std::next(at);
+    if (next != index->order.end() && SameName(*next, p)) entry->second = *next;
+    else index->first.erase(entry);
+  }
+  index->order.erase(at);
+}
+
+// Builds the index of a list that has grown long; none for a list that is out
+// of order (made by hand with PropertyNew), which is then walked as before.
+ListIndex *BuildIndex(PROPERTY *head) {
+  for (PROPERTY *p = head; p && p->pNext; p = p->pNext)
+    if (CompareNames(p->pName, p->pNext->pName) > 0) return nullptr;
+  ListIndex *index = new ListIndex;
+  for (PROPERTY *p = head; p; p = p->pNext) IndexLinked(index, index->order.insert(index->order.end(), p), p);
+  Indexes()[head] = index;
+  return index;
+}
+
+// The first element named name in an indexed list, or NULL.
+PROPERTY *IndexFind(ListIndex *index, const char *name, u32 len) {
+  auto range = index->first.equal_range(FoldedHash(name, len));
+  for (auto it = range.first; it != range.second; ++it)
+    if (FoldedEqual(NameOf(it->second->pName), name, len)) return it->second;
+  return nullptr;
+}
+
+PROPERTY *IndexedAdd(ListIndex *index, PROPERTY *pList, SSTR *name, SSTR *value) {
+  auto &order = index->order;
+  PROPERTY key = {name, nullptr, nullptr};
+  if (CompareNames(name, pList->pName) < 0) {
+    PROPERTY *p = PropertyNew(pList, name, value);
+    IndexLinked(index, order.insert(order.begin(), p), p);
+    Rekey(pList, p, index);
+    return p;
+  }
+  // In front of the first element after the head whose name does not sort
+  // before the new one: a head of the same name stays first.
+  auto at = order.lower_bound(&key);
+  if (at == order.begin()) ++at;
+  PROPERTY *prev = *std::prev(at);
+  prev->pNext = PropertyNew(prev->pNext, name, value);
+  IndexLinked(index, order.insert(at, prev->pNext), prev->pNext);
+  return pList;
+}
+
+}  // namespace
+
+namespace {
+
+// Frees an element that is no longer linked, with its strings.
+void ReleaseElement(PROPERTY *element) {
+  if (element->pValue) SStrFree(element->pValue);
+  if (element->pName) SStrFree(element->pName);
+  MemFree(element, sizeof(PROPERTY));
+}
+
 }  // namespace
 
 int PropertyNameCompare(const char *a, u32 aLen, const char *b, u32 bLen) {
@@ -35,6 +188,15 @@ int PropertyNameCompare(const char *a, u32 aLen, const char *b, u32 bLen) {
   return aLen == bLen ? 0 : aLen < bLen ? -1 : 1;
 }
 
+PROPERTY *PropertyFindLabel(PROPERTY *pList, const char *label) {
+  if (!label) return nullptr;
+  ListIndex *index = IndexOf(pList);
+  if (index && !index->oddNames) return IndexFind(index, label, (u32)strlen(label));
+  for (PROPERTY *p = pList; p; p = p->pNext)
+    if (p->pName && p->pName->sText && strcasecmp(p->pName->sText, label) == 0) return p;
+  return nullptr;
+}
+
 PROPERTY *PropertyNew(PROPERTY *next, SSTR *name, SSTR *value) {
   PROPERTY *p = (PROPERTY *)MemAlloc(sizeof(PROPERTY));
   p->pName = name;
@@ -44,10 +206,17 @@ PROPERTY *PropertyNew(PROPERTY *next, SSTR *name, SSTR *value) {
 }
 
 PROPERTY *PropertyAdd(PROPERTY *pList, SSTR *name, SSTR *value) {
-  if (!pList || CompareNames(name, pList->pName) < 0) return PropertyNew(pList, name, value);
-  PROPERTY *prev = pList;
-  while (prev->pNext && CompareNames(prev->pNext->pName, name) < 0) prev = prev->pNext;
-  prev->pNext = PropertyNew(prev->pNext, name, value);
+  if (ListIndex *index = IndexOf(pList)) return IndexedAdd(index, pList, name, value);
+  if (!pList || CompareNames(name, pList->pName) < 0) {
+    pList = PropertyNew(pList, name, value);
+  } else {
+    PROPERTY *prev = pList;
+    while (prev->pNext && CompareNames(prev->pNext->pName, name) < 0) prev = prev->pNext;
+    prev->pNext = PropertyNew(prev->pNext, name, value);
+  }
+  i32 length = 0;
+  for (PROPERTY *p = pList; p && length < INDEX_MIN_LENGTH; p = p->pNext) length++;
+  if (length >= INDEX_MIN_LENGTH) BuildIndex(pList);
   return pList;
 }
 
@@ -75,6 +244,7 @@ PROPERTY *PropertyListCopy(PROPERTY *pList) {
 PROPERTY *PropertyFind(PROPERTY *pList, const char *name) {
   if (!name) return nullptr;
   u32 len = (u32)strlen(name);
+  if (ListIndex *index = IndexOf(pList)) return IndexFind(index, name, len);
   for (PROPERTY *p = pList; p; p = p->pNext) {
     int c = CompareNames(p->pName, name, len);
     if (c == 0) return p;
@@ -91,6 +261,27 @@ PROPERTY *PropertyRemove(PROPERTY *pList, const char *name) {
 PROPERTY *PropertyFree(PROPERTY *pList, PROPERTY *element) {
   if (!pList) return nullptr;
   if (!element) return pList;
+  if (ListIndex *index = IndexOf(pList)) {
+    auto &order = index->order;
+    auto at = order.begin();
+    if (*at != element) {
+      auto range = order.equal_range(element);
+      for (at = range.first; at != range.second && *at != element; ++at) {
+      }
+      if (at == range.second) at = order.end();
+    }
+    if (at == order.end()) {
+      Log(LOG_ERROR, "PropertyFree: PROPERTY pointer not found in pList\n");
+      return pList;
+    }
+    PROPERTY *head = pList;
+    if (at == order.begin()) pList = element->pNext;
+    else (*std::prev(at))->pNext = element->pNext;
+    IndexUnlinked(index, at, element);
+    if (pList != head) Rekey(head, pList, index);
+    ReleaseElement(element);
+    return pList;
+  }
   PROPERTY **link = &pList;
   while (*link && *link != element) link = &(*link)->pNext;
   if (!*link) {
@@ -98,9 +289,7 @@ PROPERTY *PropertyFree(PROPERTY *pList, PROPERTY *element) {
     return pList;
   }
   *link = element->pNext;
-  if (element->pValue) SStrFree(element->pValue);
-  if (element->pName) SStrFree(element->pName);
-  MemFree(element, sizeof(PROPERTY));
+  ReleaseElement(element);
   return pList;
 }
 
