@@ -115,7 +115,8 @@ Script *CodeScriptOf(const Res *r) {
   Res *s = ResByID(r->rScriptID);
   // Every resource has the "ScriptID" property, so data can point it at
   // anything: a resource that is not a Script counts as none.
-  if (!s || resScriptTypeID < 0 || !ResTypeIsA(s->rTypeID, resScriptTypeID)) return nullptr;
+  if (!s || resScriptTypeID < 0) return nullptr;
+  if (s->rTypeID != resScriptTypeID && !ResTypeIsA(s->rTypeID, resScriptTypeID)) return nullptr;
   return (Script *)s;
 }
 
@@ -137,7 +138,10 @@ int CodeIsCompiled(const PROPERTY *element) {
          element->pName->sText[0] == '@' && CodeIsCodeBlock(element->pValue);
 }
 
-void CodeFreeHook(SSTR *s) { CodeFreeStrings(s); }
+void CodeFreeHook(SSTR *s) {
+  CodeFreeStrings(s);
+  InterpForgetBlock(s);
+}
 
 void CodeDebugPrintf(int enable, void *context, const char *format, ...) {
   if (!enable || !format) return;

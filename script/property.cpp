@@ -6,7 +6,7 @@
 #include <strings.h>
 #include <iterator>
 #include <set>
-#include <unordered_map>
+#include <vector>
 
 #include "core/log.h"
 #include "core/mem.h"
@@ -27,8 +27,6 @@ int CompareNames(const SSTR *a, const SSTR *b) {
   return CompareNames(a, text, b && b->sText ? b->sLen : 0);
 }
 
-char FoldLower(char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; }
-
 // A name as the order sees it: NULL and a missing text read as "".
 struct Name {
   const char *text;
@@ -36,15 +34,116 @@ struct Name {
 };
 Name NameOf(const SSTR *s) { return s && s->sText ? Name{s->sText, s->sLen} : Name{"", 0}; }
 
+// Names are hashed and compared a word of up to eight bytes at a time.
+inline uint64_t LoadWord(const char *text, u32 n) {
+  // Short tails as two loads that may overlap, never reading past the text.
+  if (n >= 8) {
+    uint64_t w;
+    memcpy(&w, text, 8);
+    return w;
+  }
+  if (n >= 4) {
+    u32 a, b;
+    memcpy(&a, text, 4);
+    memcpy(&b, text + n - 4, 4);
+    return a | ((uint64_t)b << (8 * (n - 4)));
+  }
+  if (n >= 2) {
+    u16 a, b;
+    memcpy(&a, text, 2);
+    memcpy(&b, text + n - 2, 2);
+    return a | ((uint64_t)b << (8 * (n - 2)));
+  }
+  return n ? (u8)text[0] : 0;
+}
+
+// The word with ASCII upper case folded to lower, byte by byte.
+inline uint64_t Fold(uint64_t w) {
+  const uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+  const uint64_t low7 = w & ~high;
+  // High bit of each byte: at least 'A' and not above 'Z' (and ASCII at all).
+  const uint64_t upper = ((low7 + ones * (0x80 - 'A')) ^ (low7 + ones * (0x80 - 'Z' - 1))) & ~w & high;
+  return w | (upper >> 2);
+}
+
 uint64_t FoldedHash(const char *text, u32 len) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  for (u32 i = 0; i < len; i++) h = (h ^ (u8)FoldLower(text[i])) * 0x100000001B3ull;
-  return h;
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ len;
+  for (u32 i = 0; i < len; i += 8) h = (h ^ Fold(LoadWord(text + i, len - i))) * 0xFF51AFD7ED558CCDull;
+  return h ^ (h >> 31);
 }
 
 bool FoldedEqual(Name a, const char *b, u32 bLen) {
-  return a.len == bLen && PropertyNameCompare(a.text, a.len, b, bLen) == 0;
+  if (a.len != bLen) return false;
+  for (u32 i = 0; i < bLen; i += 8) {
+    uint64_t wa = LoadWord(a.text + i, bLen - i), wb = LoadWord(b + i, bLen - i);
+    if (wa != wb && Fold(wa) != Fold(wb)) return false;
+  }
+  return true;
 }
+
+// An open-addressing table of pointers by a 64-bit key (linear probing,
+// deletion by shifting back), for the indexes below: a look-up is a multiply,
+// a shift and mostly one probe. Several slots may share a key.
+template <typename T>
+struct OpenTable {
+  struct Slot {
+    uint64_t key;
+    T *value;  // NULL: empty
+  };
+  std::vector<Slot> slots;
+  size_t used = 0;
+  int shift = 64;
+
+  size_t Home(uint64_t key) const { return (size_t)((key * 0x9E3779B97F4A7C15ull) >> shift); }
+  size_t Next(size_t i) const { return (i + 1) & (slots.size() - 1); }
+
+  // The first value stored under key that match accepts, or NULL.
+  template <typename Match>
+  T *Find(uint64_t key, Match match) const {
+    if (!used) return nullptr;
+    for (size_t i = Home(key); slots[i].value; i = Next(i))
+      if (slots[i].key == key && match(slots[i].value)) return slots[i].value;
+    return nullptr;
+  }
+  void Insert(uint64_t key, T *value) {
+    if ((used + 1) * 2 > slots.size()) Grow();
+    size_t i = Home(key);
+    while (slots[i].value) i = Next(i);
+    slots[i] = {key, value};
+    used++;
+  }
+  Slot *SlotOf(uint64_t key, const T *value) {
+    if (!used) return nullptr;
+    for (size_t i = Home(key); slots[i].value; i = Next(i))
+      if (slots[i].value == value) return &slots[i];
+    return nullptr;
+  }
+  void Erase(Slot *slot) {
+    size_t i = (size_t)(slot - slots.data());
+    slots[i].value = nullptr;
+    used--;
+    // Moves back every later slot of the run that may no longer be found past the hole.
+    for (size_t j = Next(i); slots[j].value; j = Next(j)) {
+      // A slot may fill the hole when the hole lies on its way from its home.
+      const size_t mask = slots.size() - 1;
+      if (((j - Home(slots[j].key)) & mask) >= ((j - i) & mask)) {
+        slots[i] = slots[j];
+        slots[j].value = nullptr;
+        i = j;
+      }
+    }
+  }
+  void Grow() {
+    std::vector<Slot> old = std::move(slots);
+    size_t size = old.empty() ? 16 : old.size() * 2;
+    slots.assign(size, Slot{0, nullptr});
+    shift = 64;
+    for (size_t n = size; n > 1; n >>= 1) shift--;
+    used = 0;
+    for (const Slot &slot : old)
+      if (slot.value) Insert(slot.key, slot.value);
+  }
+};
 
 // A long list keeps an index beside it, so that adding and finding do not walk
 // it: the elements in list order in a tree, and the first element of each run
@@ -60,28 +159,26 @@ struct ListOrder {
 
 struct ListIndex {
   std::multiset<PROPERTY *, ListOrder> order;
-  std::unordered_multimap<uint64_t, PROPERTY *> first;
+  OpenTable<PROPERTY> first;
   // Names that a strcasecmp walk reads differently (NULL, or holding a NUL byte).
   i32 oddNames = 0;
 };
 
 // Indexes by the head element of their list.
-std::unordered_map<const PROPERTY *, ListIndex *> &Indexes() {
-  static std::unordered_map<const PROPERTY *, ListIndex *> indexes;
-  return indexes;
-}
+OpenTable<ListIndex> indexes;
+OpenTable<ListIndex> &Indexes() { return indexes; }
+
+uint64_t HeadKey(const PROPERTY *head) { return (uint64_t)(uintptr_t)head; }
 
 ListIndex *IndexOf(const PROPERTY *head) {
   if (!head) return nullptr;
-  auto &all = Indexes();
-  if (all.empty()) return nullptr;
-  auto it = all.find(head);
-  return it == all.end() ? nullptr : it->second;
+  return Indexes().Find(HeadKey(head), [](const ListIndex *) { return true; });
 }
 
 void Rekey(const PROPERTY *oldHead, const PROPERTY *newHead, ListIndex *index) {
-  Indexes().erase(oldHead);
-  if (newHead) Indexes()[newHead] = index;
+  OpenTable<ListIndex> &all = Indexes();
+  all.Erase(all.SlotOf(HeadKey(oldHead), index));
+  if (newHead) all.Insert(HeadKey(newHead), index);
   else delete index;
 }
 
@@ -94,14 +191,6 @@ uint64_t HashOf(const PROPERTY *p) {
   return FoldedHash(n.text, n.len);
 }
 
-// The entry of first that names p, or end().
-std::unordered_multimap<uint64_t, PROPERTY *>::iterator FirstEntry(ListIndex *index, uint64_t h, const PROPERTY *p) {
-  auto range = index->first.equal_range(h);
-  for (auto it = range.first; it != range.second; ++it)
-    if (it->second == p) return it;
-  return index->first.end();
-}
-
 bool SameName(const PROPERTY *a, const PROPERTY *b) { return CompareNames(a->pName, b->pName) == 0; }
 
 // Records p, already linked into the list at tree position at, in the index.
@@ -110,20 +199,18 @@ void IndexLinked(ListIndex *index, std::multiset<PROPERTY *, ListOrder>::iterato
   if (at != index->order.begin() && SameName(*std::prev(at), p)) return;
   uint64_t h = HashOf(p);
   auto next = std::next(at);
-  auto entry = next != index->order.end() && SameName(*next, p) ? FirstEntry(index, h, *next) : index->first.end();
-  if (entry != index->first.end()) entry->second = p;
-  else index->first.emplace(h, p);
+  auto *slot = next != index->order.end() && SameName(*next, p) ? index->first.SlotOf(h, *next) : nullptr;
+  if (slot) slot->value = p;
+  else index->first.Insert(h, p);
 }
 
 // Forgets p, which is still in the tree at position at.
 void IndexUnlinked(ListIndex *index, std::multiset<PROPERTY *, ListOrder>::iterator at, PROPERTY *p) {
   if (IsOdd(p)) index->oddNames--;
-  uint64_t h = HashOf(p);
-  auto entry = FirstEntry(index, h, p);
-  if (entry != index->first.end()) {
+  if (auto *slot = index->first.SlotOf(HashOf(p), p)) {
     auto next = std::next(at);
-    if (next != index->order.end() && SameName(*next, p)) entry->second = *next;
-    else index->first.erase(entry);
+    if (next != index->order.end() && SameName(*next, p)) slot->value = *next;
+    else index->first.Erase(slot);
   }
   index->order.erase(at);
 }
@@ -135,16 +222,14 @@ ListIndex *BuildIndex(PROPERTY *head) {
     if (CompareNames(p->pName, p->pNext->pName) > 0) return nullptr;
   ListIndex *index = new ListIndex;
   for (PROPERTY *p = head; p; p = p->pNext) IndexLinked(index, index->order.insert(index->order.end(), p), p);
-  Indexes()[head] = index;
+  Indexes().Insert(HeadKey(head), index);
   return index;
 }
 
 // The first element named name in an indexed list, or NULL.
 PROPERTY *IndexFind(ListIndex *index, const char *name, u32 len) {
-  auto range = index->first.equal_range(FoldedHash(name, len));
-  for (auto it = range.first; it != range.second; ++it)
-    if (FoldedEqual(NameOf(it->second->pName), name, len)) return it->second;
-  return nullptr;
+  return index->first.Find(FoldedHash(name, len),
+                           [&](const PROPERTY *p) { return FoldedEqual(NameOf(p->pName), name, len); });
 }
 
 PROPERTY *IndexedAdd(ListIndex *index, PROPERTY *pList, SSTR *name, SSTR *value) {
@@ -181,9 +266,16 @@ void ReleaseElement(PROPERTY *element) {
 
 int PropertyNameCompare(const char *a, u32 aLen, const char *b, u32 bLen) {
   u32 n = aLen < bLen ? aLen : bLen;
-  for (u32 i = 0; i < n; i++) {
-    signed char ca = (signed char)FoldLower(a[i]), cb = (signed char)FoldLower(b[i]);
-    if (ca != cb) return ca < cb ? -1 : 1;
+  // A word at a time up to the first folded byte that differs (the lowest
+  // differing byte of a little-endian word), which then decides, signed.
+  for (u32 i = 0; i < n; i += 8) {
+    uint64_t wa = LoadWord(a + i, n - i), wb = LoadWord(b + i, n - i);
+    if (wa == wb) continue;
+    uint64_t fa = Fold(wa), fb = Fold(wb);
+    if (fa == fb) continue;
+    int shift = __builtin_ctzll(fa ^ fb) & ~7;
+    signed char ca = (signed char)(u8)(fa >> shift), cb = (signed char)(u8)(fb >> shift);
+    return ca < cb ? -1 : 1;
   }
   return aLen == bLen ? 0 : aLen < bLen ? -1 : 1;
 }
