@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/opentable.h"
 #include "core/mem.h"
 #include "script/code.h"
 #include "script/script.h"
@@ -81,70 +82,6 @@ bool FoldedEqual(Name a, const char *b, u32 bLen) {
   return true;
 }
 
-// An open-addressing table of pointers by a 64-bit key (linear probing,
-// deletion by shifting back), for the indexes below: a look-up is a multiply,
-// a shift and mostly one probe. Several slots may share a key.
-template <typename T>
-struct OpenTable {
-  struct Slot {
-    uint64_t key;
-    T *value;  // NULL: empty
-  };
-  std::vector<Slot> slots;
-  size_t used = 0;
-  int shift = 64;
-
-  size_t Home(uint64_t key) const { return (size_t)((key * 0x9E3779B97F4A7C15ull) >> shift); }
-  size_t Next(size_t i) const { return (i + 1) & (slots.size() - 1); }
-
-  // The first value stored under key that match accepts, or NULL.
-  template <typename Match>
-  T *Find(uint64_t key, Match match) const {
-    if (!used) return nullptr;
-    for (size_t i = Home(key); slots[i].value; i = Next(i))
-      if (slots[i].key == key && match(slots[i].value)) return slots[i].value;
-    return nullptr;
-  }
-  void Insert(uint64_t key, T *value) {
-    if ((used + 1) * 2 > slots.size()) Grow();
-    size_t i = Home(key);
-    while (slots[i].value) i = Next(i);
-    slots[i] = {key, value};
-    used++;
-  }
-  Slot *SlotOf(uint64_t key, const T *value) {
-    if (!used) return nullptr;
-    for (size_t i = Home(key); slots[i].value; i = Next(i))
-      if (slots[i].value == value) return &slots[i];
-    return nullptr;
-  }
-  void Erase(Slot *slot) {
-    size_t i = (size_t)(slot - slots.data());
-    slots[i].value = nullptr;
-    used--;
-    // Moves back every later slot of the run that may no longer be found past the hole.
-    for (size_t j = Next(i); slots[j].value; j = Next(j)) {
-      // A slot may fill the hole when the hole lies on its way from its home.
-      const size_t mask = slots.size() - 1;
-      if (((j - Home(slots[j].key)) & mask) >= ((j - i) & mask)) {
-        slots[i] = slots[j];
-        slots[j].value = nullptr;
-        i = j;
-      }
-    }
-  }
-  void Grow() {
-    std::vector<Slot> old = std::move(slots);
-    size_t size = old.empty() ? 16 : old.size() * 2;
-    slots.assign(size, Slot{0, nullptr});
-    shift = 64;
-    for (size_t n = size; n > 1; n >>= 1) shift--;
-    used = 0;
-    for (const Slot &slot : old)
-      if (slot.value) Insert(slot.key, slot.value);
-  }
-};
-
 // A long list keeps an index beside it, so that adding and finding do not walk
 // it: the elements in list order in a tree, and the first element of each run
 // of equal names by a hash of the folded name. The list itself stays the
@@ -172,7 +109,7 @@ uint64_t HeadKey(const PROPERTY *head) { return (uint64_t)(uintptr_t)head; }
 
 ListIndex *IndexOf(const PROPERTY *head) {
   if (!head) return nullptr;
-  return Indexes().Find(HeadKey(head), [](const ListIndex *) { return true; });
+  return Indexes().Find(HeadKey(head));
 }
 
 void Rekey(const PROPERTY *oldHead, const PROPERTY *newHead, ListIndex *index) {
