@@ -140,7 +140,8 @@ int CodeIsCompiled(const PROPERTY *element) {
 
 void CodeFreeHook(SSTR *s) {
   CodeFreeStrings(s);
-  InterpForgetBlock(s);
+  // Every string's release passes here; only a block can have been run.
+  if (CodeIsCodeBlock(s)) InterpForgetBlock(s);
 }
 
 void CodeDebugPrintf(int enable, void *context, const char *format, ...) {
