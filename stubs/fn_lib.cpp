@@ -1,14 +1,6 @@
-// Stand-in for the list, list-box, audio and world built-ins: failure results only.
+// Stand-in for the list-box, audio and world built-ins: failure results only.
 #include "stubs/fn_stub.h"
 
-FN_STUB_NONE(StrListClear)
-FN_STUB_INT(StrListAppend, 0)
-FN_STUB_STR(StrListAt)
-FN_STUB_NONE(StrListDelete)
-FN_STUB_INT(StrListToFile, 0)
-FN_STUB_NONE(StrListLoadDir)
-FN_STUB_NONE(StrListLoadDirFiltered)
-FN_STUB_NONE(StrListLoadCSVColumn)
 FN_STUB_STR(GuiListboxAt)
 FN_STUB_NONE(GuiListboxClear)
 FN_STUB_NONE(GuiListboxAppend)
