@@ -10,6 +10,7 @@
 #include "core/system.h"
 #include "core/xfile.h"
 #include "gui/guilayer.h"
+#include "media/animation.h"
 #include "media/input.h"
 #include "res/propfile.h"
 #include "res/respool.h"
@@ -243,8 +244,18 @@ ResProp guiProps[] = {
     {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
 };
 
+// An animation player whose run ends tells a gui owner through its event procedure.
+int AnimationEndToGui(Res *owner) {
+  if (!GuiIsGui(owner)) return 0;
+  GuiCall((Gui *)owner, GUI_EVENT_ANIMATEEND, NULL);
+  return 1;
+}
+
 struct GuiStaticInitializer {
-  GuiStaticInitializer() { GuiStaticInit(); }
+  GuiStaticInitializer() {
+    GuiStaticInit();
+    animationOwnerEventHook = AnimationEndToGui;
+  }
 } guiStaticInitializer;
 
 }  // namespace

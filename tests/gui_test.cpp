@@ -8,6 +8,7 @@
 
 #include "core/system.h"
 #include "gui_fixture.h"
+#include "media/animation.h"
 #include "media/input.h"
 
 namespace {
@@ -120,6 +121,16 @@ TEST_F(GuiTest, ReleasingLayersMovesTheRootAndFirstChildren) {
   EXPECT_EQ(guiRoot, -1);
   ResRelease("b");
   EXPECT_EQ(l->gChildID, -1);
+}
+
+TEST_F(GuiTest, AnAnimationEndReachesAGuiOwnerThroughItsProcedure) {
+  ASSERT_NE(animationOwnerEventHook, nullptr);
+  Gui *a = Child("A", Layer("L"));
+  EXPECT_EQ(animationOwnerEventHook(&a->res), 1);
+  EXPECT_EQ(Take(), "A animateend");
+  // Any other owner is left to its own "@ANIMATEEND" label.
+  EXPECT_EQ(animationOwnerEventHook(&Make("x.thing")->res), 0);
+  EXPECT_EQ(Take(), "");
 }
 
 TEST_F(GuiTest, PositionsAddUpAndTheFrontMostGuiTakesTheHit) {
