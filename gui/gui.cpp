@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <strings.h>
 
+#include <vector>
+
 #include "core/cvar.h"
 #include "core/log.h"
 #include "core/system.h"
@@ -35,6 +37,29 @@ const ResPropConst guiVAlignConsts[] = {{"ABOVE", GUI_ALIGN_ABOVE}, {"TOP", GUI_
 namespace {
 
 i32 guiTypeID = -1;
+// Whether each type id derives from "Gui": every link of the tree is checked at each
+// use, and the type chain walk would cost more than the rest of a visit. Types are
+// only ever added, so the table is rebuilt when the registry has grown.
+std::vector<u8> guiTypeCache;
+
+bool RefreshGuiTypeCache(i32 type) {
+  const i32 n = ResTypeCount();
+  if (type < 0 || type >= n) return false;
+  guiTypeCache.assign((size_t)n, 0);
+  for (i32 t = 0; t < n; t++) guiTypeCache[(size_t)t] = ResTypeIsA(t, guiTypeID) ? 1 : 0;
+  return guiTypeCache[(size_t)type] != 0;
+}
+
+inline bool TypeIsGui(i32 type) {
+  if ((u32)type < guiTypeCache.size()) return guiTypeCache[(size_t)type] != 0;
+  return RefreshGuiTypeCache(type);
+}
+
+// GuiByID for the walks of this module.
+inline Gui *Lookup(i32 id) {
+  Res *r = ResByID(id);
+  return r && (r->rTypeID == guiTypeID || TypeIsGui(r->rTypeID)) ? (Gui *)r : NULL;
+}
 // Guis ever initialised: no walk of a loop-free tree can take more steps than
 // twice this, so it bounds every walk without a pass over the tree.
 u32 guiCreated = 0;
@@ -93,17 +118,19 @@ i32 GateOf(i32 code) {
 
 const char *NameOf(const Gui *g) { return g && g->res.rName ? g->res.rName : ""; }
 
-int RunLabel(Gui *g, i32 code) {
-  const EventLabel &e = eventLabels[code];
-  return e.label ? ResParseEvent(&g->res, e.label, e.bit) : 0;
+// A gui without a Script runs no label: the per-frame codes skip the call.
+int RunLabel(Gui *g, const char *label, u32 bit) {
+  return label && g->res.rScriptID >= 0 ? ResParseEvent(&g->res, label, bit) : 0;
 }
+
+int RunLabel(Gui *g, i32 code) { return RunLabel(g, eventLabels[code].label, eventLabels[code].bit); }
 
 // The parent, one step up; a parent chain that loops ends in the cycle stop.
 struct Climb {
   int64_t left = GuiWalkLimit();
   Gui *Up(const Gui *g) {
     if (--left < 0) GuiCycleFatal(g);
-    return GuiByID(g->gParentID);
+    return Lookup(g->gParentID);
   }
 };
 
@@ -131,10 +158,10 @@ GuiLayer *AsLayer(Gui *g) { return g ? LayerByID(g->res.rID) : NULL; }
 
 // Links of the gui itself and of its neighbours; guiRoot is the caller's.
 void UnlinkLinks(Gui *g) {
-  Gui *parent = GuiByID(g->gParentID);
+  Gui *parent = Lookup(g->gParentID);
   if (parent && parent->gChildID == g->res.rID) parent->gChildID = g->gNextID;
-  if (Gui *prev = GuiByID(g->gPrevID)) prev->gNextID = g->gNextID;
-  if (Gui *next = GuiByID(g->gNextID)) next->gPrevID = g->gPrevID;
+  if (Gui *prev = Lookup(g->gPrevID)) prev->gNextID = g->gNextID;
+  if (Gui *next = Lookup(g->gNextID)) next->gPrevID = g->gPrevID;
   g->gParentID = g->gPrevID = g->gNextID = -1;
 }
 
@@ -166,7 +193,7 @@ Gui *ReadChild(Gui *g, Res *owner, const char *slot, i32 *field, XFile *file, u3
   guiLoadingParent = -1;
   i32 id = *field;
   *field = kept;
-  Gui *child = GuiByID(id);
+  Gui *child = Lookup(id);
   if (!child) LoadFatal(failure);
   if (GuiIsAncestor(child, g)) GuiCycleFatal(child);
   return child;
@@ -185,7 +212,7 @@ i32 CanMove(Gui *g, const char *who) {
 
 // One swap forward or backward, without the loaded check.
 Gui *Step(Gui *g, int forward) {
-  Gui *other = GuiByID(forward ? g->gNextID : g->gPrevID);
+  Gui *other = Lookup(forward ? g->gNextID : g->gPrevID);
   if (!other) return NULL;
   GuiSwap(g, other);
   return other;
@@ -202,7 +229,7 @@ void StepUntil(Gui *g, int forward, const Gui *target) {
 // cannot be found means the chain is broken.
 void Relink(i32 id, i32 Gui::*link, i32 to) {
   if (id == -1) return;
-  Gui *g = GuiByID(id);
+  Gui *g = Lookup(id);
   if (!g) {
     Log(LOG_ERROR, "GuiSwap: ID lookup failed! %d\n", id);
     SysExit(SYSEXIT_FATAL);
@@ -266,6 +293,7 @@ i32 GuiTypeID(void) {
   // The registry can be rebuilt (tests start it afresh), so the cached id is checked.
   ResType *t = ResTypeGet(guiTypeID);
   if (guiTypeID >= 0 && t && strcasecmp(t->rtName, "Gui") == 0) return guiTypeID;
+  guiTypeCache.clear();
   guiTypeID = ResTypeFind("Gui");
   if (guiTypeID >= 0) return guiTypeID;
   guiTypeID = ResTypeCreate("Gui", RESTYPE_FLAG_VIRTUAL, guiProps, GuiAllocProc, GuiFreeProc,
@@ -275,12 +303,12 @@ i32 GuiTypeID(void) {
 
 void GuiStaticInit(void) { GuiTypeID(); }
 
-i32 GuiIsGui(const Res *r) { return r && ResTypeIsA(r->rTypeID, GuiTypeID()); }
-
-Gui *GuiByID(i32 id) {
-  Res *r = ResByID(id);
-  return r && ResTypeIsA(r->rTypeID, guiTypeID) ? (Gui *)r : NULL;
+i32 GuiIsGui(const Res *r) {
+  GuiTypeID();
+  return r && TypeIsGui(r->rTypeID);
 }
+
+Gui *GuiByID(i32 id) { return Lookup(id); }
 
 int64_t GuiWalkLimit(void) { return 2 * (int64_t)guiCreated + 2; }
 
@@ -363,14 +391,14 @@ i32 GuiAddChild(Res *parentRes, Res *childRes) {
     return 0;
   }
   GuiUnlink(child);
-  Gui *last = GuiByID(parent->gChildID);
+  Gui *last = Lookup(parent->gChildID);
   if (!last) {
     parent->gChildID = child->res.rID;
     child->gParentID = parent->res.rID;
     return 1;
   }
   int64_t left = GuiWalkLimit();
-  for (Gui *next; (next = GuiByID(last->gNextID)) != NULL; last = next)
+  for (Gui *next; (next = Lookup(last->gNextID)) != NULL; last = next)
     if (--left < 0) GuiCycleFatal(last);
   last->gNextID = child->res.rID;
   child->gPrevID = last->res.rID;
@@ -394,7 +422,7 @@ int GuiLoadChildProp(Res *r, const char *name, XFile *file, u32 loadFlags) {
     child = ReadChild(g, &last->res, "NextID", &last->gNextID, file, loadFlags,
                       "GuiReadChildProp: nextID failed to load, should never happen!\n");
     // A name used twice gives the same child again: it moves to the end of the chain.
-    if (child == last) last = GuiByID(child->gPrevID);
+    if (child == last) last = Lookup(child->gPrevID);
     GuiUnlink(child);
     if (last) {
       last->gNextID = child->res.rID;
@@ -416,7 +444,7 @@ int GuiLoadChildProp(Res *r, const char *name, XFile *file, u32 loadFlags) {
 
 int GuiSaveChildProp(Res *r, const ResProp *, XFile *file) {
   Gui *g = (Gui *)r;
-  Gui *child = GuiByID(g->gChildID);
+  Gui *child = Lookup(g->gChildID);
   if (!child) {
     XFilePrintf(file, "{}");
     return 1;
@@ -431,9 +459,9 @@ int GuiSaveChildProp(Res *r, const ResProp *, XFile *file) {
   size_t parentLength = strlen(parentName);
   int64_t left = GuiWalkLimit();
   int ok = 1;
-  for (; child; child = GuiByID(child->gNextID)) {
+  for (; child; child = Lookup(child->gNextID)) {
     if (--left < 0) GuiCycleFatal(child);
-    if (child != GuiByID(g->gChildID)) XFilePrintf(file, ",\n");
+    if (child != Lookup(g->gChildID)) XFilePrintf(file, ",\n");
     const char *childName = NameOf(child);
     char shortName[1024];
     if (parentLength && strncasecmp(childName, parentName, parentLength) == 0 &&
@@ -499,12 +527,12 @@ void GuiCheckCycle(Gui *start) {
         if (g->gVisitMark & VISIT_MARK) GuiCycleFatal(g);
         g->gVisitMark |= VISIT_MARK;
       }
-      Gui *next = GuiByID(g->gChildID);
-      if (!next) next = GuiByID(g->gNextID);
+      Gui *next = Lookup(g->gChildID);
+      if (!next) next = Lookup(g->gNextID);
       for (Gui *up = g; !next && up;) {
         if (--left < 0) GuiCycleFatal(up);
-        up = GuiByID(up->gParentID);
-        if (up) next = GuiByID(up->gNextID);
+        up = Lookup(up->gParentID);
+        if (up) next = Lookup(up->gNextID);
       }
       g = next;
     }
@@ -532,19 +560,19 @@ i32 GuiSendEvent(Gui *start, i32 code, void *data) {
     i32 handled;
     if (gate >= 0 && !GuiCall(cur, gate, data)) {
       handled = 1;  // the gate keeps the whole subtree out
-    } else if (pre && ResParseEvent(&cur->res, pre->preLabel, pre->preBit)) {
+    } else if (pre && RunLabel(cur, pre->preLabel, pre->preBit)) {
       handled = 0;  // the pre-label stands in for the gui's own handling only
     } else {
       handled = GuiCall(cur, code, data);
     }
     if (!*slot) break;  // released by its own handler
     if (!handled && cur->gChildID != -1) {
-      cur = GuiByID(cur->gChildID);
+      cur = Lookup(cur->gChildID);
       continue;
     }
     if (cur == start) break;
     if (cur->gNextID != -1) {
-      cur = GuiByID(next);
+      cur = Lookup(next);
       continue;
     }
     for (;;) {
@@ -553,14 +581,14 @@ i32 GuiSendEvent(Gui *start, i32 code, void *data) {
         cur = NULL;
         break;
       }
-      Gui *parent = GuiByID(cur->gParentID);
+      Gui *parent = Lookup(cur->gParentID);
       if (!parent || parent == start) {
         cur = NULL;
         break;
       }
       cur = parent;
       if (cur->gNextID != -1) {
-        cur = GuiByID(cur->gNextID);
+        cur = Lookup(cur->gNextID);
         break;
       }
     }
@@ -571,11 +599,11 @@ i32 GuiSendEvent(Gui *start, i32 code, void *data) {
 
 void GuiSendTopLevel(i32 code, void *data) {
   int64_t left = GuiWalkLimit();
-  for (Gui *g = GuiByID(guiRoot); g;) {
+  for (Gui *g = Lookup(guiRoot); g;) {
     if (--left < 0) GuiCycleFatal(g);
     const i32 next = g->gNextID;
     GuiSendEvent(g, code, data);
-    g = GuiByID(next);
+    g = Lookup(next);
   }
 }
 
@@ -583,10 +611,10 @@ i32 GuiEventProc(Gui *g, i32 code, void *data) {
   if (!g) return 0;
   switch (code) {
     case GUI_EVENT_NEEDS_ANIMATE: {
-      if (g->res.rLoadTicks > systemTime) return 0;
-      if (!g->gActiveWhileHidden && HiddenWithAncestors(g)) return 0;
+      // The cheap tests first: the climb is needed only when they pass.
       const i32 frame = (i32)systemInfo.systemFrameCount;
-      if (g->gLastAnimatedFrame >= frame) return 0;
+      if (g->res.rLoadTicks > systemTime || g->gLastAnimatedFrame >= frame) return 0;
+      if (!g->gActiveWhileHidden && HiddenWithAncestors(g)) return 0;
       g->gLastAnimatedFrame = frame;
       return 1;
     }
@@ -642,7 +670,7 @@ i32 GuiEventProc(Gui *g, i32 code, void *data) {
 namespace {
 
 void SendDirect(i32 id, i32 code) {
-  if (Gui *g = GuiByID(id)) GuiCall(g, code, NULL);
+  if (Gui *g = Lookup(id)) GuiCall(g, code, NULL);
 }
 
 i32 HitTest(const InputEvent *event) {
@@ -663,7 +691,7 @@ int GuiInputHandler(InputEvent *event) {
     guiMouseCaptured = 0;
     guiMouseReleasePending = 0;
   }
-  if (!GuiByID(guiRoot)) {
+  if (!Lookup(guiRoot)) {
     guiHover = -1;
     return 0;
   }
@@ -738,7 +766,7 @@ void GuiSetFocus(Gui *g) {
 }
 
 Gui *GuiFocusNextLayer(Gui *start) {
-  if (!start) start = GuiByID(guiRoot);
+  if (!start) start = Lookup(guiRoot);
   if (!start) return NULL;
   // A start inside a hidden layer or a plain gui is never met again: two arrivals at
   // the root are a whole cycle.
@@ -748,26 +776,26 @@ Gui *GuiFocusNextLayer(Gui *start) {
     if (--left < 0) GuiCycleFatal(cur);
     GuiLayer *layer = AsLayer(cur);
     Gui *next = NULL;
-    if (layer && !cur->gHidden && cur->gChildID != -1) next = GuiByID(cur->gChildID);
-    else if (cur->gNextID != -1) next = GuiByID(cur->gNextID);
+    if (layer && !cur->gHidden && cur->gChildID != -1) next = Lookup(cur->gChildID);
+    else if (cur->gNextID != -1) next = Lookup(cur->gNextID);
     else {
       Gui *up = cur;
       while (!next && up->gParentID != -1) {
         if (--left < 0) GuiCycleFatal(up);
-        up = GuiByID(up->gParentID);
+        up = Lookup(up->gParentID);
         if (!up) return NULL;
-        if (up->gNextID != -1) next = GuiByID(up->gNextID);
+        if (up->gNextID != -1) next = Lookup(up->gNextID);
       }
       if (!next) {
         if (++wraps > 1) return NULL;
-        next = GuiByID(guiRoot);
+        next = Lookup(guiRoot);
       }
     }
     if (!next) return NULL;
     cur = next;
     GuiLayer *candidate = AsLayer(cur);
     if (candidate && !cur->gHidden) {
-      Gui *focus = GuiByID(candidate->gFocusID);
+      Gui *focus = Lookup(candidate->gFocusID);
       if (focus && !focus->gHidden) return cur;
       Gui *found = GuiLayerFindFocusable();
       candidate->gFocusID = found ? found->res.rID : -1;
@@ -827,7 +855,7 @@ void GuiSwap(Gui *a, Gui *b) {
   Relink(a->gNextID, &Gui::gPrevID, idA);
   if (guiRoot == idA) guiRoot = idB;
   else if (guiRoot == idB) guiRoot = idA;
-  if (Gui *parent = GuiByID(a->gParentID)) {
+  if (Gui *parent = Lookup(a->gParentID)) {
     if (parent->gChildID == idA) parent->gChildID = idB;
     else if (parent->gChildID == idB) parent->gChildID = idA;
   }
