@@ -19,6 +19,8 @@
 #include "script/interp.h"
 #include "script/sstr.h"
 #include "scriptlib/fncmds.h"
+#include "world/actor.h"
+#include "world/quadtree.h"
 
 namespace {
 
@@ -108,6 +110,10 @@ struct SystemWiring {
     h.runBoot = RunBoot;
     h.setDisplayPaletteFrom = SetDisplayPaletteFrom;
     h.commandsRegister = RegisterCommands;
+    h.quadTreeInit = QuadTreeInit;
+    h.quadTreeUnInit = QuadTreeUnInit;
+    h.actorListInit = ActorListInit;
+    h.actorListUnInit = ActorListUnInit;
     h.codeInit = CodeInit;
     h.codeUnInit = CodeUnInit;
     h.interpDumpCallstack = InterpDumpCallstack;

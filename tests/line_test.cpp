@@ -52,7 +52,7 @@ TEST_F(LineTest, LoadsFromItsPropertyFileAndDrawsOnePixelWideAtThePosition) {
   ResDraw(r, 3, 2, 100, 100);
   std::vector<std::pair<int, int>> want = {{3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}};
   EXPECT_EQ(Drawn(), want);
-  EXPECT_EQ(display.Px16(3, 2), imagetest::Pixel565(0x00FF00));
+  EXPECT_EQ(Px16(3, 2), imagetest::Pixel565(0x00FF00));
 }
 
 TEST_F(LineTest, DrawCases) {

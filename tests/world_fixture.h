@@ -1,39 +1,30 @@
-// Shared by the world tests: the resource manager of the resource tests with a
-// small 16-bit display over test-owned memory whose pixels the tests read back.
+// Shared by the world tests: the image fixture's resource manager and 16 x 8
+// display, with the display's pixels read back.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/cvar.h"
-#include "image_fixture.h"
-#include "media/video.h"
-#include "res_fixture.h"
+#include "image_res_fixture.h"
 
-class WorldTest : public ResTest {
+class WorldTest : public ImageResTest {
  protected:
-  enum { kDisplayW = 32, kDisplayH = 16 };
-  imagetest::OwnedSurface display{kDisplayW, kDisplayH, 0, 2};
+  enum { kDisplayW = 16, kDisplayH = 8 };
 
-  void SetUp() override {
-    ResTest::SetUp();
-    CVarInit();
-    VideoCreateLUT(0xF800, 0x07E0, 0x001F);
-    ClearDisplay();
-    videoPrimary = &display.s;
+  void ClearDisplay() { displayPixels.assign(displayPixels.size(), 0); }
+  u16 Px16(int x, int y) const {
+    u16 v;
+    memcpy(&v, &displayPixels[((size_t)y * kDisplayW + x) * 2], 2);
+    return v;
   }
-  void TearDown() override {
-    videoPrimary = nullptr;
-    ResTest::TearDown();
-  }
-  void ClearDisplay() { display.mem.assign(display.mem.size(), 0); }
   // The display's pixels that are no longer 0, as (x, y) pairs in row order.
   std::vector<std::pair<int, int>> Drawn() const {
     std::vector<std::pair<int, int>> out;
     for (int y = 0; y < kDisplayH; y++)
       for (int x = 0; x < kDisplayW; x++)
-        if (display.Px16(x, y)) out.push_back({x, y});
+        if (Px16(x, y)) out.push_back({x, y});
     return out;
   }
 };
