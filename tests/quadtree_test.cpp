@@ -225,7 +225,7 @@ TEST_F(QuadTreeTest, BoxesBeyondTheRootEndTheDescentAndAreStillFound) {
     EXPECT_EQ(Rect(root, c.x - 1, c.y - 1, c.x, c.y).size(), 2u) << c.what;
     // Outside a node below the root, every move asks for a new insertion.
     if (at != root) {
-      b.MX += 1000;
+      b.MX = WrapAdd(b.MX, 1000);
       EXPECT_EQ(QuadTreeFits(&b), 0) << c.what;
     }
     QuadTreeFree(root);
