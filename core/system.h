@@ -4,6 +4,12 @@
 
 #include "core/common.h"
 
+enum {
+  AUDIO_FREQUENCY_DEFAULT = 22050,  // "audio_frequency" when unset or out of range
+  AUDIO_FREQUENCY_MIN = 4000,       // the rates start-up opens the device with
+  AUDIO_FREQUENCY_MAX = 48000,
+};
+
 struct SystemInfo {
   i32 systemBootScriptID;
   i32 systemDesktopBits;
@@ -104,7 +110,11 @@ BRUME_NORETURN void SysExit(int code);
 // Re-arms SysExit after a harness left it by jumping out of its first hook, so the
 // next fatal stop runs the hook again instead of ending the process at once.
 void SysExitRearm(void);
-// Logs the exit line, shuts SDL down and exits the process with code.
+// The fatal paths that end at once (no call-stack dump, no SDL shutdown): repeats the
+// last error message and the exit code on standard error, then exits with code.
+BRUME_NORETURN void SysExitAtOnce(int code);
+// Logs the exit line, shuts SDL down and exits the process with code; the reason (the
+// last error message) and the exit line go to standard error too.
 BRUME_NORETURN void SysSDLExit(int code);
 // Clears systemRunning.
 void SysSDLQuit(void);
