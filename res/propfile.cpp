@@ -515,7 +515,9 @@ XFileStatus ResPropOpenForRead(Res *r, XFile **out) {
   char path[XFILE_PATH_SIZE];
   int len = snprintf(path, sizeof path, "%s.p", r->rName);
   if (len < 0 || len >= (int)sizeof path) return XFILE_STATUS_FILENOTFOUND;
-  return XFileOpen(out, path, XFILE_MODE_READ);
+  XFileStatus status = XFileOpen(out, path, XFILE_MODE_READ);
+  if (status == XFILE_STATUS_OK) XFileSkipBOM(*out);
+  return status;
 }
 
 // ---- Writing ----
@@ -780,6 +782,7 @@ int ResSaveAs(Res *r, const char *path, u32 mode) {
 int ResLoadAs(const char *typeName, const char *resName, const char *path) {
   XFile *file = NULL;
   if (!path || XFileOpen(&file, path, XFILE_MODE_READ) != XFILE_STATUS_OK) return 0;
+  XFileSkipBOM(file);
   Res *r = resName && resName[0] ? ResByName(resName, RES_LOAD_FIND_ONLY) : NULL;
   if (!r) {
     i32 type = typeName ? ResTypeFind(typeName) : -1;
