@@ -573,6 +573,13 @@ static bool IsOwnDataFile(const Res *r, const char *target) {
   return same;
 }
 
+XFileStatus ResPropOpenPathForWrite(XFile **out, const char *path, const char *who) {
+  if (!out) return XFILE_STATUS_NULLARG;
+  *out = NULL;
+  if (!path || !path[0]) return XFILE_STATUS_NULLARG;
+  return OpenTemp(out, path, 0, who ? who : "ResPropOpenPathForWrite");
+}
+
 int ResPropCloseForWrite(XFile **file, int ok) {
   if (!file || !*file) return 0;
   XFile *xf = *file;
