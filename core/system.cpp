@@ -134,6 +134,7 @@ void SysExitAtOnce(int code) {
   char exitLine[64];
   snprintf(exitLine, sizeof exitLine, "err: Exiting with error level %d\n", code);
   EchoFatal(LogLastError(), exitLine);
+  HOOK(exitAtOnce, code);
   fflush(stdout);
   exit(code);
 }

@@ -96,6 +96,9 @@ struct SystemHooks {
   void (*videoClearNextFrame)(int clearAll);
   void (*videoResetClip)(void);
   void (*interpDumpCallstack)(void);
+  // Called by the stops that end at once, just before the process exits (a harness
+  // may leave by a jump instead).
+  void (*exitAtOnce)(int code);
 };
 extern SystemHooks systemHooks;
 
