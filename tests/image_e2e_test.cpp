@@ -95,7 +95,13 @@ TEST(ImageE2E, ACacheWriteThatCannotHappenIsLoggedAndTheEngineGoesOn) {
     EXPECT_TRUE(game.Exists("autoexec.cfg")) << c.error;
     EXPECT_FALSE(game.Exists("big.im1.new")) << c.error;
     EXPECT_FALSE(game.Exists("dirlist.txt.new")) << c.error;
-    EXPECT_EQ(game.Read("dirlist.txt"), listing) << c.error;
+    // A listing that could not be rewritten stays as it was; one without the image's
+    // cache does not name the image.
+    if (!listing.empty()) {
+      EXPECT_EQ(game.Read("dirlist.txt"), listing) << c.error;
+    } else {
+      EXPECT_FALSE(Contains(game.Read("dirlist.txt"), "big.pcx")) << c.error;
+    }
   }
 }
 

@@ -285,7 +285,10 @@ TEST(Engine, CloseButtonInARealWindowEndsWithTheNormalShutdown) {
 #else
   for (const char *how : {"", " destroy"}) {
     E2EGame game({{"autoexec.q7", kEmptyBoot}, {"autoexec.cfg", "set framerate 20\n"}});
-    XWinResult r = XWinRun(game, std::string("'" BRUME_XCLOSE "' $w") + how + "; noquit", 20);
+    // The window manager acts on the top-level window, the one that carries the class.
+    XWinResult r = XWinRun(game,
+                           std::string("top=$(xdotool search --onlyvisible --class engine | head -1)\n"
+                                       "'" BRUME_XCLOSE "' $top") + how + "; noquit", 20);
     if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
     ASSERT_TRUE(r.windowFound) << r.log << r.out;
     EXPECT_EQ(r.status, "0\n") << how << r.out << r.log;
