@@ -19,6 +19,7 @@
 #include "script/interp.h"
 #include "script/sstr.h"
 #include "scriptlib/fncmds.h"
+#include "world/particle.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ struct SystemWiring {
     SystemHooks &h = systemHooks;
     h.sstrInit = SStrInit;
     h.sstrUnInit = SStrUnInit;
+    h.particleSystemInit = ParticleSystemInit;
+    h.particleSystemUnInit = ParticleSystemUnInit;
     h.audioInit = AudioInit;
     h.audioUnInit = AudioUnInit;
     h.audioSetPrimary = AudioSetPrimaryHook;
