@@ -22,6 +22,7 @@
 #include "script/sstr.h"
 #include "scriptlib/fncmds.h"
 #include "world/actor.h"
+#include "world/particle.h"
 #include "world/quadtree.h"
 
 namespace {
@@ -96,6 +97,8 @@ struct SystemWiring {
     SystemHooks &h = systemHooks;
     h.sstrInit = SStrInit;
     h.sstrUnInit = SStrUnInit;
+    h.particleSystemInit = ParticleSystemInit;
+    h.particleSystemUnInit = ParticleSystemUnInit;
     h.audioInit = AudioInit;
     h.audioUnInit = AudioUnInit;
     h.audioSetPrimary = AudioSetPrimaryHook;
