@@ -79,6 +79,7 @@ void RunBoot(i32 scriptID) {
 // Each layer registers its own console commands.
 void RegisterCommands(void) {
   ResCmdsRegister();
+  AudioCmdsRegister();
   CodeCmdsRegister();
   FnCmdsRegister();
 }
@@ -90,6 +91,7 @@ struct SystemWiring {
     h.sstrUnInit = SStrUnInit;
     h.audioInit = AudioInit;
     h.audioUnInit = AudioUnInit;
+    h.audioIdle = AudioIdle;
     h.audioSetPrimary = AudioSetPrimaryHook;
     h.videoInit = VideoInit;
     h.videoUnInit = VideoUnInit;

@@ -64,8 +64,8 @@ class ResCmdsTest : public ResTest {
 TEST_F(ResCmdsTest, CmdListShowsTheResourceCommandsInNameOrder) {
   EXPECT_EQ(Run("cmdlist re"),
             "reslist\nresloadas\nresparseevent\nrespropset\nressaveas\nrestypelist\n"
-            "25 commands\n");
-  EXPECT_EQ(Run("? FL"), "flist\n25 commands\n");
+            "26 commands\n");
+  EXPECT_EQ(Run("? FL"), "flist\n26 commands\n");
 }
 
 TEST_F(ResCmdsTest, StatByNameAndByIdListsEveryPropertyUpTheTypeChain) {
