@@ -4,6 +4,8 @@
 #include "core/cvar.h"
 #include "core/log.h"
 #include "core/system.h"
+#include "gui/gui.h"
+#include "gui/guicmds.h"
 #include "media/audio.h"
 #include "media/blit.h"
 #include "media/image.h"
@@ -19,6 +21,8 @@
 #include "script/interp.h"
 #include "script/sstr.h"
 #include "scriptlib/fncmds.h"
+#include "world/actor.h"
+#include "world/quadtree.h"
 
 namespace {
 
@@ -69,6 +73,9 @@ void SetDisplayPaletteFrom(const char *imageName) {
   else Log(LOG_ERROR, "SetDisplayPaletteFrom: %s has no palette\n", imageName);
 }
 
+void SendTopLevel(int guiEventCode) { GuiSendTopLevel(guiEventCode, nullptr); }
+void PushGuiInputHandler(void) { InputHandlerPush(GuiInputHandler); }
+
 // The cursor may be an Image or an Animation; a file that cannot be loaded is fatal.
 void SetCursorFrom(const char *name) { InputSetCursor(ResIDByName(name)); }
 
@@ -82,6 +89,7 @@ void RegisterCommands(void) {
   AudioCmdsRegister();
   CodeCmdsRegister();
   FnCmdsRegister();
+  GuiCmdsRegister();
 }
 
 struct SystemWiring {
@@ -114,9 +122,15 @@ struct SystemWiring {
     h.setDisplayPaletteFrom = SetDisplayPaletteFrom;
     h.setCursorFrom = SetCursorFrom;
     h.commandsRegister = RegisterCommands;
+    h.quadTreeInit = QuadTreeInit;
+    h.quadTreeUnInit = QuadTreeUnInit;
+    h.actorListInit = ActorListInit;
+    h.actorListUnInit = ActorListUnInit;
     h.codeInit = CodeInit;
     h.codeUnInit = CodeUnInit;
     h.interpDumpCallstack = InterpDumpCallstack;
+    h.sendTopLevel = SendTopLevel;
+    h.pushGuiInputHandler = PushGuiInputHandler;
   }
 } systemWiring;
 
