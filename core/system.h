@@ -110,6 +110,8 @@ void SystemUnInit(void);
 void SystemQuit(void);
 // The fatal stop: dumps the script call stack, then SysSDLExit(code). Never returns.
 BRUME_NORETURN void SysExit(int code);
+// Logs the formatted message and a newline at LOG_ERROR, then SysExit(SYSEXIT_FATAL).
+BRUME_NORETURN BRUME_PRINTF(1, 2) void SysFatal(const char *format, ...);
 // Re-arms SysExit after a harness left it by jumping out of its first hook, so the
 // next fatal stop runs the hook again instead of ending the process at once.
 void SysExitRearm(void);

@@ -87,6 +87,7 @@ void RunBoot(i32 scriptID) {
 // Each layer registers its own console commands.
 void RegisterCommands(void) {
   ResCmdsRegister();
+  AudioCmdsRegister();
   CodeCmdsRegister();
   FnCmdsRegister();
   GuiCmdsRegister();
@@ -101,6 +102,7 @@ struct SystemWiring {
     h.particleSystemUnInit = ParticleSystemUnInit;
     h.audioInit = AudioInit;
     h.audioUnInit = AudioUnInit;
+    h.audioIdle = AudioIdle;
     h.audioSetPrimary = AudioSetPrimaryHook;
     h.videoInit = VideoInit;
     h.videoUnInit = VideoUnInit;
