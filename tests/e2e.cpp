@@ -42,7 +42,8 @@ void Put16(std::string &s, int v) {
 
 }  // namespace
 
-std::string E2EMakePcx8(int w, int h) {
+std::string E2EPcx8(int w, int h, const std::vector<unsigned char> &pixels,
+                    const std::vector<unsigned> &palette) {
   std::string s;
   s.push_back(10);  // manufacturer
   s.push_back(5);   // version
@@ -65,19 +66,29 @@ std::string E2EMakePcx8(int w, int h) {
   s.append(54, 0);
   for (int y = 0; y < h; y++) {
     for (int x = 0; x < bpl; x++) {
-      unsigned char v = (unsigned char)((y * w + x) % 256);
-      if (x >= w) v = 0;
+      size_t at = (size_t)y * w + x;
+      unsigned char v = x < w && at < pixels.size() ? pixels[at] : 0;
       if (v >= 0xC0) s.push_back((char)0xC1);
       s.push_back((char)v);
     }
   }
   s.push_back(12);
   for (int i = 0; i < 256; i++) {
-    s.push_back((char)i);
-    s.push_back((char)(255 - i));
-    s.push_back((char)(i * 7));
+    unsigned c = i < (int)palette.size() ? palette[i] : 0;
+    s.push_back((char)(c >> 16));
+    s.push_back((char)(c >> 8));
+    s.push_back((char)c);
   }
   return s;
+}
+
+std::string E2EMakePcx8(int w, int h) {
+  std::vector<unsigned char> pixels((size_t)w * h);
+  for (size_t i = 0; i < pixels.size(); i++) pixels[i] = (unsigned char)(i % 256);
+  std::vector<unsigned> palette(256);
+  for (int i = 0; i < 256; i++)
+    palette[i] = (unsigned)i << 16 | (unsigned)(255 - i) << 8 | (unsigned)((i * 7) & 255);
+  return E2EPcx8(w, h, pixels, palette);
 }
 
 E2EGame::E2EGame(std::initializer_list<std::pair<const std::string, std::string>> files)

@@ -42,3 +42,7 @@ class E2EGame {
 
 // A small valid 8-bit PCX image (w x h, pixel values i % 256), palette appended.
 std::string E2EMakePcx8(int w, int h);
+// An 8-bit PCX of w x h palette indices (row by row) and up to 256 colours 0xRRGGBB
+// (missing ones black).
+std::string E2EPcx8(int w, int h, const std::vector<unsigned char> &pixels,
+                    const std::vector<unsigned> &palette);

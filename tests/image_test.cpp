@@ -8,6 +8,8 @@
 
 #include "core/cvar.h"
 #include "core/system.h"
+#include "display_fixture.h"
+#include "e2e.h"
 #include "image_fixture.h"
 #include "media/image.h"
 #include "res/propfile.h"
@@ -16,33 +18,9 @@
 
 namespace {
 
-void Put16(std::string &s, int v) {
-  s.push_back((char)(v & 255));
-  s.push_back((char)((v >> 8) & 255));
-}
-
 // An 8-bit PCX whose pixel (x, y) is px(x, y) and whose palette entry i is pal[i].
 std::string MakePcx8(int w, int h, const std::vector<u8> &pixels, const std::vector<u32> &pal) {
-  std::string s;
-  s += (char)10, s += (char)5, s += (char)1, s += (char)8;
-  Put16(s, 0), Put16(s, 0), Put16(s, w - 1), Put16(s, h - 1), Put16(s, 72), Put16(s, 72);
-  s.append(48, 0);
-  s += (char)0, s += (char)1;
-  const int bpl = w + (w & 1);
-  Put16(s, bpl), Put16(s, 1), Put16(s, 0), Put16(s, 0);
-  s.append(54, 0);
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < bpl; x++) {
-      u8 v = x < w ? pixels[(size_t)y * w + x] : 0;
-      if (v >= 0xC0) s += (char)0xC1;
-      s += (char)v;
-    }
-  s += (char)12;
-  for (int i = 0; i < 256; i++) {
-    u32 c = i < (int)pal.size() ? pal[i] : 0;
-    s += (char)(c >> 16), s += (char)(c >> 8), s += (char)c;
-  }
-  return s;
+  return E2EPcx8(w, h, pixels, std::vector<unsigned>(pal.begin(), pal.end()));
 }
 
 // Palette of the fixtures: 0 magenta (the transparent colour), 1 red, 2 green, 3 blue.
@@ -53,51 +31,18 @@ u32 Le32(const std::string &s, size_t at) {
          (u32)(u8)s[at + 3] << 24;
 }
 
-class ImageResTest : public VfsTest {
+class ImageResTest : public DisplayTest {
  protected:
-  VideoSurface display = {};
-  std::vector<u8> displayPixels, displayPalette;
-
   void SetUp() override {
-    VfsTest::SetUp();
-    Start();
-    CVarInit();
-    cvarForceImageUncompress = CVarCreateInt("ForceImageUncompress", 0, 0);
-    ResTypeInit();
-    ResInit(RES_POOL_MAIN_SIZE);
+    DisplayTest::SetUp();
     UseDisplay(2);
   }
-  void TearDown() override {
-    videoPrimary = nullptr;
-    ResUnInit();
-    ResTypeUnInit();
-    XFileUnInit();
-    VfsTest::TearDown();
-  }
-  // A 16 x 8 display of the given depth with pixels; 8 bits get the palette of the
-  // fixtures in entries 0 to 3, grey elsewhere.
+  // A 16 x 8 display of the given depth; 8 bits get the palette of the fixtures in
+  // entries 0 to 3, grey elsewhere.
   void UseDisplay(i32 bpp) {
-    VideoCreateLUT(0xF800, 0x07E0, 0x001F);
-    display = {};
-    display.vsWidth = 16;
-    display.vsHeight = 8;
-    display.vsBytesPerPixel = bpp;
-    display.vsPitch = 16 * bpp;
-    display.vsClipX2 = 15;
-    display.vsClipY2 = 7;
-    displayPixels.assign(16 * 8 * bpp, 0);
-    display.vsPixels = displayPixels.data();
-    videoPrimary = &display;
-    if (bpp == 1) {
-      displayPalette.assign(768, 0);
-      for (int i = 0; i < 256; i++) {
-        u32 c = i < 4 ? kPal[i] : (u32)i * 0x010101;
-        displayPalette[3 * i] = (u8)(c >> 16), displayPalette[3 * i + 1] = (u8)(c >> 8),
-                           displayPalette[3 * i + 2] = (u8)c;
-      }
-      display.vsPalette = displayPalette.data();
-      videoTransparentKey = 0;
-    }
+    std::vector<unsigned> palette(256);
+    for (int i = 0; i < 256; i++) palette[i] = i < 4 ? kPal[i] : (u32)i * 0x010101;
+    DisplayTest::UseDisplay(bpp, 16, 8, palette);
   }
   static Image *Load(const char *name, u32 flags = 0) {
     Res *r = ResByName(name, flags);
@@ -112,9 +57,6 @@ class ImageResTest : public VfsTest {
   static void SetMtime(const char *name, time_t t) {
     struct utimbuf times = {t, t};
     ASSERT_EQ(utime(name, &times), 0);
-  }
-  static bool Logged(const char *file, const std::string &text) {
-    return ReadFile(file).find(text) != std::string::npos;
   }
 };
 
