@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/platform.h"
 #include "core/system.h"
+#include "media/animation.h"
 #include "media/blit.h"
 #include "media/video.h"
 #include "res/res.h"
@@ -120,7 +121,14 @@ const InputPlatform sdlPlatform = {
 };
 const InputPlatform *platform = &sdlPlatform;
 
-InputCursorProcs cursorProcs = {};
+const InputCursorProcs playerProcs = {
+    [](Res *player, i32 id, i32 frame) {
+      AnimationPlayerSetAnimation((AnimationPlayer *)player, id, frame);
+    },
+    [](Res *player) { AnimationPlayerAnimate((AnimationPlayer *)player); },
+    [](Res *player) { return ((AnimationPlayer *)player)->AnimationID; },
+};
+InputCursorProcs cursorProcs = playerProcs;
 
 // ---- Names ----
 
@@ -335,12 +343,8 @@ void InputInit(void) {
   ReadyStack();
   RegisterBuiltins();
   if (platform->init) platform->init();
-  // The cursor needs the AnimationPlayer type; without it there is no cursor to draw.
-  const i32 playerType = ResTypeFind("AnimationPlayer");
-  if (playerType >= 0) {
-    Res *player = ResCreateWithPropFileByTypeID(playerType, 0, nullptr, nullptr);
-    inputCursorID = player ? player->rID : -1;
-  }
+  Res *player = ResCreateWithPropFileByTypeID(AnimationPlayerTypeID(), 0, nullptr, nullptr);
+  inputCursorID = player ? player->rID : -1;
 }
 
 void InputUnInit(void) {
@@ -496,5 +500,5 @@ const InputState *InputGetState(void) { return &inputState; }
 void InputSetPlatform(const InputPlatform *p) { platform = p ? p : &sdlPlatform; }
 
 void InputSetCursorProcs(const InputCursorProcs *procs) {
-  cursorProcs = procs ? *procs : InputCursorProcs{};
+  cursorProcs = procs ? *procs : playerProcs;
 }

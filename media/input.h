@@ -94,8 +94,7 @@ struct InputPlatform {
   int (*getJoystick[2])(InputState *state);           // 0 when the device cannot be read
 };
 
-// The cursor's animation calls, installed by the animation module; until then the
-// cursor player is created (when its type exists) and drawn but never animated.
+// The cursor's animation calls: the AnimationPlayer's unless a test installs its own.
 struct InputCursorProcs {
   void (*setAnimation)(Res *player, i32 animationID, i32 frame);
   void (*animate)(Res *player);
@@ -150,5 +149,5 @@ void InputSetJoystickEnabled(int joystick, int enabled);
 const InputState *InputGetState(void);
 // Installs the platform reads (NULL: the SDL layer).
 void InputSetPlatform(const InputPlatform *platform);
-// Installs the cursor's animation calls (NULL: none).
+// Installs the cursor's animation calls (NULL: the AnimationPlayer's).
 void InputSetCursorProcs(const InputCursorProcs *procs);

@@ -8,9 +8,8 @@
 
 #include "core/cvar.h"
 #include "core/system.h"
-#include "display_fixture.h"
-#include "e2e.h"
 #include "image_fixture.h"
+#include "image_res_fixture.h"
 #include "media/image.h"
 #include "res/propfile.h"
 #include "res/restype.h"
@@ -18,47 +17,13 @@
 
 namespace {
 
-// An 8-bit PCX whose pixel (x, y) is px(x, y) and whose palette entry i is pal[i].
-std::string MakePcx8(int w, int h, const std::vector<u8> &pixels, const std::vector<u32> &pal) {
-  return E2EPcx8(w, h, pixels, std::vector<unsigned>(pal.begin(), pal.end()));
-}
-
-// Palette of the fixtures: 0 magenta (the transparent colour), 1 red, 2 green, 3 blue.
-const std::vector<u32> kPal = {0xFF00FF, 0xFF0000, 0x00FF00, 0x0000FF};
+using imagetest::kPal;
+using imagetest::MakePcx8;
 
 u32 Le32(const std::string &s, size_t at) {
   return (u32)(u8)s[at] | (u32)(u8)s[at + 1] << 8 | (u32)(u8)s[at + 2] << 16 |
          (u32)(u8)s[at + 3] << 24;
 }
-
-class ImageResTest : public DisplayTest {
- protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    UseDisplay(2);
-  }
-  // A 16 x 8 display of the given depth; 8 bits get the palette of the fixtures in
-  // entries 0 to 3, grey elsewhere.
-  void UseDisplay(i32 bpp) {
-    std::vector<unsigned> palette(256);
-    for (int i = 0; i < 256; i++) palette[i] = i < 4 ? kPal[i] : (u32)i * 0x010101;
-    DisplayTest::UseDisplay(bpp, 16, 8, palette);
-  }
-  static Image *Load(const char *name, u32 flags = 0) {
-    Res *r = ResByName(name, flags);
-    EXPECT_NE(r, nullptr) << name;
-    EXPECT_EQ(r ? r->rTypeID : -1, ImageTypeID());
-    return (Image *)r;
-  }
-  static bool Exists(const char *name) {
-    struct stat st;
-    return stat(name, &st) == 0;
-  }
-  static void SetMtime(const char *name, time_t t) {
-    struct utimbuf times = {t, t};
-    ASSERT_EQ(utime(name, &times), 0);
-  }
-};
 
 // 4 x 2 of red: one fill run per row.
 std::string SolidPcx() { return MakePcx8(4, 2, std::vector<u8>(8, 1), kPal); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/cvar.h"
+#include "media/animation.h"
 #include "media/blit.h"
 #include "media/video.h"
 #include "res/res.h"
@@ -80,6 +81,9 @@ class InputTest : public TempDirTest {
     joyReads = 0;
     joyFailAt = -1;
     CVarInit();
+    // The cursor is a resource: the poller keeps its player from the start.
+    ResTypeInit();
+    ResInit(1 << 20);
     BeforeInit();
     InputSetPlatform(&fakePlatform);
     InputInit();
@@ -345,18 +349,17 @@ TEST_F(InputTest, JoystickButtonsAxesAndDirections) {
             std::string::npos);
 }
 
-// A stand-in cursor player type whose draw and animation calls are recorded.
+// The cursor player's animation calls and the draws of the frame it shows (a
+// stand-in type) are recorded.
 std::vector<std::string> cursorCalls;
 
 class InputCursorTest : public InputTest {
  protected:
   void BeforeInit() override {
     cursorCalls.clear();
-    ResTypeInit();
-    ResInit(1 << 20);
     cvarUseHardwareMouse = CVarCreateInt("UseHardwareMouse", 0, CVAR_FLAG_ARCHIVE);
-    ResTypeCreate(
-        "AnimationPlayer", RESTYPE_FLAG_VIRTUAL, nullptr,
+    frameType = ResTypeCreate(
+        "CursorFrame", RESTYPE_FLAG_VIRTUAL, nullptr,
         [](const char *, i32, u32) {
           Res *r = (Res *)ResDataAlloc(sizeof(Res), alignof(Res));
           memset(r, 0, sizeof *r);
@@ -372,8 +375,9 @@ class InputCursorTest : public InputTest {
         },
         nullptr, -1);
     static const InputCursorProcs procs = {
-        [](Res *, i32 id, i32 frame) {
+        [](Res *player, i32 id, i32 frame) {
           animation = id;
+          ((AnimationPlayer *)player)->AnimationID = id;
           cursorCalls.push_back("set " + std::to_string(id) + " " + std::to_string(frame));
         },
         [](Res *) { cursorCalls.push_back("animate"); },
@@ -384,19 +388,21 @@ class InputCursorTest : public InputTest {
     VideoSetPrimary(64, 48, 2, 0);
   }
   static i32 animation;
+  i32 frameType = -1;
 };
 i32 InputCursorTest::animation = -1;
 
 TEST_F(InputCursorTest, CursorAnimatesEachPollAndDrawsOverTheWholeDisplay) {
-  InputSetCursor(42);
-  EXPECT_EQ(InputGetCursor(), 42);
+  const i32 frame = ResCreateWithPropFileByTypeID(frameType, 0, nullptr, nullptr)->rID;
+  InputSetCursor(frame);
+  EXPECT_EQ(InputGetCursor(), frame);
   fakeX = 30;
   fakeY = 20;
   Tick();
   VideoSurface *display = VideoGetPrimary();
   VideoSetClip(display, 5, 6, 10, 11, nullptr);
   InputDrawCursor();
-  EXPECT_EQ(cursorCalls, (std::vector<std::string>{"set 42 -1", "animate",
+  EXPECT_EQ(cursorCalls, (std::vector<std::string>{"set " + std::to_string(frame) + " -1", "animate",
                                                    "draw 30,20 -1,-1 clip 0,0-63,47"}));
   const i32 clip[4] = {display->vsClipX1, display->vsClipY1, display->vsClipX2,
                        display->vsClipY2};
