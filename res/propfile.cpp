@@ -545,6 +545,13 @@ static XFileStatus OpenTemp(XFile **out, const char *path, u32 mode, const char 
   return XFileOpen(out, temp, mode | XFILE_MODE_WRITE | XFILE_MODE_INDENT | XFILE_MODE_NONAMECHECK);
 }
 
+XFileStatus ResPropOpenPathForWrite(XFile **out, const char *path, const char *who) {
+  if (!out) return XFILE_STATUS_NULLARG;
+  *out = NULL;
+  if (!path || !path[0]) return XFILE_STATUS_NULLARG;
+  return OpenTemp(out, path, 0, who ? who : "ResPropOpenPathForWrite");
+}
+
 int ResPropCloseForWrite(XFile **file, int ok) {
   if (!file || !*file) return 0;
   XFile *xf = *file;

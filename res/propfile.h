@@ -44,7 +44,10 @@ int ResPropLoad(Res *r, u32 loadFlags);
 XFileStatus ResPropOpenForRead(Res *r, XFile **out);
 // Opens a temporary file beside r's output file (".new" or ".p.new"); finish with ResPropCloseForWrite.
 XFileStatus ResPropOpenForWrite(Res *r, XFile **out);
-// Closes a file from ResPropOpenForWrite; when ok and every write landed it replaces the
+// Opens the temporary twin of path (indented output) for writing; finish with ResPropCloseForWrite.
+// A final name over 31 characters is refused with a log line naming who, instead of stopping.
+XFileStatus ResPropOpenPathForWrite(XFile **out, const char *path, const char *who);
+// Closes a file from ResPropOpenForWrite or ResPropOpenPathForWrite; when ok and every write landed it replaces the
 // target, else the target is untouched. 1 when the target was written.
 int ResPropCloseForWrite(XFile **file, int ok);
 // Writes r's property file back when r has one; 1 on success (or nothing to do), 0 after logging.

@@ -1,4 +1,4 @@
-// Stand-in for the GUI, list, mark, audio and world built-ins: failure results only.
+// Stand-in for the GUI, list-box, audio and world built-ins: failure results only.
 #include "stubs/fn_stub.h"
 
 FN_STUB_INT(GuiMoveForward, -1)
@@ -15,14 +15,6 @@ FN_STUB_INT(GuiSiblingByName, -1)
 FN_STUB_INT(GuiUncleByName, -1)
 FN_STUB_INT(GuiChildByName, -1)
 FN_STUB_INT(GuiAppendChild, -1)
-FN_STUB_NONE(StrListClear)
-FN_STUB_INT(StrListAppend, 0)
-FN_STUB_STR(StrListAt)
-FN_STUB_NONE(StrListDelete)
-FN_STUB_INT(StrListToFile, 0)
-FN_STUB_NONE(StrListLoadDir)
-FN_STUB_NONE(StrListLoadDirFiltered)
-FN_STUB_NONE(StrListLoadCSVColumn)
 FN_STUB_STR(GuiListboxAt)
 FN_STUB_NONE(GuiListboxClear)
 FN_STUB_NONE(GuiListboxAppend)

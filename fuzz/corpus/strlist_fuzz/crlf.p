@@ -1,0 +1,2 @@
+{ List = { "50%", "two
+lines", }; /* after */ }
