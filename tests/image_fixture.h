@@ -1,6 +1,6 @@
 // Shared by the image reader tests: a private working directory (so the log files
 // are the test's own), third-party tools run on files made by the test, PNM parsing
-// and surfaces over test-owned memory.
+// surfaces over test-owned memory, and 8-bit PCX files made to order.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e.h"
 #include "media/video.h"
 #include "res/respool.h"
 
@@ -172,6 +173,14 @@ inline std::unique_ptr<OwnedSurface> DecodeImage(ImageQueryFn query, ImageReadFn
   EXPECT_EQ(rh, h);
   return s;
 }
+
+// An 8-bit PCX whose pixel (x, y) is px(x, y) and whose palette entry i is pal[i].
+inline std::string MakePcx8(int w, int h, const std::vector<u8> &pixels, const std::vector<u32> &pal) {
+  return E2EPcx8(w, h, pixels, std::vector<unsigned>(pal.begin(), pal.end()));
+}
+
+// Palette of the fixtures: 0 magenta (the transparent colour), 1 red, 2 green, 3 blue.
+const std::vector<u32> kPal = {0xFF00FF, 0xFF0000, 0x00FF00, 0x0000FF};
 
 inline u16 Pixel565(u32 rgb) {
   return (u16)(((rgb >> 16 & 255) * 0xF800u / 255 & 0xF800) |

@@ -1,6 +1,5 @@
 // Image resources over the real file layer and resource manager, drawn into a
-// small fake display: the fixture of the image and animation tests, and 8-bit PCX
-// files made to order.
+// small fake display: the fixture of the image and animation tests.
 #pragma once
 
 #include <sys/stat.h>
@@ -13,18 +12,6 @@
 #include "e2e.h"
 #include "image_fixture.h"
 #include "media/image.h"
-
-namespace imagetest {
-
-// An 8-bit PCX whose pixel (x, y) is px(x, y) and whose palette entry i is pal[i].
-inline std::string MakePcx8(int w, int h, const std::vector<u8> &pixels, const std::vector<u32> &pal) {
-  return E2EPcx8(w, h, pixels, std::vector<unsigned>(pal.begin(), pal.end()));
-}
-
-// Palette of the fixtures: 0 magenta (the transparent colour), 1 red, 2 green, 3 blue.
-const std::vector<u32> kPal = {0xFF00FF, 0xFF0000, 0x00FF00, 0x0000FF};
-
-}  // namespace imagetest
 
 class ImageResTest : public DisplayTest {
  protected:
