@@ -90,6 +90,12 @@ struct SystemHooks {
   void (*videoClearNextFrame)(int clearAll);
   void (*videoResetClip)(void);
   void (*interpDumpCallstack)(void);
+  // The debugging overlays' text: drawn with the named font on the display, and
+  // the font's line height (0 without one).
+  void (*drawText)(const char *fontName, int x, int y, const char *text);
+  int (*fontLineHeight)(const char *fontName);
+  // Bytes used in the current resource pool.
+  u32 (*resMemoryUsed)(void);
 };
 extern SystemHooks systemHooks;
 

@@ -8,6 +8,7 @@
 
 #include "core/cvar.h"
 #include "core/system.h"
+#include "glyph_sheet.h"
 #include "image_fixture.h"
 #include "media/image.h"
 #include "media/textfont.h"
@@ -81,6 +82,41 @@ class DisplayTest : public VfsTest {
         if (display.vsBytesPerPixel == 1) *p = (u8)value;
         else memcpy(p, &value, 2);
       }
+  }
+  // Glyphs of a test-made sheet at their pen positions, as a test expects them drawn.
+  struct Pen {
+    unsigned char ch;
+    int x, y;
+  };
+  const int kWholeDisplay[4] = {0, 0, 0x7FFFFFFF, 0x7FFFFFFF};
+  // The 16-bit display as it must look when it was filled with bg and then the pens'
+  // glyphs were drawn, their transparent pixels left out, inside the clip rectangle
+  // x1, y1, x2, y2 (inclusive).
+  std::vector<u32> ExpectedText(const GlyphSheet &sheet, const std::vector<Pen> &pens, u32 bg,
+                                const int clip[4]) const {
+    std::vector<u32> frame((size_t)display.vsWidth * display.vsHeight, bg);
+    for (const Pen &p : pens) {
+      const GlyphSheet::Glyph *g = sheet.Find(p.ch);
+      for (int gy = 0; g && gy < g->h; gy++)
+        for (int gx = 0; gx < g->w; gx++) {
+          const int x = p.x + gx, y = p.y + gy;
+          const u32 rgb = sheet.GlyphRgb(p.ch, gx, gy);
+          if (x < clip[0] || y < clip[1] || x > clip[2] || y > clip[3] || x < 0 || y < 0 ||
+              x >= display.vsWidth || y >= display.vsHeight || rgb == GlyphSheet::kTransparent)
+            continue;
+          frame[(size_t)y * display.vsWidth + x] = imagetest::Pixel565(rgb);
+        }
+    }
+    return frame;
+  }
+  // Every display pixel against want; the first few differences are reported.
+  void ExpectFrame(const std::vector<u32> &want, const std::string &what) const {
+    int wrong = 0;
+    for (int y = 0; y < display.vsHeight; y++)
+      for (int x = 0; x < display.vsWidth; x++)
+        if (Pixel(x, y) != want[(size_t)y * display.vsWidth + x] && wrong++ < 5)
+          ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is " << Pixel(x, y)
+                        << ", want " << want[(size_t)y * display.vsWidth + x];
   }
   static bool Logged(const char *file, const std::string &text) {
     return ReadFile(file).find(text) != std::string::npos;

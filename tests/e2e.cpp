@@ -35,52 +35,7 @@ void RemoveTree(const std::string &dir) {
   if (system(cmd.c_str()) != 0) fprintf(stderr, "e2e: could not remove %s\n", dir.c_str());
 }
 
-void Put16(std::string &s, int v) {
-  s.push_back((char)(v & 0xFF));
-  s.push_back((char)((v >> 8) & 0xFF));
-}
-
 }  // namespace
-
-std::string E2EPcx8(int w, int h, const std::vector<unsigned char> &pixels,
-                    const std::vector<unsigned> &palette) {
-  std::string s;
-  s.push_back(10);  // manufacturer
-  s.push_back(5);   // version
-  s.push_back(1);   // run-length encoding
-  s.push_back(8);   // bits per pixel
-  Put16(s, 0);
-  Put16(s, 0);
-  Put16(s, w - 1);
-  Put16(s, h - 1);
-  Put16(s, 72);
-  Put16(s, 72);
-  s.append(48, 0);
-  s.push_back(0);  // reserved
-  s.push_back(1);  // planes
-  int bpl = w + (w & 1);
-  Put16(s, bpl);
-  Put16(s, 1);
-  Put16(s, 0);
-  Put16(s, 0);
-  s.append(54, 0);
-  for (int y = 0; y < h; y++) {
-    for (int x = 0; x < bpl; x++) {
-      size_t at = (size_t)y * w + x;
-      unsigned char v = x < w && at < pixels.size() ? pixels[at] : 0;
-      if (v >= 0xC0) s.push_back((char)0xC1);
-      s.push_back((char)v);
-    }
-  }
-  s.push_back(12);
-  for (int i = 0; i < 256; i++) {
-    unsigned c = i < (int)palette.size() ? palette[i] : 0;
-    s.push_back((char)(c >> 16));
-    s.push_back((char)(c >> 8));
-    s.push_back((char)c);
-  }
-  return s;
-}
 
 std::string E2EMakePcx8(int w, int h) {
   std::vector<unsigned char> pixels((size_t)w * h);

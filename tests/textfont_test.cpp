@@ -24,37 +24,6 @@ class TextfontTest : public DisplayTest {
     EXPECT_EQ(r ? r->rTypeID : -1, TextfontTypeID());
     return (Textfont *)r;
   }
-  // The display as 0xRRGGBB-free values: what a frame filled with bg looks like
-  // after the given glyphs were drawn at their pen positions, clipped to clip.
-  struct Pen {
-    unsigned char ch;
-    int x, y;
-  };
-  std::vector<u32> Expected(const GlyphSheet &sheet, const std::vector<Pen> &pens, u32 bg,
-                            const int clip[4]) const {
-    std::vector<u32> frame((size_t)display.vsWidth * display.vsHeight, bg);
-    for (const Pen &p : pens) {
-      const GlyphSheet::Glyph *g = sheet.Find(p.ch);
-      for (int gy = 0; gy < g->h; gy++)
-        for (int gx = 0; gx < g->w; gx++) {
-          const int x = p.x + gx, y = p.y + gy;
-          const u32 rgb = sheet.GlyphRgb(p.ch, gx, gy);
-          if (x < clip[0] || y < clip[1] || x > clip[2] || y > clip[3] ||
-              rgb == GlyphSheet::kTransparent)
-            continue;
-          frame[(size_t)y * display.vsWidth + x] = imagetest::Pixel565(rgb);
-        }
-    }
-    return frame;
-  }
-  void ExpectFrame(const std::vector<u32> &want, const std::string &what) const {
-    int wrong = 0;
-    for (int y = 0; y < display.vsHeight; y++)
-      for (int x = 0; x < display.vsWidth; x++)
-        if (Pixel(x, y) != want[(size_t)y * display.vsWidth + x] && wrong++ < 5)
-          ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is " << Pixel(x, y)
-                        << ", want " << want[(size_t)y * display.vsWidth + x];
-  }
   static void ExpectGlyphs(const Textfont *f, const std::vector<TextfontGlyph> &want) {
     for (size_t k = 0; k < want.size(); k++) {
       const TextfontGlyph &g = f->Glyphs[k], &w = want[k];
@@ -63,7 +32,6 @@ class TextfontTest : public DisplayTest {
           << "glyph " << k;
     }
   }
-  const int fullClip[4] = {0, 0, 63, 31};
 };
 
 TEST_F(TextfontTest, SheetRowsBecomeGlyphRectanglesAndTheCharacterMap) {
@@ -200,8 +168,8 @@ TEST_F(TextfontTest, DrawsGlyphPixelsWithTransparencyLinesAndClipping) {
   Fill(bg);
   TextfontDraw(&display, f, "ab\ncd", 3, 2, 0);
   const int wa = sheet.Find('a')->w, wc = sheet.Find('c')->w;
-  ExpectFrame(Expected(sheet, {{'a', 3, 2}, {'b', 3 + wa, 2}, {'c', 3, 7}, {'d', 3 + wc, 7}}, bg,
-                       fullClip),
+  ExpectFrame(ExpectedText(sheet, {{'a', 3, 2}, {'b', 3 + wa, 2}, {'c', 3, 7}, {'d', 3 + wc, 7}}, bg,
+                       kWholeDisplay),
               "two lines");
 
   // A glyph partly left of and above the clip rectangle shows its visible part, and
@@ -211,7 +179,7 @@ TEST_F(TextfontTest, DrawsGlyphPixelsWithTransparencyLinesAndClipping) {
   Fill(bg);
   TextfontDraw(&display, f, "cab", 3, 2, 0);
   const int wc2 = sheet.Find('c')->w;
-  ExpectFrame(Expected(sheet, {{'c', 3, 2}, {'a', 3 + wc2, 2}, {'b', 3 + wc2 + wa, 2}}, bg, clip),
+  ExpectFrame(ExpectedText(sheet, {{'c', 3, 2}, {'a', 3 + wc2, 2}, {'b', 3 + wc2 + wa, 2}}, bg, clip),
               "clipped");
 
   // Far off the display, nothing is drawn and nothing breaks.
@@ -238,10 +206,10 @@ TEST_F(TextfontTest, WrappedDrawStopsBelowTheBoxAndKeepsTheSurfaceClip) {
   // Width 9 takes two glyphs a line; lines start at 10, 15, 20 and 25: the line
   // at 25 lies below 10 + 12 and is not drawn, the one at 20 is drawn whole.
   TextfontDrawWrapped(&display, f, "abababab", 2, 10, 9, 12, 0);
-  ExpectFrame(Expected(sheet,
+  ExpectFrame(ExpectedText(sheet,
                        {{'a', 2, 10}, {'b', 6, 10}, {'a', 2, 15}, {'b', 6, 15}, {'a', 2, 20},
                         {'b', 6, 20}},
-                       bg, fullClip),
+                       bg, kWholeDisplay),
               "box");
 }
 
