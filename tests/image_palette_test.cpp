@@ -173,11 +173,11 @@ TEST_F(PaletteTest, NearestColourRemapOfRawRowsAndRunLengthStreams) {
     EXPECT_EQ(raw->mem[i], BruteNearest(pal, At(own, px[i]), px[i])) << i;
   for (int i = 0; i < 256; i++) EXPECT_EQ(raw->PaletteRgb(i), pal[i]);
 
-  // The display's own palette leaves every index as it is.
+  // The display's own palette leaves every index as it is; pixel 0 is the key.
   auto same = Surface(4, 4, px, pal, VIDEO_FLAG_PALETTIZED);
   ImageToPrimaryIndex(nullptr, &same->s);
   EXPECT_EQ(same->mem, px);
-  EXPECT_FALSE(same->s.vsFlags & VIDEO_FLAG_CHROMAKEY);
+  EXPECT_TRUE(same->s.vsFlags & VIDEO_FLAG_CHROMAKEY);
 
   // 5 x 2 as runs: a fill of 3 and a literal of 2 per row. Fill indices and literal
   // bytes are remapped, control bytes not; an entry mapping to the key sets the flag.
