@@ -31,3 +31,6 @@ void SystemDrawConsole(void);
 void FrameConsoleInput(const char *bytes, int n);
 // Reads standard input without waiting and feeds what arrived.
 void FrameReadConsole(void);
+// Pumps SDL's events; a quit event (the window closed, SIGINT, SIGTERM) ends the
+// engine as the "quit" command does, with the normal shutdown.
+void FramePumpEvents(void);
