@@ -304,6 +304,7 @@ void ImageLoadedProc(Res *r, u32 loadFlags) {
   }
   if (s && !image->PreservePalette && !remapped) ImageToPrimaryIndex(image, s);
   MakeCollisionMask(image);
+  if (image->Type == IMAGE_TILE9) ImageTile9CheckPoints(image);
 
   if (s && !(r->rFlags & RES_FLAG_CACHED)) {
     char source[IMAGE_PATH_MAX + 1];

@@ -10,6 +10,7 @@
 #include "media/blit.h"
 #include "media/image.h"
 #include "media/input.h"
+#include "media/textfont.h"
 #include "media/video.h"
 #include "res/csv.h"
 #include "res/res.h"
@@ -80,6 +81,19 @@ void PushGuiInputHandler(void) { InputHandlerPush(GuiInputHandler); }
 // The cursor may be an Image or an Animation; a file that cannot be loaded is fatal.
 void SetCursorFrom(const char *name) { InputSetCursor(ResIDByName(name)); }
 
+// The debugging overlays load their fonts by name on first use.
+const Textfont *OverlayFont(const char *name) {
+  Res *r = ResByName(name, 0);
+  return r && ResTypeIsA(r->rTypeID, TextfontTypeID()) ? (const Textfont *)r : nullptr;
+}
+void DrawOverlayText(const char *fontName, int x, int y, const char *text) {
+  TextfontDraw(VideoGetPrimary(), OverlayFont(fontName), text, x, y, 0);
+}
+int OverlayLineHeight(const char *fontName) {
+  const Textfont *font = OverlayFont(fontName);
+  return font ? font->LineHeight : 0;
+}
+
 void RunBoot(i32 scriptID) {
   if (Res *r = ResByID(scriptID)) CodeRunBoot(r);
 }
@@ -134,6 +148,9 @@ struct SystemWiring {
     h.interpDumpCallstack = InterpDumpCallstack;
     h.sendTopLevel = SendTopLevel;
     h.pushGuiInputHandler = PushGuiInputHandler;
+    h.drawText = DrawOverlayText;
+    h.fontLineHeight = OverlayLineHeight;
+    h.resMemoryUsed = ResMemoryUsed;
   }
 } systemWiring;
 
