@@ -69,6 +69,9 @@ void SetDisplayPaletteFrom(const char *imageName) {
   else Log(LOG_ERROR, "SetDisplayPaletteFrom: %s has no palette\n", imageName);
 }
 
+// The cursor may be an Image or an Animation; a file that cannot be loaded is fatal.
+void SetCursorFrom(const char *name) { InputSetCursor(ResIDByName(name)); }
+
 void RunBoot(i32 scriptID) {
   if (Res *r = ResByID(scriptID)) CodeRunBoot(r);
 }
@@ -107,6 +110,7 @@ struct SystemWiring {
     h.loadBootScript = LoadBootScript;
     h.runBoot = RunBoot;
     h.setDisplayPaletteFrom = SetDisplayPaletteFrom;
+    h.setCursorFrom = SetCursorFrom;
     h.commandsRegister = RegisterCommands;
     h.codeInit = CodeInit;
     h.codeUnInit = CodeUnInit;

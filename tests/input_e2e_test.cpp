@@ -7,6 +7,8 @@
 #include <string>
 
 #include "e2e.h"
+#include "image_fixture.h"
+#include "xwin.h"
 
 namespace {
 
@@ -55,6 +57,49 @@ TEST(InputE2E, BoundKeyAndButtonInARealWindowRunTheirCommands) {
         << c.bind << game.Read("xvfb.txt") << game.Read("out.txt") << game.Read("boot.log");
     EXPECT_NE(game.Read("boot.log").find("bt!: SystemQuit: Normal shutdown\n"), std::string::npos);
   }
+}
+
+// The start-up cursor is an image like any other: its cache file is written and the
+// directory's listing names it.
+TEST(InputE2E, StartUpCursorLoadsLikeAnyImage) {
+  E2EGame game({{"autoexec.q7", "{\n}\n"}});
+  E2EResult r = game.Run({"quit"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(game.Exists("default_cursor.im1"));
+  const std::string listing = game.Read("dirlist.txt");
+  EXPECT_EQ(listing.rfind("default_cursor.pcx|", 0), 0u) << listing;
+}
+
+// The pointer moved over the window carries "default_cursor.pcx" with its top-left
+// corner on the pointer. Its colours have channels of 0 or 255 only, which every
+// 16-bit display and X server keep exactly.
+TEST(InputE2E, CursorInARealWindowIsDrawnAtThePointer) {
+  const std::vector<u32> palette = {0xFF00FF, 0xFF0000, 0x00FF00, 0x0000FF,
+                                    0xFFFFFF, 0xFFFF00, 0x00FFFF};
+  std::vector<u8> pixels(64);
+  for (int i = 0; i < 64; i++) pixels[i] = (u8)((i % 8 + 2 * (i / 8)) % 6 + 1);
+  E2EGame game({{"autoexec.q7", "{\n}\n"},
+                {"default_cursor.pcx", imagetest::MakePcx8(8, 8, pixels, palette)}});
+  XWinResult r = XWinRun(game,
+                         "xdotool mousemove --window $w 100 80\n"
+                         "sleep 0.5\n"
+                         "shot screen");
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWinImage img = XWinReadPpm(game.Path("screen.ppm"));
+  ASSERT_EQ(img.width, 640) << r.log;
+  // Each full channel shows with its top bits set, whatever the server fills below them.
+  auto shown = [&](int x, int y) {
+    const uint32_t c = img.At(x, y);
+    return (c & 0xF80000 ? 0xFF0000u : 0) | (c & 0x00FC00 ? 0x00FF00u : 0) | (c & 0xF8 ? 0xFFu : 0);
+  };
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++)
+      EXPECT_EQ(shown(100 + x, 80 + y), palette[pixels[y * 8 + x]])
+          << x << "," << y << ": " << std::hex << img.At(100 + x, 80 + y);
+  EXPECT_EQ(img.At(99, 80), 0u);
+  EXPECT_EQ(img.At(108, 88), 0u);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ std::string Quote(const std::string &s) {
 XWinResult XWinRun(const E2EGame &game, const std::string &actions, int timeoutSec,
                    const std::vector<std::string> &env) {
   XWinResult r;
-  r.available = Installed("xvfb-run xdotool xwd convert");
+  r.available = Installed("xvfb-run xdotool xwd xwininfo convert");
   if (!r.available) return r;
   std::string envs;
   for (const auto &e : env) envs += Quote(e) + " ";
@@ -46,6 +46,12 @@ XWinResult XWinRun(const E2EGame &game, const std::string &actions, int timeoutS
              "  w=$(timeout 20 xdotool search --sync --onlyvisible --class engine | head -1)\n"
              "  [ -n \"$w\" ] || { echo nowindow > xwin-nowindow.txt; say quit; exit 0; }\n"
              "  xdotool windowfocus --sync $w 2>/dev/null\n"
+             // Full screen, SDL moves its drawing window out of the one that carries the
+             // class into a window of the screen's size: the pointer and the pixels are
+             // the drawing window's, a window of the same size one level further down.
+             "  size=$(xwininfo -id $w | awk '/Width:/ { x = $2 } /Height:/ { y = $2 } END { print x \"x\" y }')\n"
+             "  inner=$(xwininfo -root -tree | awk -v s=\" $size+\" '/^        0x/ && index($0, s) { print $1; exit }')\n"
+             "  [ -n \"$inner\" ] && w=$inner\n"
              "  waitfor boot.log 'startup complete' || { echo nostart > xwin-nowindow.txt; say quit; exit 0; }\n"
              "  . ./xwin-actions.sh\n"
              "  [ $quitting = 1 ] && say quit\n"

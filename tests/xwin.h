@@ -11,7 +11,7 @@
 #include "e2e.h"
 
 struct XWinResult {
-  bool available = false;    // xvfb-run, xdotool, xwd and convert are installed
+  bool available = false;    // xvfb-run, xdotool, xwd, xwininfo and convert are installed
   bool windowFound = false;  // the engine's window appeared and start-up completed
   std::string status;        // the engine's exit status as text ("0\n"), "" when unknown
   std::string out;           // the engine's standard output and error
@@ -19,7 +19,9 @@ struct XWinResult {
 };
 
 // Runs the engine in game under a fresh Xvfb. actions is a POSIX shell fragment run
-// in the game directory with $w the engine's window id and these helpers:
+// in the game directory with $w the id of the window that shows the engine's display
+// (pointer positions relative to it are the engine's mouse positions; the keyboard
+// focus is on the engine's top window) and these helpers:
 //   say TEXT...        sends one console line to the engine's standard input
 //   shot NAME          saves the window's pixels as NAME.ppm in the game directory
 //   waitfor FILE TEXT  waits (up to 10 s) until FILE of the game holds TEXT
