@@ -4,6 +4,8 @@
 #include "core/cvar.h"
 #include "core/log.h"
 #include "core/system.h"
+#include "gui/gui.h"
+#include "gui/guicmds.h"
 #include "media/audio.h"
 #include "media/blit.h"
 #include "media/image.h"
@@ -69,6 +71,9 @@ void SetDisplayPaletteFrom(const char *imageName) {
   else Log(LOG_ERROR, "SetDisplayPaletteFrom: %s has no palette\n", imageName);
 }
 
+void SendTopLevel(int guiEventCode) { GuiSendTopLevel(guiEventCode, nullptr); }
+void PushGuiInputHandler(void) { InputHandlerPush(GuiInputHandler); }
+
 // The cursor may be an Image or an Animation; a file that cannot be loaded is fatal.
 void SetCursorFrom(const char *name) { InputSetCursor(ResIDByName(name)); }
 
@@ -81,6 +86,7 @@ void RegisterCommands(void) {
   ResCmdsRegister();
   CodeCmdsRegister();
   FnCmdsRegister();
+  GuiCmdsRegister();
 }
 
 struct SystemWiring {
@@ -115,6 +121,8 @@ struct SystemWiring {
     h.codeInit = CodeInit;
     h.codeUnInit = CodeUnInit;
     h.interpDumpCallstack = InterpDumpCallstack;
+    h.sendTopLevel = SendTopLevel;
+    h.pushGuiInputHandler = PushGuiInputHandler;
   }
 } systemWiring;
 

@@ -1,20 +1,6 @@
-// Stand-in for the GUI, list-box, audio and world built-ins: failure results only.
+// Stand-in for the list-box, audio and world built-ins: failure results only.
 #include "stubs/fn_stub.h"
 
-FN_STUB_INT(GuiMoveForward, -1)
-FN_STUB_INT(GuiMoveBackward, -1)
-FN_STUB_NONE(GuiMoveFrontOf)
-FN_STUB_NONE(GuiMoveBackOf)
-FN_STUB_NONE(GuiToFront)
-FN_STUB_NONE(GuiToBack)
-FN_STUB_INT(GuiParent, -1)
-FN_STUB_INT(GuiChild, -1)
-FN_STUB_INT(GuiNext, -1)
-FN_STUB_INT(GuiPrev, -1)
-FN_STUB_INT(GuiSiblingByName, -1)
-FN_STUB_INT(GuiUncleByName, -1)
-FN_STUB_INT(GuiChildByName, -1)
-FN_STUB_INT(GuiAppendChild, -1)
 FN_STUB_STR(GuiListboxAt)
 FN_STUB_NONE(GuiListboxClear)
 FN_STUB_NONE(GuiListboxAppend)

@@ -90,9 +90,11 @@ class EventTest : public ScriptTest {
  public:
   void SetUp() override {
     ScriptTest::SetUp();
-    // Registered types, so that the fixed type ids below name real ones.
-    while (ResTypeCount() <= kOwnerType)
-      ResTypeCreate("Fixture", 0, NULL, ResAllocProc, NULL, NULL, NULL, NULL, NULL, -1);
+    // Two types of the fixture's own, so that neither derives from the other.
+    kScriptType = ResTypeCreate("FixtureScript", 0, NULL, ResAllocProc, NULL, NULL, NULL, NULL,
+                                NULL, -1);
+    kOwnerType = ResTypeCreate("FixtureOwner", 0, NULL, ResAllocProc, NULL, NULL, NULL, NULL,
+                               NULL, -1);
     savedTable = resIDTable;
     savedType = resScriptTypeID;
     resIDTable = table;
@@ -121,7 +123,8 @@ class EventTest : public ScriptTest {
     script->scPList = PropertyAdd(script->scPList, S(name), value);
     return CodeFindLabel(script->scPList, name.c_str());
   }
-  static constexpr i32 kScriptID = 1, kOwnerID = 2, kScriptType = 3, kOwnerType = 4;
+  static constexpr i32 kScriptID = 1, kOwnerID = 2;
+  i32 kScriptType = -1, kOwnerType = -1;
   Res *table[RES_ID_SLOTS] = {};
   Res **savedTable = nullptr;
   i32 savedType = -1;

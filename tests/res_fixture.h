@@ -10,6 +10,11 @@
 
 #include "vfs_fixture.h"
 
+#include "core/command.h"
+#include "core/console.h"
+#include "core/cvar.h"
+#include "core/system.h"
+
 #include "res/propfile.h"
 #include "res/res.h"
 #include "res/respool.h"
@@ -99,4 +104,32 @@ class ResTest : public VfsTest {
   }
 
   i32 thingType = -1;
+};
+
+// The resource manager with the console, the variables and every layer's console
+// commands registered as start-up registers them.
+class ResConsoleTest : public ResTest {
+ protected:
+  void SetUp() override {
+    ResTest::SetUp();
+    ConsoleInit(512, 4000);
+    CVarInit();
+    CommandInit();
+    ASSERT_NE(systemHooks.commandsRegister, nullptr);
+    systemHooks.commandsRegister();
+  }
+  void TearDown() override {
+    CommandUnInit();
+    CVarUnInit();
+    ConsoleUnInit();
+    ResTest::TearDown();
+  }
+  // What one command line wrote to the console, each line ended by '\n'.
+  static std::string Run(const std::string &line) {
+    int before = ConsoleGetCount();
+    CommandExec(line.c_str());
+    std::string text;
+    for (int i = before; i < ConsoleGetCount(); i++) text += std::string(ConsoleGetLine(i)) + "\n";
+    return text;
+  }
 };

@@ -33,39 +33,16 @@ std::string Format(const char *format, ...) {
 
 u32 Low32(const void *p) { return (u32)(uintptr_t)p; }
 
-class ResCmdsTest : public ResTest {
+class ResCmdsTest : public ResConsoleTest {
  protected:
-  void SetUp() override {
-    ResTest::SetUp();
-    ConsoleInit(512, 4000);
-    CVarInit();
-    CommandInit();
-    // The engine's own wiring: every layer's commands, as start-up registers them.
-    ASSERT_NE(systemHooks.commandsRegister, nullptr);
-    systemHooks.commandsRegister();
-  }
-  void TearDown() override {
-    CommandUnInit();
-    CVarUnInit();
-    ConsoleUnInit();
-    ResTest::TearDown();
-  }
-  // What one command line wrote to the console, each line ended by '\n'.
-  static std::string Run(const std::string &line) {
-    int before = ConsoleGetCount();
-    CommandExec(line.c_str());
-    std::string text;
-    for (int i = before; i < ConsoleGetCount(); i++) text += std::string(ConsoleGetLine(i)) + "\n";
-    return text;
-  }
   static Thing *Find(const char *name) { return (Thing *)ResByName(name, RES_LOAD_FIND_ONLY); }
 };
 
 TEST_F(ResCmdsTest, CmdListShowsTheResourceCommandsInNameOrder) {
   EXPECT_EQ(Run("cmdlist re"),
             "reslist\nresloadas\nresparseevent\nrespropset\nressaveas\nrestypelist\n"
-            "25 commands\n");
-  EXPECT_EQ(Run("? FL"), "flist\n25 commands\n");
+            "29 commands\n");
+  EXPECT_EQ(Run("? FL"), "flist\n29 commands\n");
 }
 
 TEST_F(ResCmdsTest, StatByNameAndByIdListsEveryPropertyUpTheTypeChain) {

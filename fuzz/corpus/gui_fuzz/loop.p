@@ -1,0 +1,1 @@
+{ ChildID = { GuiLayer("sub") { ChildID = { Gui("deep") { ActiveWhileHidden = true; }, "in.gl"; }; } }; }

@@ -1,0 +1,862 @@
+#include "gui/gui.h"
+
+#include <cctype>
+#include <cstddef>
+#include <cstdio>
+#include <strings.h>
+
+#include <vector>
+
+#include "core/cvar.h"
+#include "core/log.h"
+#include "core/system.h"
+#include "core/xfile.h"
+#include "gui/guilayer.h"
+#include "media/animation.h"
+#include "media/input.h"
+#include "res/propfile.h"
+#include "res/respool.h"
+#include "res/restype.h"
+#include "script/code.h"
+
+i32 guiRoot = -1;
+i32 guiLoadingParent = -1;
+i32 guiActiveLayer = -1;
+i32 guiHover = -1;
+CVar *guiInputEnabled = NULL;
+i32 guiMouseCaptured = 0;
+i32 guiMouseReleasePending = 0;
+
+const ResPropConst guiHAlignConsts[] = {{"LEFTOF", GUI_ALIGN_LEFTOF}, {"LEFT", GUI_ALIGN_LEFT},
+                                        {"CENTER", GUI_ALIGN_CENTER}, {"RIGHT", GUI_ALIGN_RIGHT},
+                                        {"RIGHTOF", GUI_ALIGN_RIGHTOF}, {NULL, 0}};
+const ResPropConst guiVAlignConsts[] = {{"ABOVE", GUI_ALIGN_ABOVE}, {"TOP", GUI_ALIGN_TOP},
+                                        {"MIDDLE", GUI_ALIGN_MIDDLE}, {"BOTTOM", GUI_ALIGN_BOTTOM},
+                                        {"BELOW", GUI_ALIGN_BELOW}, {NULL, 0}};
+
+namespace {
+
+i32 guiTypeID = -1;
+// Whether each type id derives from "Gui": every link of the tree is checked at each
+// use, and the type chain walk would cost more than the rest of a visit. Types are
+// only ever added, so the table is rebuilt when the registry has grown.
+std::vector<u8> guiTypeCache;
+
+bool RefreshGuiTypeCache(i32 type) {
+  const i32 n = ResTypeCount();
+  if (type < 0 || type >= n) return false;
+  guiTypeCache.assign((size_t)n, 0);
+  for (i32 t = 0; t < n; t++) guiTypeCache[(size_t)t] = ResTypeIsA(t, guiTypeID) ? 1 : 0;
+  return guiTypeCache[(size_t)type] != 0;
+}
+
+inline bool TypeIsGui(i32 type) {
+  if ((u32)type < guiTypeCache.size()) return guiTypeCache[(size_t)type] != 0;
+  return RefreshGuiTypeCache(type);
+}
+
+// GuiByID for the walks of this module.
+inline Gui *Lookup(i32 id) {
+  Res *r = ResByID(id);
+  return r && (r->rTypeID == guiTypeID || TypeIsGui(r->rTypeID)) ? (Gui *)r : NULL;
+}
+// Guis ever initialised: no walk of a loop-free tree can take more steps than
+// twice this, so it bounds every walk without a pass over the tree.
+u32 guiCreated = 0;
+
+const u32 VISIT_MARK = 0x80000000u;
+
+// The label of each code with a label, and the result GuiEventProc gives after it.
+struct EventLabel {
+  const char *label;
+  u32 bit;
+  const char *preLabel;  // run by the tree send before the procedure
+  u32 preBit;
+  i32 result;
+};
+
+const EventLabel eventLabels[GUI_EVENT_COUNT] = {
+    {NULL, 0, NULL, 0, 0},  // NEEDS_ANIMATE
+    {NULL, 0, NULL, 0, 0},  // IS_VISIBLE
+    {NULL, 0, NULL, 0, 0},  // CAN_FOCUS
+    {NULL, 0, NULL, 0, 0},  // WANTS_INPUT
+    {NULL, 0, NULL, 0, 0},  // CAN_SELECT
+    {NULL, 0, NULL, 0, 0},  // POSITION
+    {NULL, 0, NULL, 0, 0},  // HIT_TEST
+    {NULL, 0, NULL, 0, 0},  // RADIO
+    {"@activate", CODE_EVENT_ACTIVATE, NULL, 0, 1},
+    {"@animateend", CODE_EVENT_ANIMATEEND, NULL, 0, 1},
+    {"@create", CODE_EVENT_CREATE, NULL, 0, 1},
+    {"@free", CODE_EVENT_FREE, NULL, 0, 1},
+    {"@hide", CODE_EVENT_HIDE, NULL, 0, 0},
+    {"@input", CODE_EVENT_INPUT, NULL, 0, 0},
+    {"@mousedown", CODE_EVENT_MOUSEDOWN, NULL, 0, 1},
+    {"@mouseenter", CODE_EVENT_MOUSEENTER, NULL, 0, 1},
+    {"@mouseleave", CODE_EVENT_MOUSELEAVE, NULL, 0, 1},
+    {"@mousemove", CODE_EVENT_MOUSEMOVE, NULL, 0, 1},
+    {"@mouseup", CODE_EVENT_MOUSEUP, NULL, 0, 1},
+    {"@scroll", CODE_EVENT_SCROLL, NULL, 0, 1},
+    {"@select", CODE_EVENT_SELECT, NULL, 0, 1},
+    {"@show", CODE_EVENT_SHOW, NULL, 0, 0},
+    {"@animate", CODE_EVENT_ANIMATE, "@preanimate", CODE_EVENT_PREANIMATE, 0},
+    {"@draw", CODE_EVENT_DRAW, "@predraw", CODE_EVENT_PREDRAW, 0},
+    {"@gainfocus", CODE_EVENT_GAINFOCUS, "@pregainfocus", CODE_EVENT_PREGAINFOCUS, 1},
+    {"@losefocus", CODE_EVENT_LOSEFOCUS, "@prelosefocus", CODE_EVENT_PRELOSEFOCUS, 1},
+};
+
+// The gate a tree send asks before a code, or -1.
+i32 GateOf(i32 code) {
+  switch (code) {
+    case GUI_EVENT_INPUT: return GUI_EVENT_WANTS_INPUT;
+    case GUI_EVENT_SELECT: return GUI_EVENT_CAN_SELECT;
+    case GUI_EVENT_ANIMATE: return GUI_EVENT_NEEDS_ANIMATE;
+    case GUI_EVENT_DRAW: return GUI_EVENT_IS_VISIBLE;
+    case GUI_EVENT_GAINFOCUS: return GUI_EVENT_CAN_FOCUS;
+    default: return -1;
+  }
+}
+
+const char *NameOf(const Gui *g) { return g && g->res.rName ? g->res.rName : ""; }
+
+// A gui without a Script runs no label: the per-frame codes skip the call.
+int RunLabel(Gui *g, const char *label, u32 bit) {
+  return label && g->res.rScriptID >= 0 ? ResParseEvent(&g->res, label, bit) : 0;
+}
+
+int RunLabel(Gui *g, i32 code) { return RunLabel(g, eventLabels[code].label, eventLabels[code].bit); }
+
+// The parent, one step up; a parent chain that loops ends in the cycle stop.
+struct Climb {
+  int64_t left = GuiWalkLimit();
+  Gui *Up(const Gui *g) {
+    if (--left < 0) GuiCycleFatal(g);
+    return Lookup(g->gParentID);
+  }
+};
+
+i32 HiddenWithAncestors(const Gui *g) {
+  Climb climb;
+  for (const Gui *p = g; p; p = climb.Up(p))
+    if (p->gHidden) return 1;
+  return 0;
+}
+
+i32 DisabledWithAncestors(const Gui *g) {
+  Climb climb;
+  for (const Gui *p = g; p; p = climb.Up(p))
+    if (p->gDisabled) return 1;
+  return 0;
+}
+
+// The layer of type GuiLayer that id names, or NULL.
+GuiLayer *LayerByID(i32 id) {
+  Res *r = ResByID(id);
+  return r && ResTypeIsA(r->rTypeID, GuiLayerTypeID()) ? (GuiLayer *)r : NULL;
+}
+
+GuiLayer *AsLayer(Gui *g) { return g ? LayerByID(g->res.rID) : NULL; }
+
+// Links of the gui itself and of its neighbours; guiRoot is the caller's.
+void UnlinkLinks(Gui *g) {
+  Gui *parent = Lookup(g->gParentID);
+  if (parent && parent->gChildID == g->res.rID) parent->gChildID = g->gNextID;
+  if (Gui *prev = Lookup(g->gPrevID)) prev->gNextID = g->gNextID;
+  if (Gui *next = Lookup(g->gNextID)) next->gPrevID = g->gPrevID;
+  g->gParentID = g->gPrevID = g->gNextID = -1;
+}
+
+int NextNonSpace(XFile *file) {
+  int c = ResPropReadChar(file);
+  while (isspace(c)) c = ResPropReadChar(file);
+  return c;
+}
+
+BRUME_NORETURN void LoadFatal(const char *message) {
+  Log(LOG_ERROR, "%s", message);
+  SysExit(SYSEXIT_FATAL);
+}
+
+BRUME_NORETURN void LoadFatalAt(const char *format, XFile *file) {
+  Log(LOG_ERROR, format, file->path, XFileLineNumber(file));
+  SysExit(SYSEXIT_FATAL);
+}
+
+// Reads one child definition into slot of owner (the gui's "ChildID" or the last
+// child's "NextID"), then puts the slot back: the child is linked by the caller,
+// after it has been taken out of wherever it was. A child that is the gui itself
+// or one of its ancestors would close a loop.
+Gui *ReadChild(Gui *g, Res *owner, const char *slot, i32 *field, XFile *file, u32 loadFlags,
+               const char *failure) {
+  i32 kept = *field;
+  guiLoadingParent = g->res.rID;
+  ResPropReadResID(owner, slot, file, loadFlags | RES_LOAD_EMBEDDED, g->res.rName);
+  guiLoadingParent = -1;
+  i32 id = *field;
+  *field = kept;
+  Gui *child = Lookup(id);
+  if (!child) LoadFatal(failure);
+  if (GuiIsAncestor(child, g)) GuiCycleFatal(child);
+  return child;
+}
+
+void SendCreate(Gui *child) {
+  if (child->gEventProc) child->gEventProc(child, GUI_EVENT_CREATE, NULL);
+}
+
+i32 CanMove(Gui *g, const char *who) {
+  if (g && (g->res.rFlags & RES_FLAG_LOADED)) return 1;
+  Log(LOG_ERROR, "%s: gui '%s' cannot be moved (in draw order) until after its @loaded event.\n",
+      who, NameOf(g));
+  return 0;
+}
+
+// One swap forward or backward, without the loaded check.
+Gui *Step(Gui *g, int forward) {
+  Gui *other = Lookup(forward ? g->gNextID : g->gPrevID);
+  if (!other) return NULL;
+  GuiSwap(g, other);
+  return other;
+}
+
+// Steps until the chain end, or until the step yields target.
+void StepUntil(Gui *g, int forward, const Gui *target) {
+  int64_t left = GuiWalkLimit();
+  for (Gui *other; (other = Step(g, forward)) != NULL && other != target;)
+    if (--left < 0) GuiCycleFatal(g);
+}
+
+// Points the link of the neighbour id at to; a neighbour that must change and
+// cannot be found means the chain is broken.
+void Relink(i32 id, i32 Gui::*link, i32 to) {
+  if (id == -1) return;
+  Gui *g = Lookup(id);
+  if (!g) {
+    Log(LOG_ERROR, "GuiSwap: ID lookup failed! %d\n", id);
+    SysExit(SYSEXIT_FATAL);
+  }
+  g->*link = to;
+}
+
+const ResPropConst autoSizeConsts[] = {{"NO", GUI_AUTOSIZE_NONE},
+                                       {"NONE", GUI_AUTOSIZE_NONE},
+                                       {"WIDTH", GUI_AUTOSIZE_WIDTH},
+                                       {"HEIGHT", GUI_AUTOSIZE_HEIGHT},
+                                       {"BOTH", GUI_AUTOSIZE_BOTH},
+                                       {NULL, 0}};
+
+#define GUI_PROP(name, field, type, def, flags)                                             \
+  {name, (i32)offsetof(Gui, field), 4, NULL, NULL, NULL, NULL, type, NULL, def, flags, 0}
+
+ResProp guiProps[] = {
+    GUI_PROP("LastAnimatedFrame", gLastAnimatedFrame, RESPROP_TYPE_INT, 0, RESPROP_FLAG_ENGINE),
+    GUI_PROP("PauseOnEdit", gPauseOnEdit, RESPROP_TYPE_BOOL, 1, RESPROP_FLAG_STREAM),
+    GUI_PROP("ScreenX", gScreenX, RESPROP_TYPE_INT, 0, RESPROP_FLAG_ENGINE),
+    GUI_PROP("ScreenY", gScreenY, RESPROP_TYPE_INT, 0, RESPROP_FLAG_ENGINE),
+    GUI_PROP("X", gX, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
+    GUI_PROP("Y", gY, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
+    GUI_PROP("Width", gWidth, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
+    GUI_PROP("Height", gHeight, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
+    GUI_PROP("Disabled", gDisabled, RESPROP_TYPE_BOOL, 0, RESPROP_FLAG_STREAM),
+    GUI_PROP("ActiveWhileHidden", gActiveWhileHidden, RESPROP_TYPE_BOOL, 0, RESPROP_FLAG_STREAM),
+    GUI_PROP("ParentID", gParentID, RESPROP_TYPE_RESID, -1, RESPROP_FLAG_ENGINE),
+    GUI_PROP("NextID", gNextID, RESPROP_TYPE_RESID, -1, RESPROP_FLAG_ENGINE),
+    GUI_PROP("PrevID", gPrevID, RESPROP_TYPE_RESID, -1, RESPROP_FLAG_ENGINE),
+    {"Hidden", (i32)offsetof(Gui, gHidden), 4, GuiGetHidden, GuiSetHidden, NULL, NULL,
+     RESPROP_TYPE_BOOL, NULL, 0, RESPROP_FLAG_STREAM, 0},
+    {"AutoSize", (i32)offsetof(Gui, gAutoSize), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT,
+     autoSizeConsts, GUI_AUTOSIZE_BOTH, RESPROP_FLAG_STREAM | RESPROP_FLAG_CONSTS_ONLY, 0},
+    {"ChildID", (i32)offsetof(Gui, gChildID), 4, NULL, NULL, GuiLoadChildProp, GuiSaveChildProp,
+     RESPROP_TYPE_RESID, NULL, -1,
+     RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM | RESPROP_FLAG_ALLOW_EMBED, 0},
+    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+};
+
+// An animation player whose run ends tells a gui owner through its event procedure.
+int AnimationEndToGui(Res *owner) {
+  if (!GuiIsGui(owner)) return 0;
+  GuiCall((Gui *)owner, GUI_EVENT_ANIMATEEND, NULL);
+  return 1;
+}
+
+struct GuiStaticInitializer {
+  GuiStaticInitializer() {
+    GuiStaticInit();
+    animationOwnerEventHook = AnimationEndToGui;
+  }
+} guiStaticInitializer;
+
+}  // namespace
+
+// ---- The type and the tree ----
+
+i32 GuiTypeID(void) {
+  // The registry can be rebuilt (tests start it afresh), so the cached id is checked.
+  ResType *t = ResTypeGet(guiTypeID);
+  if (guiTypeID >= 0 && t && strcasecmp(t->rtName, "Gui") == 0) return guiTypeID;
+  guiTypeCache.clear();
+  guiTypeID = ResTypeFind("Gui");
+  if (guiTypeID >= 0) return guiTypeID;
+  guiTypeID = ResTypeCreate("Gui", RESTYPE_FLAG_VIRTUAL, guiProps, GuiAllocProc, GuiFreeProc,
+                            GuiInitProc, NULL, NULL, GuiCopyProc, -1);
+  return guiTypeID;
+}
+
+void GuiStaticInit(void) { GuiTypeID(); }
+
+i32 GuiIsGui(const Res *r) {
+  GuiTypeID();
+  return r && TypeIsGui(r->rTypeID);
+}
+
+Gui *GuiByID(i32 id) { return Lookup(id); }
+
+int64_t GuiWalkLimit(void) { return 2 * (int64_t)guiCreated + 2; }
+
+void GuiCycleFatal(const Gui *g) {
+  Log(LOG_ERROR,
+      "Gui Cycle detected! Most likely caused by two gui's having the same name, check '%s'\n",
+      NameOf(g));
+  SysExit(SYSEXIT_FATAL);
+}
+
+Res *GuiAllocProc(const char *, i32, u32) {
+  Gui *g = (Gui *)ResDataAlloc((i32)sizeof(Gui), (i32)alignof(Gui));
+  memset(g, 0, sizeof *g);
+  return &g->res;
+}
+
+void GuiInitProc(Res *r, u32 loadFlags) {
+  Gui *g = (Gui *)r;
+  if (!g) return;
+  if (!g->gEventProc) g->gEventProc = GuiEventProc;
+  ResInitProc(r, loadFlags);
+  g->gParentID = guiLoadingParent;
+  g->gChildID = g->gNextID = g->gPrevID = -1;
+  g->gScreenX = g->gScreenY = g->gWidth = g->gHeight = 0;
+  g->gAutoSize = GUI_AUTOSIZE_BOTH;
+  g->gPauseOnEdit = 1;
+  guiInputEnabled = CVarCreateInt("guiInputEnabled", 1, 0);
+  guiCreated++;
+}
+
+void GuiFreeProc(Res *r) {
+  Gui *g = (Gui *)r;
+  if (!g) return;
+  // The freed layer itself comes back only when no other layer can take the focus.
+  if (g->res.rID == guiActiveLayer) {
+    Gui *next = GuiFocusNextLayer(g);
+    guiActiveLayer = next && next != g ? next->res.rID : -1;
+  }
+  if (g->res.rID == guiRoot) {
+    if (g->gPrevID >= 0) guiRoot = g->gPrevID;
+    else if (g->gNextID >= 0) guiRoot = g->gNextID;
+    else if (g->gParentID >= 0) guiRoot = g->gParentID;
+    else guiRoot = g->gChildID;
+  }
+  UnlinkLinks(g);
+}
+
+Res *GuiCopyProc(Res *r, const char *newName) {
+  Gui *copy = (Gui *)ResDuplicate(r, newName);
+  if (copy) copy->gParentID = copy->gChildID = copy->gNextID = copy->gPrevID = -1;
+  return &copy->res;
+}
+
+void GuiUnlink(Gui *g) {
+  if (!g) return;
+  // A top-level gui hands the root on along its own chain.
+  if (g->res.rID == guiRoot) guiRoot = g->gPrevID >= 0 ? g->gPrevID : g->gNextID;
+  UnlinkLinks(g);
+}
+
+i32 GuiIsAncestor(const Gui *a, const Gui *b) {
+  Climb climb;
+  for (const Gui *p = b; p; p = climb.Up(p))
+    if (p == a) return 1;
+  return 0;
+}
+
+i32 GuiAddChild(Res *parentRes, Res *childRes) {
+  Gui *parent = GuiIsGui(parentRes) ? (Gui *)parentRes : NULL;
+  Gui *child = GuiIsGui(childRes) ? (Gui *)childRes : NULL;
+  if (!parent || !child) {
+    Log(LOG_ERROR, "GuiAddChild: %s and %s must both be guis\n",
+        parentRes && parentRes->rName ? parentRes->rName : "",
+        childRes && childRes->rName ? childRes->rName : "");
+    return 0;
+  }
+  if (GuiIsAncestor(child, parent)) {
+    Log(LOG_ERROR, "GuiAddChild: %s cannot become a child of %s, it contains it\n",
+        NameOf(child), NameOf(parent));
+    return 0;
+  }
+  GuiUnlink(child);
+  Gui *last = Lookup(parent->gChildID);
+  if (!last) {
+    parent->gChildID = child->res.rID;
+    child->gParentID = parent->res.rID;
+    return 1;
+  }
+  int64_t left = GuiWalkLimit();
+  for (Gui *next; (next = Lookup(last->gNextID)) != NULL; last = next)
+    if (--left < 0) GuiCycleFatal(last);
+  last->gNextID = child->res.rID;
+  child->gPrevID = last->res.rID;
+  child->gParentID = last->gParentID;
+  return 1;
+}
+
+int GuiLoadChildProp(Res *r, const char *name, XFile *file, u32 loadFlags) {
+  Gui *g = (Gui *)r;
+  if (NextNonSpace(file) != '{')
+    LoadFatalAt("GuiLoadChildProp: %s:%d - ChildID property must start with a '{'\n", file);
+  Gui *child = ReadChild(g, r, name, &g->gChildID, file, loadFlags,
+                         "GuiReadChildProp: childID failed to load, should never happen!\n");
+  GuiUnlink(child);
+  g->gChildID = child->res.rID;
+  child->gParentID = g->res.rID;
+  SendCreate(child);
+  Gui *last = child;
+  int c = NextNonSpace(file);
+  while (c == ',') {
+    child = ReadChild(g, &last->res, "NextID", &last->gNextID, file, loadFlags,
+                      "GuiReadChildProp: nextID failed to load, should never happen!\n");
+    // A name used twice gives the same child again: it moves to the end of the chain.
+    if (child == last) last = Lookup(child->gPrevID);
+    GuiUnlink(child);
+    if (last) {
+      last->gNextID = child->res.rID;
+      child->gPrevID = last->res.rID;
+    } else {
+      g->gChildID = child->res.rID;
+    }
+    child->gParentID = g->res.rID;
+    last = child;
+    SendCreate(child);
+    c = NextNonSpace(file);
+  }
+  if (c != '}')
+    LoadFatalAt("GuiLoadChildProp: %s:%d - ChildID property must end with a '}'\n", file);
+  if (NextNonSpace(file) != ';')
+    LoadFatalAt("GuiLoadChildProp: %s:%d - property must end with a ';'\n", file);
+  return 1;
+}
+
+int GuiSaveChildProp(Res *r, const ResProp *, XFile *file) {
+  Gui *g = (Gui *)r;
+  Gui *child = Lookup(g->gChildID);
+  if (!child) {
+    XFilePrintf(file, "{}");
+    return 1;
+  }
+  // Children are written inside their parent's block: a child that is also one of
+  // the gui's ancestors would nest without end.
+  static int64_t depth = 0;
+  if (++depth > GuiWalkLimit()) GuiCycleFatal(g);
+  XFilePrintf(file, "{\n");
+  XFileAddIndent(file, 2);
+  const char *parentName = NameOf(g);
+  size_t parentLength = strlen(parentName);
+  int64_t left = GuiWalkLimit();
+  int ok = 1;
+  for (; child; child = Lookup(child->gNextID)) {
+    if (--left < 0) GuiCycleFatal(child);
+    if (child != Lookup(g->gChildID)) XFilePrintf(file, ",\n");
+    const char *childName = NameOf(child);
+    char shortName[1024];
+    if (parentLength && strncasecmp(childName, parentName, parentLength) == 0 &&
+        childName[parentLength])
+      StrBoundedCopy(shortName, childName + parentLength + 1, sizeof shortName);
+    else
+      StrBoundedCopy(shortName, childName, sizeof shortName);
+    ResType *type = ResTypeGet(child->res.rTypeID);
+    XFilePrintf(file, "%s(\"%s\") ", type ? type->rtName : "Gui", shortName);
+    if (!ResPropWrite(&child->res, file)) ok = 0;
+  }
+  XFileAddIndent(file, -2);
+  XFilePrintf(file, "\n}");
+  depth--;
+  return ok;
+}
+
+int GuiSetHidden(Res *r, const char *, const void *in, i32 type) {
+  Gui *g = (Gui *)r;
+  if (!g || !in || type == RESPROP_TYPE_STR || type == RESPROP_TYPE_RESSTRPTR) return 0;
+  i32 v = *(const i32 *)in;
+  if (v == g->gHidden) return 1;
+  if (v) {
+    GuiSendEvent(g, GUI_EVENT_HIDE, NULL);
+    g->gHidden = 1;
+    return 1;
+  }
+  g->gHidden = 0;
+  i32 frame = (i32)systemInfo.systemFrameCount;
+  if (g->gLastAnimatedFrame < frame) g->gLastAnimatedFrame = frame - 1;
+  GuiSendEvent(g, GUI_EVENT_SHOW, NULL);
+  GuiSendEvent(g, GUI_EVENT_ANIMATE, NULL);
+  return 1;
+}
+
+int GuiGetHidden(Res *r, const char *, void *out) {
+  if (!r || !out) return 0;
+  *(i32 *)out = ((Gui *)r)->gHidden;
+  return 1;
+}
+
+int GuiReadHAlignProp(Res *r, const char *name, XFile *file, u32) {
+  return ResPropReadIntWithConsts(r, name, file, guiHAlignConsts, 1);
+}
+int GuiWriteHAlignProp(Res *r, const ResProp *prop, XFile *file) {
+  return ResPropWriteIntWithConsts(r, prop->propName, file, guiHAlignConsts, 1);
+}
+int GuiReadVAlignProp(Res *r, const char *name, XFile *file, u32) {
+  return ResPropReadIntWithConsts(r, name, file, guiVAlignConsts, 1);
+}
+int GuiWriteVAlignProp(Res *r, const ResProp *prop, XFile *file) {
+  return ResPropWriteIntWithConsts(r, prop->propName, file, guiVAlignConsts, 1);
+}
+
+void GuiCheckCycle(Gui *start) {
+  for (int clear = 0; clear < 2; clear++) {
+    int64_t left = GuiWalkLimit();
+    for (Gui *g = start; g;) {
+      if (--left < 0) GuiCycleFatal(g);
+      if (clear) {
+        g->gVisitMark &= ~VISIT_MARK;
+      } else {
+        if (g->gVisitMark & VISIT_MARK) GuiCycleFatal(g);
+        g->gVisitMark |= VISIT_MARK;
+      }
+      Gui *next = Lookup(g->gChildID);
+      if (!next) next = Lookup(g->gNextID);
+      for (Gui *up = g; !next && up;) {
+        if (--left < 0) GuiCycleFatal(up);
+        up = Lookup(up->gParentID);
+        if (up) next = Lookup(up->gNextID);
+      }
+      g = next;
+    }
+  }
+}
+
+// ---- Events ----
+
+i32 GuiCall(Gui *g, i32 code, void *data) {
+  return g && g->gEventProc ? g->gEventProc(g, code, data) : 0;
+}
+
+i32 GuiSendEvent(Gui *start, i32 code, void *data) {
+  if (!start) return 0;
+  Res **slot = ResIteratorAlloc();
+  const i32 gate = GateOf(code);
+  const EventLabel *pre = code >= 0 && code < GUI_EVENT_COUNT && eventLabels[code].preLabel
+                              ? &eventLabels[code]
+                              : NULL;
+  int64_t left = GuiWalkLimit();
+  for (Gui *cur = start; cur;) {
+    if (--left < 0) GuiCycleFatal(cur);
+    *slot = &cur->res;
+    const i32 next = cur->gNextID;
+    i32 handled;
+    if (gate >= 0 && !GuiCall(cur, gate, data)) {
+      handled = 1;  // the gate keeps the whole subtree out
+    } else if (pre && RunLabel(cur, pre->preLabel, pre->preBit)) {
+      handled = 0;  // the pre-label stands in for the gui's own handling only
+    } else {
+      handled = GuiCall(cur, code, data);
+    }
+    if (!*slot) break;  // released by its own handler
+    if (!handled && cur->gChildID != -1) {
+      cur = Lookup(cur->gChildID);
+      continue;
+    }
+    if (cur == start) break;
+    if (cur->gNextID != -1) {
+      cur = Lookup(next);
+      continue;
+    }
+    for (;;) {
+      if (--left < 0) GuiCycleFatal(cur);
+      if (cur->gParentID == -1) {
+        cur = NULL;
+        break;
+      }
+      Gui *parent = Lookup(cur->gParentID);
+      if (!parent || parent == start) {
+        cur = NULL;
+        break;
+      }
+      cur = parent;
+      if (cur->gNextID != -1) {
+        cur = Lookup(cur->gNextID);
+        break;
+      }
+    }
+  }
+  ResIteratorFree(slot);
+  return 0;
+}
+
+void GuiSendTopLevel(i32 code, void *data) {
+  int64_t left = GuiWalkLimit();
+  for (Gui *g = Lookup(guiRoot); g;) {
+    if (--left < 0) GuiCycleFatal(g);
+    const i32 next = g->gNextID;
+    GuiSendEvent(g, code, data);
+    g = Lookup(next);
+  }
+}
+
+i32 GuiEventProc(Gui *g, i32 code, void *data) {
+  if (!g) return 0;
+  switch (code) {
+    case GUI_EVENT_NEEDS_ANIMATE: {
+      // The cheap tests first: the climb is needed only when they pass.
+      const i32 frame = (i32)systemInfo.systemFrameCount;
+      if (g->res.rLoadTicks > systemTime || g->gLastAnimatedFrame >= frame) return 0;
+      if (!g->gActiveWhileHidden && HiddenWithAncestors(g)) return 0;
+      g->gLastAnimatedFrame = frame;
+      return 1;
+    }
+    case GUI_EVENT_IS_VISIBLE:
+      return g->res.rLoadTicks <= systemTime && !HiddenWithAncestors(g);
+    case GUI_EVENT_CAN_FOCUS:
+    case GUI_EVENT_CAN_SELECT:
+      return !g->gHidden && !g->gDisabled;
+    case GUI_EVENT_WANTS_INPUT:
+      return 1;
+    case GUI_EVENT_POSITION: {
+      i32 x = 0, y = 0;
+      Climb climb;
+      for (const Gui *p = g; p; p = climb.Up(p)) {
+        x = WrapAdd(x, p->gX);
+        y = WrapAdd(y, p->gY);
+      }
+      g->gScreenX = x;
+      g->gScreenY = y;
+      return 0;
+    }
+    case GUI_EVENT_HIT_TEST: {
+      if (g->gDisabled || g->gHidden) return 1;
+      GuiHitTest *hit = (GuiHitTest *)data;
+      // 64-bit sums: a box at the end of the int range must not wrap round to the point.
+      if (hit && hit->x >= g->gScreenX && (int64_t)hit->x < (int64_t)g->gScreenX + g->gWidth &&
+          hit->y >= g->gScreenY && (int64_t)hit->y < (int64_t)g->gScreenY + g->gHeight)
+        hit->hitID = g->res.rID;
+      return 0;
+    }
+    case GUI_EVENT_RADIO:
+      return 0;
+    case GUI_EVENT_HIDE:
+    case GUI_EVENT_SHOW:
+      if (g->gHidden) return 1;
+      RunLabel(g, code);
+      return 0;
+    case GUI_EVENT_MOUSEDOWN:
+      RunLabel(g, code);
+      // The label may have released the gui.
+      if (ResByID(g->res.rID) == &g->res && !DisabledWithAncestors(g))
+        GuiCall(g, GUI_EVENT_ACTIVATE, NULL);
+      return 1;
+    default:
+      if (code < GUI_EVENT_ACTIVATE || code >= GUI_EVENT_COUNT) return 0;
+      RunLabel(g, code);
+      return eventLabels[code].result;
+  }
+}
+
+// ---- Input ----
+
+namespace {
+
+void SendDirect(i32 id, i32 code) {
+  if (Gui *g = Lookup(id)) GuiCall(g, code, NULL);
+}
+
+i32 HitTest(const InputEvent *event) {
+  GuiHitTest hit = {event->ieX, event->ieY, -1};
+  GuiSendTopLevel(GUI_EVENT_HIT_TEST, &hit);
+  return hit.hitID;
+}
+
+}  // namespace
+
+int GuiInputHandler(InputEvent *event) {
+  const bool mouse = event->ieType == INPUT_TYPE_MOUSE;
+  const i32 code = event->ieCode;
+  if (guiMouseCaptured && mouse && code == INPUT_KEY_MOUSE1) guiMouseReleasePending = 1;
+  if (!guiInputEnabled || CVarGetInt(guiInputEnabled) == 0) return 0;
+  if (guiMouseReleasePending) {
+    SendDirect(guiHover, GUI_EVENT_MOUSEUP);
+    guiMouseCaptured = 0;
+    guiMouseReleasePending = 0;
+  }
+  if (!Lookup(guiRoot)) {
+    guiHover = -1;
+    return 0;
+  }
+  if (mouse && code == INPUT_KEY_MOUSE1 && (event->ieFlags & INPUT_FLAG_DOWN) && !guiMouseCaptured) {
+    SendDirect(guiHover, GUI_EVENT_MOUSEDOWN);
+    guiMouseCaptured = 1;
+  }
+  GuiSendTopLevel(GUI_EVENT_INPUT, event);
+  if (!mouse) return 0;
+  if (code == INPUT_MOUSEMOTION && !guiMouseCaptured) {
+    const i32 hit = HitTest(event);
+    if (hit == -1) {
+      if (guiHover != -1) {
+        SendDirect(guiHover, GUI_EVENT_MOUSELEAVE);
+        guiHover = -1;
+      }
+    } else if (hit != guiHover) {
+      SendDirect(guiHover, GUI_EVENT_MOUSELEAVE);
+      guiHover = hit;
+      SendDirect(guiHover, GUI_EVENT_MOUSEENTER);
+    }
+  } else if (code == INPUT_MOUSEACTIVE) {
+    guiHover = HitTest(event);
+    SendDirect(guiHover, GUI_EVENT_MOUSEENTER);
+  } else if (code == INPUT_MOUSEINACTIVE && guiHover != -1) {
+    const i32 former = guiHover;
+    guiHover = -1;
+    SendDirect(former, GUI_EVENT_MOUSELEAVE);
+  }
+  if (code == INPUT_MOUSEMOTION) SendDirect(guiHover, GUI_EVENT_MOUSEMOVE);
+  return 1;
+}
+
+i32 GuiAlignX(i32 align, i32 x, i32 areaWidth, i32 width, i32 margin) {
+  switch ((u32)align) {
+    case GUI_ALIGN_LEFTOF: return WrapSub(WrapSub(x, width), margin);
+    case GUI_ALIGN_CENTER: return WrapAdd(x, WrapSub(areaWidth, width) / 2);
+    case GUI_ALIGN_RIGHT: return WrapSub(WrapSub(WrapAdd(x, areaWidth), width), margin);
+    case GUI_ALIGN_RIGHTOF: return WrapAdd(WrapAdd(x, areaWidth), margin);
+    default: return WrapAdd(x, margin);
+  }
+}
+
+i32 GuiAlignY(i32 align, i32 y, i32 areaHeight, i32 height, i32 margin) {
+  switch ((u32)align) {
+    case GUI_ALIGN_ABOVE: return WrapSub(WrapSub(y, height), margin);
+    case GUI_ALIGN_TOP: return WrapAdd(y, margin);
+    case GUI_ALIGN_BOTTOM: return WrapSub(WrapSub(WrapAdd(y, areaHeight), height), margin);
+    case GUI_ALIGN_BELOW: return WrapAdd(WrapAdd(y, areaHeight), margin);
+    default: return WrapAdd(y, WrapSub(areaHeight, height) / 2);
+  }
+}
+
+// ---- Focus ----
+
+i32 GuiHasFocus(Gui *g) {
+  GuiLayer *layer = LayerByID(guiActiveLayer);
+  if (!layer) return 0;
+  if (layer->gFocusID == -1) return g == NULL;
+  return g && g->res.rID == layer->gFocusID;
+}
+
+void GuiSetFocus(Gui *g) {
+  Climb climb;
+  for (Gui *p = g; p; p = climb.Up(p)) {
+    if (GuiLayer *layer = AsLayer(p)) {
+      layer->gFocusID = g->res.rID;
+      guiActiveLayer = p->res.rID;
+      return;
+    }
+  }
+}
+
+Gui *GuiFocusNextLayer(Gui *start) {
+  if (!start) start = Lookup(guiRoot);
+  if (!start) return NULL;
+  // A start inside a hidden layer or a plain gui is never met again: two arrivals at
+  // the root are a whole cycle.
+  int wraps = 0;
+  int64_t left = GuiWalkLimit();
+  for (Gui *cur = start;;) {
+    if (--left < 0) GuiCycleFatal(cur);
+    GuiLayer *layer = AsLayer(cur);
+    Gui *next = NULL;
+    if (layer && !cur->gHidden && cur->gChildID != -1) next = Lookup(cur->gChildID);
+    else if (cur->gNextID != -1) next = Lookup(cur->gNextID);
+    else {
+      Gui *up = cur;
+      while (!next && up->gParentID != -1) {
+        if (--left < 0) GuiCycleFatal(up);
+        up = Lookup(up->gParentID);
+        if (!up) return NULL;
+        if (up->gNextID != -1) next = Lookup(up->gNextID);
+      }
+      if (!next) {
+        if (++wraps > 1) return NULL;
+        next = Lookup(guiRoot);
+      }
+    }
+    if (!next) return NULL;
+    cur = next;
+    GuiLayer *candidate = AsLayer(cur);
+    if (candidate && !cur->gHidden) {
+      Gui *focus = Lookup(candidate->gFocusID);
+      if (focus && !focus->gHidden) return cur;
+      Gui *found = GuiLayerFindFocusable();
+      candidate->gFocusID = found ? found->res.rID : -1;
+    }
+    if (cur == start) return NULL;
+  }
+}
+
+Gui *GuiLayerFindFocusable(void) { return NULL; }
+
+void GuiFocusSelect(void) {}
+void GuiFocusNext(void) {}
+
+// ---- Draw order ----
+
+Gui *GuiMoveForward(Gui *g) { return CanMove(g, "GuiMoveForward") ? Step(g, 1) : NULL; }
+
+Gui *GuiBackward(Gui *g) { return CanMove(g, "GuiBackward") ? Step(g, 0) : NULL; }
+
+void GuiToFront(Gui *g) {
+  if (CanMove(g, "GuiToFront")) StepUntil(g, 1, NULL);
+}
+
+void GuiToBack(Gui *g) {
+  if (CanMove(g, "GuiToBack")) StepUntil(g, 0, NULL);
+}
+
+void GuiMoveFrontOf(Gui *g, Gui *target) {
+  if (!CanMove(g, "GuiMoveFrontOf")) return;
+  StepUntil(g, 0, NULL);
+  StepUntil(g, 1, target);
+}
+
+void GuiBackFrontOf(Gui *g, Gui *target) {
+  if (!CanMove(g, "GuiBackFrontOf")) return;
+  StepUntil(g, 1, NULL);
+  StepUntil(g, 0, target);
+}
+
+void GuiSwap(Gui *a, Gui *b) {
+  if (!a || !b || a == b || a->gParentID != b->gParentID) return;
+  const i32 idA = a->res.rID, idB = b->res.rID;
+  i32 t = a->gPrevID;
+  a->gPrevID = b->gPrevID;
+  b->gPrevID = t;
+  t = a->gNextID;
+  a->gNextID = b->gNextID;
+  b->gNextID = t;
+  // Neighbours that were adjacent now point at themselves.
+  if (a->gPrevID == idA) a->gPrevID = idB;
+  if (a->gNextID == idA) a->gNextID = idB;
+  if (b->gPrevID == idB) b->gPrevID = idA;
+  if (b->gNextID == idB) b->gNextID = idA;
+  Relink(b->gPrevID, &Gui::gNextID, idB);
+  Relink(b->gNextID, &Gui::gPrevID, idB);
+  Relink(a->gPrevID, &Gui::gNextID, idA);
+  Relink(a->gNextID, &Gui::gPrevID, idA);
+  if (guiRoot == idA) guiRoot = idB;
+  else if (guiRoot == idB) guiRoot = idA;
+  if (Gui *parent = Lookup(a->gParentID)) {
+    if (parent->gChildID == idA) parent->gChildID = idB;
+    else if (parent->gChildID == idB) parent->gChildID = idA;
+  }
+}

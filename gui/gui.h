@@ -1,0 +1,218 @@
+// The base of every widget: the Gui record that starts every widget record, the
+// resource type "Gui", the tree of guis linked by resource id, the gui event codes
+// with the tree send and the default event procedure, and the input router that
+// keeps the gui under the mouse, the mouse capture and the focus of each layer.
+//
+// Tree: the top-level guis form one sibling chain from guiRoot along gNextID; the
+// children of a gui form a chain from its gChildID along gNextID, each naming the
+// parent in gParentID and its predecessor in gPrevID. Chain order is draw order:
+// earlier is further back. Links are ids, looked up again at every use, so a
+// released gui reads as none; -1 is none and 0 is a valid id. Every walk of a chain
+// is bounded: a tree that loops ends the engine with the cycle message (314).
+#pragma once
+
+#include "core/common.h"
+#include "res/res.h"
+#include "res/resprop.h"
+
+struct CVar;
+struct Gui;
+struct InputEvent;
+struct XFile;
+
+// An event procedure: nonzero when the gui handled the code; in a tree send that
+// also keeps the gui's children from seeing it. data is 0 where a code carries none.
+typedef i32 (*GuiEventProcType)(Gui *gui, i32 code, void *data);
+
+struct Gui {
+  Res res;
+  i32 gParentID;            // parent gui; -1 at top level
+  i32 gChildID;             // first child, the back-most one; -1 none
+  i32 gNextID;              // next sibling, drawn after (in front of) this one; -1 none
+  i32 gPrevID;              // previous sibling; -1 none
+  i32 gScreenX, gScreenY;   // display position, recomputed by GUI_EVENT_POSITION
+  i32 gX, gY;               // position relative to the parent
+  i32 gWidth, gHeight;
+  GuiEventProcType gEventProc;  // the most derived type's procedure
+  i32 gHidden;              // the gui and its subtree are not drawn
+  i32 gActiveWhileHidden;   // keeps animating while hidden
+  i32 gDisabled;            // not hit, no activation
+  i32 gAutoSize;            // GUI_AUTOSIZE_*; stored only
+  i32 gPauseOnEdit;         // stored only
+  i32 gLastAnimatedFrame;   // systemFrameCount when the gui last passed the animate gate
+  u32 gVisitMark;           // bit 31: visited by GuiCheckCycle
+};
+
+// Event codes; the label each runs through ResParseEvent is in gui.cpp's table.
+enum {
+  GUI_EVENT_NEEDS_ANIMATE = 0,  // gate of ANIMATE
+  GUI_EVENT_IS_VISIBLE = 1,     // gate of DRAW
+  GUI_EVENT_CAN_FOCUS = 2,      // gate of GAINFOCUS
+  GUI_EVENT_WANTS_INPUT = 3,    // gate of INPUT
+  GUI_EVENT_CAN_SELECT = 4,     // gate of SELECT
+  GUI_EVENT_POSITION = 5,       // recompute gScreenX/Y; tree, before every draw
+  GUI_EVENT_HIT_TEST = 6,       // data: GuiHitTest; tree
+  GUI_EVENT_RADIO = 7,          // data: the button group; tree
+  GUI_EVENT_ACTIVATE = 8,       // "@activate"
+  GUI_EVENT_ANIMATEEND = 9,     // "@animateend": the gui's animation player ended
+  GUI_EVENT_CREATE = 10,        // "@create"
+  GUI_EVENT_FREE = 11,          // "@free"
+  GUI_EVENT_HIDE = 12,          // "@hide"; tree
+  GUI_EVENT_INPUT = 13,         // "@input"; data: the InputEvent; tree
+  GUI_EVENT_MOUSEDOWN = 14,     // "@mousedown", then ACTIVATE unless disabled
+  GUI_EVENT_MOUSEENTER = 15,    // "@mouseenter"
+  GUI_EVENT_MOUSELEAVE = 16,    // "@mouseleave"
+  GUI_EVENT_MOUSEMOVE = 17,     // "@mousemove"
+  GUI_EVENT_MOUSEUP = 18,       // "@mouseup"
+  GUI_EVENT_SCROLL = 19,        // "@scroll"; data: the scroll bar
+  GUI_EVENT_SELECT = 20,        // "@select"
+  GUI_EVENT_SHOW = 21,          // "@show"; tree
+  GUI_EVENT_ANIMATE = 22,       // "@preanimate", "@animate"; tree, every tick
+  GUI_EVENT_DRAW = 23,          // "@predraw", "@draw"; tree, every drawn frame
+  GUI_EVENT_GAINFOCUS = 24,     // "@pregainfocus", "@gainfocus"
+  GUI_EVENT_LOSEFOCUS = 25,     // "@prelosefocus", "@losefocus"
+  GUI_EVENT_COUNT = 26,
+};
+
+// The data of GUI_EVENT_HIT_TEST: each gui that takes the point overwrites hitID,
+// so the last one in draw order wins. The sender sets hitID to -1.
+struct GuiHitTest {
+  i32 x, y;   // display pixels
+  i32 hitID;
+};
+
+// Values of "AutoSize".
+enum {
+  GUI_AUTOSIZE_NONE = 0,
+  GUI_AUTOSIZE_WIDTH = 1,
+  GUI_AUTOSIZE_HEIGHT = 2,
+  GUI_AUTOSIZE_BOTH = 3,
+};
+
+// Alignment values of the widgets' alignment properties and GuiAlignX/GuiAlignY.
+enum {
+  GUI_ALIGN_LEFTOF = 0, GUI_ALIGN_LEFT = 1, GUI_ALIGN_CENTER = 2, GUI_ALIGN_RIGHT = 3,
+  GUI_ALIGN_RIGHTOF = 4,
+};
+enum {
+  GUI_ALIGN_ABOVE = 0, GUI_ALIGN_TOP = 1, GUI_ALIGN_MIDDLE = 2, GUI_ALIGN_BOTTOM = 3,
+  GUI_ALIGN_BELOW = 4,
+};
+
+// The constant tables of the alignment properties.
+extern const ResPropConst guiHAlignConsts[];
+extern const ResPropConst guiVAlignConsts[];
+
+// State of the tree and the router; ids are -1 for none.
+extern i32 guiRoot;                 // first top-level gui
+extern i32 guiLoadingParent;        // the gui whose "ChildID" is being read
+extern i32 guiActiveLayer;          // the GuiLayer that holds the keyboard focus
+extern i32 guiHover;                // the gui under the mouse
+extern CVar *guiInputEnabled;       // "guiInputEnabled"; NULL until the first gui exists
+extern i32 guiMouseCaptured;        // MOUSE1 went down, its release not yet delivered
+extern i32 guiMouseReleasePending;  // a MOUSE1 event came during the capture
+
+// ---- The type and the tree ----
+
+// Id of the type "Gui", registered on first use (virtual, parent "Res").
+i32 GuiTypeID(void);
+// Registers the type; a static initialiser calls it before main.
+void GuiStaticInit(void);
+// 1 when r is a live record of type Gui or a type derived from it.
+i32 GuiIsGui(const Res *r);
+// The live gui of that id, or NULL (none, stale, or not a gui).
+Gui *GuiByID(i32 id);
+// AllocProc of "Gui": a zeroed record from the current pool.
+Res *GuiAllocProc(const char *name, i32 id, u32 loadFlags);
+// InitProc of "Gui", called by every widget InitProc after it set its own procedure:
+// GuiEventProc unless one is set, no links, parent from guiLoadingParent, and the
+// "guiInputEnabled" variable.
+void GuiInitProc(Res *r, u32 loadFlags);
+// FreeProc of every gui type: moves the focus and guiRoot off it and unlinks it.
+void GuiFreeProc(Res *r);
+// CopyProc of every gui type: a property copy under newName, linked nowhere.
+Res *GuiCopyProc(Res *r, const char *newName);
+// Takes the gui out of its chain (parent's first child, neighbours, guiRoot); its
+// own children stay with it.
+void GuiUnlink(Gui *gui);
+// 1 when a is b or one of b's ancestors.
+i32 GuiIsAncestor(const Gui *a, const Gui *b);
+// Appends child as parent's last child, unlinking it first. Refused (logged, 0) when
+// either is not a gui or the child is the parent or one of its ancestors; else 1.
+i32 GuiAddChild(Res *parent, Res *child);
+// ReadProc of "ChildID": a brace list of child definitions, each linked at the end
+// of the chain and sent GUI_EVENT_CREATE as soon as it is read. Errors are fatal.
+int GuiLoadChildProp(Res *r, const char *name, XFile *file, u32 loadFlags);
+// WriteProc of "ChildID": every child, named relative to this gui.
+int GuiSaveChildProp(Res *r, const ResProp *prop, XFile *file);
+// Hooks of "Hidden": setting a new value sends GUI_EVENT_HIDE before hiding, or
+// GUI_EVENT_SHOW and GUI_EVENT_ANIMATE after showing; the same value sends nothing.
+int GuiSetHidden(Res *r, const char *name, const void *in, i32 type);
+int GuiGetHidden(Res *r, const char *name, void *out);
+// Read and write hooks for integer properties that take the alignment names or numbers.
+int GuiReadHAlignProp(Res *r, const char *name, XFile *file, u32 loadFlags);
+int GuiWriteHAlignProp(Res *r, const ResProp *prop, XFile *file);
+int GuiReadVAlignProp(Res *r, const char *name, XFile *file, u32 loadFlags);
+int GuiWriteVAlignProp(Res *r, const ResProp *prop, XFile *file);
+// Walks the tree in pre-order from gui (and on past its subtree) marking each gui;
+// a gui met twice is fatal with the cycle message. A second walk clears the marks.
+void GuiCheckCycle(Gui *gui);
+// The fatal stop of a tree that loops, naming the gui where it was seen (314).
+BRUME_NORETURN void GuiCycleFatal(const Gui *gui);
+// More steps than any walk of a loop-free tree can take: a walk that exceeds it has
+// met a loop and ends in GuiCycleFatal.
+int64_t GuiWalkLimit(void);
+
+// ---- Events ----
+
+// Sends code to gui and its subtree in pre-order (parent first, children back to
+// front), never to gui's siblings; gated codes skip subtrees that answer 0. A gui
+// released by its own handler ends the send. Nothing for NULL.
+i32 GuiSendEvent(Gui *gui, i32 code, void *data);
+// GuiSendEvent to every top-level gui, from guiRoot along gNextID; the next one is
+// read before each send.
+void GuiSendTopLevel(i32 code, void *data);
+// The event procedure of type "Gui": the gates, positions, hit tests and labels that
+// every widget procedure ends in.
+i32 GuiEventProc(Gui *gui, i32 code, void *data);
+// Calls the gui's own procedure with code; 0 for a gui without one.
+i32 GuiCall(Gui *gui, i32 code, void *data);
+
+// ---- Input, focus and draw order ----
+
+// The input handler above the key bindings: routes mouse events to the guis and
+// consumes them while a root exists and "guiInputEnabled" is set; every event also
+// goes to the top-level guis as GUI_EVENT_INPUT. Keyboard events are never consumed.
+int GuiInputHandler(InputEvent *event);
+// Left edge of a box of width aligned in an area starting at x (GUI_ALIGN_LEFTOF..RIGHTOF).
+i32 GuiAlignX(i32 align, i32 x, i32 areaWidth, i32 width, i32 margin);
+// Top edge likewise (GUI_ALIGN_ABOVE..BELOW); out of range acts as MIDDLE.
+i32 GuiAlignY(i32 align, i32 y, i32 areaHeight, i32 height, i32 margin);
+// 1 when gui has the focus of the active layer (NULL: the layer has no focus gui).
+i32 GuiHasFocus(Gui *gui);
+// Makes gui the focus of its layer (the first GuiLayer from gui up) and that layer active.
+void GuiSetFocus(Gui *gui);
+// The first visible layer after start in pre-order (NULL: from guiRoot), wrapping
+// around, whose focus gui is visible; start itself only when no other one is; NULL
+// when none. Visible layers whose focus gui is gone or hidden lose it on the way.
+Gui *GuiFocusNextLayer(Gui *start);
+// Finds nothing: always NULL.
+Gui *GuiLayerFindFocusable(void);
+// Bodies of the console commands "guifocusselect" and "guifocusnext": nothing.
+void GuiFocusSelect(void);
+void GuiFocusNext(void);
+// Draw-order moves among siblings; refused (logged) before the gui's "@LOADED".
+// One step forward (later in the chain): the sibling swapped with, or NULL.
+Gui *GuiMoveForward(Gui *gui);
+// One step backward: the sibling swapped with, or NULL.
+Gui *GuiBackward(Gui *gui);
+// To the front (end) of the chain.
+void GuiToFront(Gui *gui);
+// To the back (start) of the chain.
+void GuiToBack(Gui *gui);
+// Right in front of target; to the front when target is not a sibling.
+void GuiMoveFrontOf(Gui *gui, Gui *target);
+// Right behind target; to the back when target is not a sibling.
+void GuiBackFrontOf(Gui *gui, Gui *target);
+// Exchanges the places of two siblings; nothing unless both share one parent.
+void GuiSwap(Gui *a, Gui *b);

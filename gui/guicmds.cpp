@@ -1,0 +1,86 @@
+#include "gui/guicmds.h"
+
+#include <strings.h>
+
+#include <vector>
+
+#include "core/command.h"
+#include "core/console.h"
+#include "core/str.h"
+#include "gui/gui.h"
+#include "res/rescmds.h"
+#include "res/resprop.h"
+
+namespace {
+
+enum { GUI_NAME_TOKEN_BYTES = 512 };
+
+void WriteNode(const Gui *g, int depth) {
+  ConsolePrintf("%4d %c (%4d,%3d) [%4dx%4d] ", g->res.rID, g->gHidden ? 'H' : ' ', g->gX, g->gY,
+                g->gWidth, g->gHeight);
+  for (int i = 1; i < depth; i++) ConsolePrintf(" | ");
+  if (depth > 0) ConsolePrintf(" +-");
+  ConsolePrintf("%s\n", g->res.rName ? g->res.rName : "");
+}
+
+// Each gui, then its children one level deeper, then its next sibling; a stack of
+// the siblings still to come keeps deep trees off the call stack.
+void WriteSubtree(Gui *start) {
+  struct Pending {
+    Gui *gui;
+    int depth;
+  };
+  std::vector<Pending> stack;
+  if (start) stack.push_back({start, 0});
+  int64_t left = GuiWalkLimit();
+  while (!stack.empty()) {
+    Pending p = stack.back();
+    stack.pop_back();
+    if (--left < 0) GuiCycleFatal(p.gui);
+    WriteNode(p.gui, p.depth);
+    if (Gui *next = GuiByID(p.gui->gNextID)) stack.push_back({next, p.depth});
+    if (Gui *child = GuiByID(p.gui->gChildID)) stack.push_back({child, p.depth + 1});
+  }
+}
+
+void CmdGuiDir(Command *, const char *args) {
+  const char *rest = args ? args : "";
+  Res *named = nullptr;
+  if (rest[0] != '/') {
+    char name[GUI_NAME_TOKEN_BYTES];
+    rest = StrGetToken(rest, name, sizeof name);
+    if (!rest) rest = "";
+    if (name[0]) named = ResCmdsFindResource(name);
+  }
+  i32 startID = guiRoot;
+  if (named) {
+    ConsolePrintf("Gui_Dir: %s\n", named->rName ? named->rName : "");
+    if (!ResPropGetResID(named, "ChildID", &startID)) startID = -1;
+  } else {
+    ConsolePrintf("Gui_Dir: .\n");
+  }
+  char option[8];
+  StrBoundedCopy(option, rest, sizeof option);
+  StrTrim(option);
+  if (strcasecmp(option, "/s") == 0) {
+    WriteSubtree(GuiByID(startID));
+    return;
+  }
+  int64_t left = GuiWalkLimit();
+  for (Gui *g = GuiByID(startID); g; g = GuiByID(g->gNextID)) {
+    if (--left < 0) GuiCycleFatal(g);
+    WriteNode(g, 0);
+  }
+}
+
+void CmdGuiFocusSelect(Command *, const char *) { GuiFocusSelect(); }
+void CmdGuiFocusNext(Command *, const char *) { GuiFocusNext(); }
+
+}  // namespace
+
+void GuiCmdsRegister(void) {
+  CommandRegister("guidir", CmdGuiDir);
+  CommandRegister("gui_dir", CmdGuiDir);
+  CommandRegister("guifocusselect", CmdGuiFocusSelect);
+  CommandRegister("guifocusnext", CmdGuiFocusNext);
+}

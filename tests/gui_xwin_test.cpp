@@ -1,0 +1,147 @@
+// Clicks in a real window under Xvfb reach the guis' scripts: the mouse labels of
+// one click, the capture of a drag, the front-most gui taking the click, the input
+// switch, and a bound key acting while guis are up.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "xwin.h"
+
+namespace {
+
+// Four boxes: left and right apart, back and front on the same spot (front drawn last).
+const char kLayer[] =
+    "{\n"
+    "  ScriptID = \"ui.q7\";\n"
+    "  ChildID = {\n"
+    "    Gui(\"left\") { X = 20; Y = 20; Width = 100; Height = 100; ScriptID = \"log.q7\"; },\n"
+    "    Gui(\"right\") { X = 200; Y = 20; Width = 100; Height = 100; ScriptID = \"log.q7\"; },\n"
+    "    Gui(\"back\") { X = 400; Y = 20; Width = 100; Height = 100; ScriptID = \"log.q7\"; },\n"
+    "    Gui(\"front\") { X = 400; Y = 20; Width = 100; Height = 100; ScriptID = \"log.q7\"; }\n"
+    "  };\n"
+    "}\n";
+
+const char kLog[] =
+    "{\n"
+    "  @mousedown { LogStr(0, \"down %s\\n\", ResName(SELF)); }\n"
+    "  @mouseup { LogStr(0, \"up %s\\n\", ResName(SELF)); }\n"
+    "  @mousemove { LogStr(0, \"move %s\\n\", ResName(SELF)); }\n"
+    "  @mouseenter { LogStr(0, \"enter %s\\n\", ResName(SELF)); }\n"
+    "  @mouseleave { LogStr(0, \"leave %s\\n\", ResName(SELF)); }\n"
+    "  @activate { LogStr(0, \"activate %s\\n\", ResName(SELF)); }\n"
+    "}\n";
+
+const char kUi[] =
+    "{\n"
+    "  @toback { GuiToBack(GuiChildByName(SELF, \"front\")); LogStr(0, \"front to back\\n\"); }\n"
+    "  @mark { LogStr(0, \"mark\\n\"); }\n"
+    "  @keyed { LogStr(0, \"key f\\n\"); }\n"
+    "}\n";
+
+// The boot log with its "bt!: " prefixes, read after the run.
+std::string Labels(const E2EGame &game) {
+  std::string log = game.Read("boot.log"), out;
+  for (size_t pos = 0; pos < log.size();) {
+    size_t end = log.find('\n', pos);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(pos, end - pos);
+    out += (line.rfind("bt!: ", 0) == 0 ? line.substr(5) : line) + "\n";
+    pos = end + 1;
+  }
+  return out;
+}
+
+// Position of line in log at or after from; npos when absent.
+size_t At(const std::string &log, const std::string &line, size_t from = 0) {
+  return from == std::string::npos ? from : log.find(line + "\n", from);
+}
+
+E2EGame UiGame() {
+  return E2EGame({{"autoexec.q7", "{\n  @BOOT\n  {\n    ResByName(\"ui.gl\");\n  }\n}\n"},
+                  {"autoexec.cfg", "bind f resparseevent ui.gl @keyed\n"},
+                  {"ui.gl.p", kLayer},
+                  {"log.q7", kLog},
+                  {"ui.q7", kUi}});
+}
+
+// Moves the pointer to display position (x, y). The engine's display is a 640x480
+// fullscreen mode centred on the harness's 1024x768 screen, which confines the
+// pointer to it; positions are given on the screen.
+std::string Move(int x, int y, const char *pause = "0.3") {
+  return "xdotool mousemove " + std::to_string(192 + x) + " " + std::to_string(144 + y) +
+         "; sleep " + pause + "\n";
+}
+
+// Held for a few ticks: the poller compares the button state once a tick.
+const char kClick[] = "xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.3\n";
+
+TEST(GuiXWin, ClickAndDragInARealWindowRunTheMouseLabelsInOrder) {
+  E2EGame game = UiGame();
+  const std::string actions = Move(60, 60) + kClick +
+                              "waitfor boot.log 'up ui.gl/left'\n"
+                              "xdotool mousedown 1; sleep 0.3\n" +
+                              Move(250, 60, "0.4") +
+                              "xdotool mouseup 1; sleep 0.3\n"
+                              "waitfor boot.log 'enter ui.gl/right'\n";
+  XWinResult r = XWinRun(game, actions);
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  const std::string log = Labels(game);
+  // One click in place.
+  size_t enter = At(log, "enter ui.gl/left");
+  size_t down = At(log, "down ui.gl/left", enter);
+  size_t activate = At(log, "activate ui.gl/left", down);
+  size_t up = At(log, "up ui.gl/left", activate);
+  ASSERT_NE(up, std::string::npos) << log;
+  EXPECT_LT(At(log, "move ui.gl/left", enter), down) << log;
+  // The drag: pressed on left, released over right; left keeps the capture.
+  size_t down2 = At(log, "down ui.gl/left", up + 1);
+  size_t up2 = At(log, "up ui.gl/left", down2);
+  ASSERT_NE(up2, std::string::npos) << log;
+  const std::string captured = log.substr(down2, up2 - down2);
+  EXPECT_NE(captured.find("move ui.gl/left\n"), std::string::npos) << captured;
+  EXPECT_EQ(captured.find("ui.gl/right"), std::string::npos) << captured;
+  size_t leave = At(log, "leave ui.gl/left", up2);
+  size_t enterRight = At(log, "enter ui.gl/right", up2);
+  EXPECT_LT(leave, enterRight) << log;
+  EXPECT_NE(enterRight, std::string::npos) << log;
+  EXPECT_EQ(log.substr(0, enterRight).find("ui.gl/right"), std::string::npos) << log;
+}
+
+TEST(GuiXWin, FrontMostGuiSwitchAndBoundKeyInARealWindow) {
+  E2EGame game = UiGame();
+  const std::string actions =
+      Move(450, 60) + kClick +
+      "waitfor boot.log 'up ui.gl/front'\n"
+      "say resparseevent ui.gl @toback\n"
+      "waitfor boot.log 'front to back'\n" +
+      Move(452, 62) + kClick +
+      "waitfor boot.log 'up ui.gl/back'\n"
+      "say set guiInputEnabled 0\n" +
+      Move(60, 60) + kClick +
+      "say resparseevent ui.gl @mark\n"
+      "waitfor boot.log mark\n"
+      "say set guiInputEnabled 1\n"
+      "xdotool key --delay 300 f\n"
+      "waitfor boot.log 'key f'\n";
+  XWinResult r = XWinRun(game, actions);
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  const std::string log = Labels(game);
+  size_t front = At(log, "down ui.gl/front");
+  size_t moved = At(log, "front to back", front);
+  size_t back = At(log, "down ui.gl/back", moved);
+  size_t mark = At(log, "mark", back);
+  ASSERT_NE(mark, std::string::npos) << log;
+  EXPECT_EQ(log.find("down ui.gl/back"), back) << log;  // never before the move
+  // With the switch off no gui hears of the pointer or the click; switched on again,
+  // the guis see the key and pass it on to its binding.
+  size_t up = At(log, "up ui.gl/back", back);
+  const std::string off = log.substr(up, mark - up);
+  EXPECT_EQ(off.find("ui.gl/left"), std::string::npos) << off;
+  EXPECT_NE(At(log, "key f", mark), std::string::npos) << log;
+}
+
+}  // namespace
