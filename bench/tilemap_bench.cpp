@@ -19,6 +19,8 @@
 #include "res/res.h"
 #include "res/respool.h"
 #include "res/restype.h"
+#include "world/actor.h"
+#include "world/quadtree.h"
 #include "world/tilemap.h"
 
 namespace {
@@ -67,6 +69,8 @@ void Start() {
   XFileInit();
   ResTypeInit();
   ResInit(64 << 20);
+  QuadTreeInit();
+  ActorListInit();
   ImageTypeID();
   TileMapTypeID();
   VideoCreateLUT(0xF800, 0x07E0, 0x001F);

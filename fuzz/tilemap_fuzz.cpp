@@ -1,6 +1,7 @@
-// Reads arbitrary tile-map property files over a few tile files, writes the map that
-// was read and reads that back: the used range must lie inside the grid, and the copy
-// must have the same sizes, tile set and used-range cells. A written map that the
+// Reads arbitrary tile-map property files over a few tile and actor files, writes the
+// map that was read and reads that back: the used range must lie inside the grid, every
+// listed resource must be an actor, and the copy must have the same sizes, tile set
+// and used-range cells (a saved map keeps no actors). A written map that the
 // readers are meant to refuse (no tiles, no cells, cells resized after the tiles
 // joined) is not read back.
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include "fuzz_res.h"
 #include "media/image.h"
 #include "media/video.h"
+#include "world/actor.h"
+#include "world/quadtree.h"
 #include "world/tilemap.h"
 
 namespace {
@@ -61,20 +64,32 @@ void CheckRange(const TileMap *m) {
     abort();
 }
 
+void CheckActors(const TileMap *m) {
+  const ActorList &list = m->tmActorList;
+  if (!list.alRoot) abort();
+  for (i32 i = 0; i < list.alIndex.count; i++) {
+    const Actor *a = (const Actor *)list.alIndex.data[i];
+    if (!ResTypeIsA(a->player.res.rTypeID, ActorTypeID()) || a->acList != &list) abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool started = (FuzzResStart("tilemap_fuzz"), UseDisplay(), ImageTypeID(), TileMapTypeID(),
+  static bool started = (FuzzResStart("tilemap_fuzz"), QuadTreeInit(), ActorListInit(), UseDisplay(),
+                         ImageTypeID(), TileMapTypeID(),
                          PutText("a.pcx", Pcx(4, 2)), PutText("b.pcx", Pcx(4, 2)),
                          PutText("w.pcx", Pcx(8, 2)),
                          PutText("t.t.p", "{ BackgroundID = \"a.pcx\"; ForegroundID = \"b.pcx\"; }"),
-                         PutText("f.t.p", "{ ForegroundID = \"b.pcx\"; }"), true);
+                         PutText("f.t.p", "{ ForegroundID = \"b.pcx\"; }"),
+                         PutText("h.ac.p", "{ MX = 1500; AnimationID = \"a.pcx\"; }"), true);
   (void)started;
   FuzzResReset();
   FuzzResPut("m.tm.p", data, size);
   if (setjmp(FuzzResJump())) return 0;
   TileMap *a = (TileMap *)ResByName("m.tm", 0);
   CheckRange(a);
+  CheckActors(a);
   if (ResSaveAs(&a->res, "n.tm.p", 0) != 1) abort();
   const i32 tiles = TileMapTileCount(a);
   i32 w, h;

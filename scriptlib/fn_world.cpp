@@ -1,7 +1,11 @@
-// The world built-ins: tile maps and their tile sets and cells.
+// The world built-ins: actors on tile maps, and tile maps with their tile sets and cells.
+#include <string>
+
 #include "core/log.h"
 #include "res/res.h"
+#include "res/restype.h"
 #include "scriptlib/function.h"
+#include "world/actor.h"
 #include "world/tilemap.h"
 
 namespace {
@@ -21,9 +25,42 @@ TileMap *ArgMap(const InterpVar *args, int i, const char *who) {
   return NULL;
 }
 
+bool IsActor(const Res *r) { return r && ResTypeIsA(r->rTypeID, ActorTypeID()); }
+
 void SetInt(InterpCell *result, i32 value) { result->icValue = (u32)value; }
 
 }  // namespace
+
+void FnActorAddToTileMap(InterpCell *, InterpVar *args) {
+  TileMap *map = ArgMap(args, 1, "FnActorAddToTileMap");
+  Res *actor = ResByID(ArgInt(args, 0));
+  if (!map || !actor) return;
+  if (!IsActor(actor)) {
+    FnLogRunName(LOG_ERROR);
+    Log(LOG_ERROR, "FnActorAddToTileMap: actor argument is not an actor\n");
+    return;
+  }
+  TileMapAddActor(map, (Actor *)actor);
+}
+
+void FnActorSetMXMY(InterpCell *, InterpVar *args) {
+  Res *actor = ResByID(ArgInt(args, 0));
+  if (IsActor(actor)) ActorSetPosition((Actor *)actor, ArgInt(args, 1), ArgInt(args, 2));
+}
+
+void FnActorMoveToFront(InterpCell *, InterpVar *) {
+  FnLogRunName(LOG_ERROR);
+  Log(LOG_ERROR, "FnActorMoveToFront: This function is defunct\n");
+}
+
+void FnActorBroadcastEvent(InterpCell *, InterpVar *args) {
+  TileMap *map = ArgMap(args, 0, "FnActorBroadcastEvent");
+  const char *label = FnArgStr(&args[1]);
+  if (!map || !label) return;
+  // The labels that run may drop the last string holding the label's text.
+  const std::string copy = label;
+  ActorListBroadcastEvent(&map->tmActorList, copy.c_str());
+}
 
 void FnTileMapClear(InterpCell *, InterpVar *args) {
   TileMapClear(ArgMap(args, 0, "FnTileMapClear"));

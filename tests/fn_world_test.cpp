@@ -116,6 +116,56 @@ TEST(FnWorld, TileMapBuiltInsAndTheirFailureResults) {
       << run.debugLog;
 }
 
+// Actors join a map from its file and through the built-ins, move, and hear a
+// broadcast last first.
+TEST(FnWorld, ActorBuiltInsOnAMap) {
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"greet.q7", "{\n  @hello\n  {\n    LogStr(0, \"hello %s\\n\", ResName(SELF));\n  }\n}\n"},
+      {"actors/hero.ac.p", "{ MX = 1000; ScriptID = \"greet.q7\"; }\n"},
+      {"maps/actors.tm.p",
+       "{\n  TileCountX = 4; TileCountY = 3; TileWidth = 32; TileHeight = 32;\n"
+       "  ActorList = { \"actors/hero.ac\";, Actor(guard) { MX = 5000; ScriptID = \"greet.q7\"; } };\n}\n"},
+  };
+  FnRun run = FnRunCases(
+      {
+          {'i', "ResPropGetInt(m, \"ActorCount\")", "3"},
+          {'i', "ResPropGetInt(ResByName(\"maps/actors.tm/guard\"), \"MX\")", "5000"},
+          {'i', "ResPropGetInt(hero, \"MX\")", "1000"},
+          {'i', "ResPropGetInt(a, \"MX\") * 10000 + ResPropGetInt(a, \"MY\")", "14997500"},
+      },
+      "    resid m, a, hero, notMap;\n"
+      "    m = ResByName(\"maps/actors.tm\");\n"
+      "    hero = ResByName(\"actors/hero.ac\");\n"
+      "    notMap = ResByName(\"autoexec.q7\");\n"
+      "    a = ResCreate(\"Actor\", \"extra\");\n"
+      "    ResPropSetResID(a, \"ScriptID\", ResByName(\"greet.q7\"));\n"
+      "    ActorAddToTileMap(a, m);\n"
+      "    ActorAddToTileMap(a, m);\n"
+      "    ActorAddToTileMap(notMap, m);\n"
+      "    ActorAddToTileMap(a, notMap);\n"
+      "    ActorAddToTileMap(RES_INVALID, m);\n"
+      "    ActorAddToTileMap(notMap, RES_INVALID);\n"
+      "    ActorSetMXMY(a, 1500, -2500);\n"
+      "    ActorSetMXMY(notMap, 1, 1);\n"
+      "    ActorMoveToFront(a);\n"
+      "    ActorBroadcastEvent(m, \"@hello\");\n"
+      "    ActorBroadcastEvent(notMap, \"@hello\");\n"
+      "    ActorBroadcastEvent(m, NULL);\n",
+      files);
+  FnExpectCases(run);
+  EXPECT_NE(run.bootLog.find("bt!: hello extra\nbt!: hello maps/actors.tm/guard\nbt!: hello actors/hero.ac\n"),
+            std::string::npos)
+      << run.bootLog;
+  EXPECT_EQ(run.bootLog.find("hello", run.bootLog.find("hello actors/hero.ac") + 1), std::string::npos);
+  const std::string in = "err: In autoexec.q7@boot:\nerr: ";
+  for (const char *line : {"FnActorAddToTileMap: actor argument is not an actor\n",
+                           "FnActorAddToTileMap: tileMap argument is not a tileMap\n",
+                           "FnActorMoveToFront: This function is defunct\n",
+                           "FnActorBroadcastEvent: tileMap argument is not a tileMap\n"})
+    EXPECT_NE(run.errorLog.find(in + line), std::string::npos) << line << run.errorLog;
+  EXPECT_EQ(run.errorLog.find("not an actor"), run.errorLog.rfind("not an actor")) << run.errorLog;
+}
+
 // "ressaveas" writes the map in its own syntax, and the written file loads as the same map.
 TEST(FnWorld, ASavedMapReadsBackAsTheSameMap) {
   E2EGame game({{"autoexec.q7", "{\n  @BOOT\n  {\n    resid m;\n    m = ResByName(\"maps/level.tm\");\n"

@@ -10,6 +10,9 @@
 #include "media/animation.h"
 #include "res/propfile.h"
 #include "res/resprop.h"
+#include "res/respool.h"
+#include "world/actor.h"
+#include "world/quadtree.h"
 #include "world/tilemap.h"
 
 namespace {
@@ -21,6 +24,18 @@ typedef std::vector<std::vector<i32>> Grid;
 
 class TileMapTest : public ImageResTest {
  protected:
+  void SetUp() override {
+    ImageResTest::SetUp();
+    QuadTreeInit();
+    ActorListInit();
+  }
+  // Maps give their actor lists back before the tree nodes go.
+  void TearDown() override {
+    ResReleaseAll();
+    ActorListUnInit();
+    QuadTreeUnInit();
+    ImageResTest::TearDown();
+  }
   // A w x h image of one colour.
   static void Pcx(const std::string &name, int w, int h) {
     Put(name, MakePcx8(w, h, std::vector<u8>((size_t)w * h, 1), kPal));
@@ -259,6 +274,14 @@ TEST_F(TileMapTest, MapsWithoutAUsableGridStop) {
       // A set that is still empty takes no number at all.
       {"TileCountX = 1; TileCountY = 1; TileWidth = 1; TileHeight = 1;\nTileArray = { 0 };",
        "0 is out of range for tileindex, 0 to -1 expected"},
+      {"ActorList = { -1 };\nTileCountX = 1;", "TileMapTileArrayAlloc: TileCountX <= 0!"},
+      // A grid made before the counts and sizes were spoiled still gets no actor list.
+      {"TileCountX = 2; TileCountY = 1; TileWidth = 1; TileHeight = 1;\nTileArray = { -1 };\n"
+       "TileCountX = 0;",
+       "TileMapActorListAlloc: TileCountX <= 0!"},
+      {"TileCountX = 2; TileCountY = 1; TileWidth = 1; TileHeight = 1;\nTileArray = { -1 };\n"
+       "TileHeight = -1;",
+       "TileMapActorListAlloc: TileHeight <= 0!"},
   };
   for (const auto &c : cases) {
     unlink("error.log");
@@ -401,6 +424,92 @@ TEST_F(TileMapTest, WrittenMapsReadBack) {
   ASSERT_EQ(ResSaveAs(&empty->res, "e.p", 0), 1);
   EXPECT_NE(ReadFile("e.p").find("  TileSet = {\n  };\n  TileArray = {\n      -1\n  };\n"), std::string::npos)
       << ReadFile("e.p");
+}
+
+// The actor list covers the allocated grid in map pixels, from wherever the origin puts
+// map cell (0, 0); a small and a large expected count start the same list.
+TEST_F(TileMapTest, TheActorListCoversTheAllocatedGrid) {
+  const struct {
+    const char *props;
+    const char *range, *list;
+  } cases[] = {
+      {"ExpectActor = 0;", "(0..4, 0..3)", "(0,0) to (128,48)"},
+      {"TileOriginX = 1; TileOriginY = -2;", "(-1..3, 2..5)", "(-32,32) to (96,80)"},
+  };
+  int k = 0;
+  for (const auto &c : cases) {
+    unlink("debug.log");
+    TileMap *map = Load(std::string("TileCountX = 4; TileCountY = 3; TileWidth = 32; TileHeight = 16;\n"
+                                    "TileArray = { -1 };\n") + c.props,
+                        "list" + std::to_string(k++) + ".tm");
+    EXPECT_EQ(map->tmActorList.alIndex.capacityBytes, 4096) << c.props;
+    std::string log = ReadFile("debug.log");
+    EXPECT_NE(log.find(std::string("dbg: TileMapActorListAlloc: Valid tile range is ") + c.range + "\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(std::string("dbg: ActorListCreate: Creating list for ") + c.list + " TileMap"),
+              std::string::npos)
+        << log;
+  }
+}
+
+// Actors come by name or as blocks named after the map; releasing the map leaves none
+// of them pointing at its list, and a saved map has no actors.
+TEST_F(TileMapTest, ActorListValuesAddActors) {
+  Pcx("dot.pcx", 4, 2);
+  Put("hero.ac.p", "{ MX = 1000; }");
+  Actor *hero = (Actor *)ResByName("hero.ac", 0);
+  ResMark("map");
+  TileMap *map = Load("TileCountX = 2; TileCountY = 2; TileWidth = 4; TileHeight = 2;\n"
+                      "ActorList = { \"hero.ac\";,\n Actor(guard) { MX = 5000; AnimationID = \"dot.pcx\"; } ,"
+                      " Actor(\"scout\") { } };");
+  ASSERT_EQ(Prop(map, "ActorCount"), 3);
+  Actor *guard = (Actor *)ResByName("m.tm/guard", RES_LOAD_FIND_ONLY);
+  ASSERT_NE(guard, nullptr);
+  EXPECT_EQ(map->tmActorList.alIndex.data[0], hero);
+  EXPECT_EQ(map->tmActorList.alIndex.data[1], guard);
+  EXPECT_EQ(((Res *)map->tmActorList.alIndex.data[2])->rName, std::string("m.tm/scout"));
+  EXPECT_EQ(map->TempActorID, ((Res *)map->tmActorList.alIndex.data[2])->rID);
+  EXPECT_EQ(guard->MX, 5000);
+  EXPECT_EQ(guard->MaxWidth * 100 + guard->MaxHeight, 402);
+  EXPECT_NE(guard->acNode, nullptr);
+  EXPECT_EQ(hero->acList, &map->tmActorList);
+  ASSERT_EQ(ResSaveAs(&map->res, "saved.p", 0), 1);
+  EXPECT_EQ(ReadFile("saved.p").find("ActorList"), std::string::npos) << ReadFile("saved.p");
+  EXPECT_TRUE(Logged("warning.log", "wrn: ResPropWriteProperty: resource m.tm, property ActorList, "
+                                    "failed to write to property file.\n"));
+  ResRelease("map");
+  EXPECT_EQ(hero->acList, nullptr);
+  EXPECT_EQ(hero->acFlags & ACTOR_FLAG_LISTED, 0u);
+}
+
+TEST_F(TileMapTest, BrokenActorListsStopWithTheirPlace) {
+  Pcx("dot.pcx", 4, 2);
+  Put("a.ac.p", "{ }");
+  const std::string head = "TileCountX = 1; TileCountY = 1; TileWidth = 1; TileHeight = 1;\n";
+  const struct {
+    std::string value;
+    int line;
+    std::string message;
+  } cases[] = {
+      {"\"a.ac\";", 3, "ActorList property must start with a '{'"},
+      {"{ -1 };", 3, "actor lost in space??"},
+      {"{ \"a.ac\";\n \"a.ac\"; };", 4, "unexpected character '\"' when ',' was expected."},
+      {"{ \"a.ac\"; }\n}", 4, "unexpected character '}' when ';' expected at end of ActorList."},
+      {"{ \"a.ac\";, \"dot.pcx\"; };", 3, "dot.pcx is not an actor."},
+      {"{ AnimationPlayer(p) { } };", 3, "m.tm/p is not an actor."},
+  };
+  for (const auto &c : cases) {
+    unlink("error.log");
+    EXPECT_EXIT(Load(head + "ActorList = " + c.value), ExitedWith(314), "") << c.message;
+    std::string want = "err: TileMapReadActorListProp: " + dir_ + "/m.tm.p:" + std::to_string(c.line) +
+                       " - " + c.message + "\n";
+    EXPECT_TRUE(Logged("error.log", want)) << want << ReadFile("error.log");
+  }
+  // An empty list is a resource value that names no type.
+  EXPECT_EXIT(Load(head + "ActorList = { };"), ExitedWith(314), "");
+  EXPECT_TRUE(Logged("error.log", "err: ResPropRead: " + dir_ + "/m.tm.p:4 - No ResType by the name of '};'\n"))
+      << ReadFile("error.log");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "world/tilemap.h"
 
-#include <strings.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -57,9 +56,11 @@ ResProp tileMapProps[] = {
      RESPROP_TYPE_INT, NULL, 0, kEngineStream, 0},
     COMPUTED("MapWidth", TileMapGetMapWidth),
     COMPUTED("MapHeight", TileMapGetMapHeight),
+    COMPUTED("ActorCount", TileMapGetActorCount),
     COMPUTED("TileCount", TileMapGetTileCount),
     SYNTAX("TileSet", TileMapReadTileSetProp, TileMapWriteTileSetProp),
     SYNTAX("TileArray", TileMapReadTileArrayProp, TileMapWriteTileArrayProp),
+    SYNTAX("ActorList", TileMapReadActorListProp, TileMapWriteActorListProp),
     END_OF_PROPS,
 };
 
@@ -74,14 +75,15 @@ ResProp tileProps[] = {
 i32 tileMapTypeID = -1;
 i32 tileTypeID = -1;
 
-// The registry can be rebuilt (tests start it afresh), so a cached id is checked by name.
-bool StillNamed(i32 id, const char *name) {
+// The registry can be rebuilt (tests start it afresh), so a cached id is checked: by
+// its property table, which costs nothing in the per-cell paths that ask for the ids.
+bool StillOurs(i32 id, const ResProp *props) {
   ResType *t = ResTypeGet(id);
-  return id >= 0 && t && strcasecmp(t->rtName, name) == 0;
+  return t && t->rtProps == props;
 }
 
 void RegisterTypes(void) {
-  if (StillNamed(tileMapTypeID, "TileMap") && StillNamed(tileTypeID, "Tile")) return;
+  if (StillOurs(tileMapTypeID, tileMapProps) && StillOurs(tileTypeID, tileProps)) return;
   tileMapTypeID = ResTypeFind("TileMap");
   if (tileMapTypeID < 0) {
     tileMapTypeID = ResTypeCreate("TileMap", RESTYPE_FLAG_VIRTUAL, tileMapProps, TileMapAllocProc,
@@ -105,7 +107,16 @@ const char *NameOf(const Res *r) { return r && r->rName ? r->rName : ""; }
 
 Tile *AsTile(Res *r) { return r && ResTypeIsA(r->rTypeID, TileTypeID()) ? (Tile *)r : NULL; }
 
-bool IsAnimation(const Res *r) { return r && ResTypeIsA(r->rTypeID, AnimationTypeID()); }
+// The Animation type's id, kept and checked by its AllocProc: a map read from a file
+// places a tile per cell, and AnimationTypeID checks names each time it is asked.
+i32 AnimationType(void) {
+  static i32 id = -1;
+  ResType *t = ResTypeGet(id);
+  if (!t || t->rtAllocProc != AnimationAllocProc) id = AnimationTypeID();
+  return id;
+}
+
+bool IsAnimation(const Res *r) { return r && ResTypeIsA(r->rTypeID, AnimationType()); }
 
 // The size a tile shows: a Tile's background, an Image, or an Animation's first frame.
 void Measure(Res *tile, i32 *w, i32 *h) {
@@ -201,11 +212,13 @@ void TileMapInitProc(Res *r, u32 loadFlags) {
   if (!(loadFlags & RES_LOAD_EMBEDDED)) ResPropLoad(r, loadFlags);
 }
 
-void TileMapLoadedProc(Res *r, u32) { TileMapTileArrayAlloc((TileMap *)r); }
+void TileMapLoadedProc(Res *r, u32) { TileMapActorListAlloc((TileMap *)r); }
 
 void TileMapFreeProc(Res *r) {
   TileMap *map = (TileMap *)r;
-  if (map && map->tmTileSet.state == INDEX_STATE_ALLOCATED) IndexFree(&map->tmTileSet);
+  if (!map) return;
+  ActorListDestroy(&map->tmActorList);
+  if (map->tmTileSet.state == INDEX_STATE_ALLOCATED) IndexFree(&map->tmTileSet);
 }
 
 void TileMapTileArrayAlloc(TileMap *map) {
@@ -231,6 +244,28 @@ void TileMapTileArrayAlloc(TileMap *map) {
   map->tmForegroundArray = arrays[0];
   map->tmBackgroundArray = arrays[1];
   map->tmTileArray = arrays[2];
+}
+
+void TileMapActorListAlloc(TileMap *map) {
+  if (!map || map->tmActorList.alRoot) return;
+  TileMapTileArrayAlloc(map);
+  if (map->TileCountX < 1) TILEMAP_FATAL(SYSEXIT_FATAL, "TileMapActorListAlloc: TileCountX <= 0!\n");
+  if (map->TileCountY < 1) TILEMAP_FATAL(SYSEXIT_FATAL, "TileMapActorListAlloc: TileCountY <= 0!\n");
+  if (map->TileWidth < 1) TILEMAP_FATAL(SYSEXIT_FATAL, "TileMapActorListAlloc: TileWidth <= 0!\n");
+  if (map->TileHeight < 1) TILEMAP_FATAL(SYSEXIT_FATAL, "TileMapActorListAlloc: TileHeight <= 0!\n");
+  // The tree spans the allocated grid in map pixels, in the 32-bit sums the map has always used.
+  const i32 a = WrapAdd(map->TileOriginX, map->TileStartX);
+  const i32 b = WrapAdd(map->TileOriginY, map->TileStartY);
+  const i32 c = WrapSub(map->AllocCountX, a), d = WrapSub(map->AllocCountY, b);
+  Log(LOG_DEBUG, "TileMapActorListAlloc: Valid tile range is (%d..%d, %d..%d)\n", WrapSub(0, a), c,
+      WrapSub(0, b), d);
+  ActorListCreate(&map->tmActorList, WrapMul(WrapSub(0, a), map->TileWidth),
+                  WrapMul(WrapSub(0, b), map->TileHeight), WrapMul(c, map->TileWidth),
+                  WrapMul(d, map->TileHeight), map->ExpectActor ? 16 : 512);
+}
+
+void TileMapAddActor(TileMap *map, Actor *actor) {
+  if (map && actor) ActorListAdd(&map->tmActorList, actor);
 }
 
 i32 TileMapAddTile(TileMap *map, Res *tile) {
@@ -323,7 +358,7 @@ i32 TileMapTileRef(i32 id) {
 }
 
 i32 TileMapTileUnref(i32 id) {
-  if (IsAnimation(ResByID(id))) Log(LOG_ERROR, "Aragh, nobody has coded this yet, go bug somebody....\n");
+  TileMapTileRef(id);
   return -1;
 }
 
@@ -350,6 +385,11 @@ int TileMapGetMapWidth(Res *r, const char *, void *out) {
 int TileMapGetMapHeight(Res *r, const char *, void *out) {
   const TileMap *map = (const TileMap *)r;
   return PutInt(WrapMul(map->TileHeight, map->TileCountY), out);
+}
+
+int TileMapGetActorCount(Res *r, const char *, void *out) {
+  const ActorList &list = ((const TileMap *)r)->tmActorList;
+  return PutInt(list.alRoot ? list.alIndex.count : 0, out);
 }
 
 int TileMapGetTileCount(Res *r, const char *, void *out) {

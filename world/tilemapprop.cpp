@@ -9,6 +9,8 @@
 #include "core/system.h"
 #include "core/xfile.h"
 #include "res/propfile.h"
+#include "res/restype.h"
+#include "world/actor.h"
 #include "world/tilemap.h"
 
 #define SYNTAX_FATAL(...)        \
@@ -21,8 +23,13 @@
 
 namespace {
 
+// Space, tab, line feed, vertical tab, form feed and carriage return.
+inline bool IsBlank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
 int SkipSpaceFrom(XFile *file, int c) {
-  while (isspace(c)) c = ResPropReadChar(file);
+  while (IsBlank(c)) c = ResPropReadChar(file);
   return c;
 }
 
@@ -56,7 +63,7 @@ int ReadNumber(XFile *file, int c, i32 *out) {
   const bool negative = c == '-';
   if (negative) c = ResPropReadChar(file);
   u32 v = 0;
-  for (; isdigit(c); c = ResPropReadChar(file)) v = v * 10u + (u32)(c - '0');
+  for (; IsDigit(c); c = ResPropReadChar(file)) v = v * 10u + (u32)(c - '0');
   *out = (i32)(negative ? 0u - v : v);
   return c;
 }
@@ -143,7 +150,7 @@ int TileMapReadTileArrayProp(Res *r, const char *, XFile *file, u32) {
   i32 row = 0, col = 0;
   for (int64_t read = 0;; read++) {
     int c = SkipSpace(file);
-    if (!isdigit(c) && c != '-')
+    if (!IsDigit(c) && c != '-')
       SYNTAX_FATAL("TileMapReadTileArrayProp: %s:%d - [0-9,-] expected, got '%c'\n", AT(file), c);
     i32 n;
     c = ReadNumber(file, c, &n);
@@ -198,3 +205,37 @@ int TileMapWriteTileArrayProp(Res *r, const ResProp *, XFile *file) {
   XFilePrintf(file, "}");
   return 1;
 }
+
+int TileMapReadActorListProp(Res *r, const char *, XFile *file, u32 loadFlags) {
+  TileMap *map = (TileMap *)r;
+  if (!map) return 0;
+  TileMapActorListAlloc(map);
+  if (SkipSpace(file) != '{')
+    SYNTAX_FATAL("TileMapReadActorListProp: %s:%d - ActorList property must start with a '{'\n",
+                 AT(file));
+  for (;;) {
+    if (!ResPropReadResID(r, "TempActorID", file, loadFlags | RES_LOAD_EMBEDDED, NameOf(r)))
+      SYNTAX_FATAL("TileMapReadActorListProp: %s:%d - unable to read actor.\n", AT(file));
+    Res *actor = ResByID(map->TempActorID);
+    if (!actor) SYNTAX_FATAL("TileMapReadActorListProp: %s:%d - actor lost in space??\n", AT(file));
+    // Anything else in the list would be walked, drawn and moved as if it were an actor.
+    if (!ResTypeIsA(actor->rTypeID, ActorTypeID()))
+      SYNTAX_FATAL("TileMapReadActorListProp: %s:%d - %s is not an actor.\n", AT(file),
+                   NameOf(actor));
+    TileMapAddActor(map, (Actor *)actor);
+    int c = SkipSpace(file);
+    if (c == ',') continue;
+    if (c != '}')
+      SYNTAX_FATAL("TileMapReadActorListProp: %s:%d - unexpected character '%c' when ',' was "
+                   "expected.\n",
+                   AT(file), c);
+    c = SkipSpace(file);
+    if (c != ';')
+      SYNTAX_FATAL("TileMapReadActorListProp: %s:%d - unexpected character '%c' when ';' expected "
+                   "at end of ActorList.\n",
+                   AT(file), c);
+    return 1;
+  }
+}
+
+int TileMapWriteActorListProp(Res *, const ResProp *, XFile *) { return 0; }

@@ -5,8 +5,11 @@
 // and its line:
 //   TileSet   = { "tiles/grass.t", "tiles/water.pcx" };  names, "" standing for "
 //   TileArray = { 0, 1, -1, ... };  tile numbers row by row over the used range, -1 empty
-// A map's counts and sizes come before these values: the TileArray reader allocates
-// the grid, and its numbers must lie inside the tiles known when it is read.
+//   ActorList = { "actors/hero.ac";, Actor(guard) { MX = 5000; } };  resource values
+//               (a quoted name ends with its own ";"), embedded actors named after the map
+// A map's counts and sizes come before these values: the TileArray and ActorList
+// readers allocate the grid, and TileArray numbers must lie inside the tiles known
+// when it is read. Actors are never written: a saved map keeps only its tiles.
 #pragma once
 
 #include "core/common.h"
@@ -22,6 +25,10 @@ enum {
 // Read hooks, called after the "=": 1, or they stop the engine.
 int TileMapReadTileSetProp(Res *r, const char *name, XFile *file, u32 loadFlags);
 int TileMapReadTileArrayProp(Res *r, const char *name, XFile *file, u32 loadFlags);
+// Reads actors into the map's list; only actors are taken. 0 for a NULL map.
+int TileMapReadActorListProp(Res *r, const char *name, XFile *file, u32 loadFlags);
 // Write hooks: the value without its ";"; 1.
 int TileMapWriteTileSetProp(Res *r, const ResProp *prop, XFile *file);
 int TileMapWriteTileArrayProp(Res *r, const ResProp *prop, XFile *file);
+// Writes nothing and returns 0, so the writer leaves the entry out (with its warning).
+int TileMapWriteActorListProp(Res *r, const ResProp *prop, XFile *file);
