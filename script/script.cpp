@@ -20,6 +20,8 @@ struct Reader {
   int pending = -1;  // a character read ahead while folding
 
   int Raw() {
+    // A script is read a byte at a time: straight from the image when the file has one.
+    if (file->image) return file->position >= 0 && file->position < file->size ? file->image[file->position++] : -1;
     u8 c;
     return XFileRead(file, &c, 1, nullptr) == 1 ? c : -1;
   }
