@@ -15,6 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QuadTreeInit();
     started = true;
   }
+  if (FUZZ_FATAL_STOPPED()) {
+    FuzzResDropLogs();
+    return 0;
+  }
   std::string fault = quadtreemodel::RunBytes(data, size);
   FuzzResDropLogs();
   if (!fault.empty()) {

@@ -134,6 +134,7 @@ static Res *ByName(const char *nameIn, u32 loadFlags, int depth) {
     }
     char line[RES_NAME_MAX + 1];
     line[0] = 0;
+    XFileSkipBOM(xf);
     XFileGets(xf, line, sizeof line);
     XFileClose(&xf);
     line[strcspn(line, "\r\n")] = 0;
@@ -209,6 +210,7 @@ Res *ResCreateWithPropFileByTypeID(i32 typeID, u32 loadFlags, const char *name,
       Log(LOG_ERROR, "FnResCreateWithPropFile: Could not open propFile %s\n", propFile);
       SysExit(SYSEXIT_FATAL);
     }
+    XFileSkipBOM(xf);
     ResPropRead(r, xf, loadFlags);
     XFileClose(&xf);
   }

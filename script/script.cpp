@@ -108,6 +108,13 @@ int ScriptRead(Res *r, Res *owner, XFile *file) {
           NameOf(owner), SCRIPT_LABEL_MAX, label);
       continue;
     }
+    // Text between labels is read as part of the next label: "// note" before "@BOOT"
+    // makes "//note@BOOT", an entry that never runs. Labels without "@" are data.
+    if (n > 1 && memchr(label + 1, '@', n - 1))
+      Log(LOG_WARNING,
+          "ScriptRead: %s - label %s holds an \"@\" after its first character and never runs "
+          "(text between labels?)\n",
+          NameOf(owner), label);
     SSTR *name = SStrNew(label, (i32)n, 1);
     SSTR *value = SStrNew(body, (i32)len, 1);
     script->scSource = PropertyAdd(script->scSource, SStrAlloc(name), SStrAlloc(value));
