@@ -207,12 +207,12 @@ void BM_MallocFree(benchmark::State &state) {
 
 }  // namespace
 
-// Random-order inserts move half the array each time in both containers; at
-// 10^6 that is quadratic for both, so that size runs once.
+// Random-order inserts move half the array each time in both containers, which
+// is quadratic for both: 2 * 10^5 shows that growth (four times 10^5) and runs once.
 BENCHMARK_TEMPLATE(BM_IndexInsert, false)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_VectorInsert, false)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_IndexInsert, false)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_VectorInsert, false)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_IndexInsert, false)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_VectorInsert, false)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_IndexInsert, true)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_VectorInsert, true)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexFind)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

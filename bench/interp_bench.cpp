@@ -1,21 +1,19 @@
 // The interpreter against Lua 5.4 on the same three programs: an integer loop
-// of 10^7 iterations, 10^5 string concatenations and 10^5 built-in calls.
-// Q7 runs in-process (compiled once, only Interp timed); Lua runs as a child
-// process ("lua5.4"), timed in total minus the run of an empty program. Each Q7
-// benchmark reports the Lua time of its program (lua_ms) and the ratio (q7_per_lua).
+// of 10^7 iterations, 10^5 string concatenations and 10^5 built-in calls; the
+// integer loop also against LuaJIT's interpreter ("luajit -joff"). Q7 runs
+// in-process (compiled once, only Interp timed); Lua runs as a child process
+// that times the program itself. Each Q7 benchmark reports the Lua time of its
+// program (lua_ms, luajit_ms) and the ratios (q7_per_lua, q7_per_luajit).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench_lua.h"
 #include "core/mem.h"
 #include "core/xfile.h"
 #include "res/res.h"
@@ -23,8 +21,6 @@
 #include "script/compile.h"
 #include "script/interp.h"
 #include "script/sstr.h"
-
-extern char **environ;
 
 namespace {
 
@@ -51,10 +47,7 @@ void Start() {
   static bool started = [] {
     char dir[] = "/tmp/brume_interp_bench_XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0) abort();
-    FILE *f = fopen("q7.ini", "wb");
-    if (!f) abort();
-    fputs("codeMaxInstr=2000000000\n", f);
-    fclose(f);
+    benchlua::WriteFile("q7.ini", "codeMaxInstr=2000000000\n");
     SStrInit();
     ScratchInit();
     XFileInit();
@@ -64,101 +57,87 @@ void Start() {
   (void)started;
 }
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+benchlua::Program LuaOf(const Program &p) { return {"", p.lua, {}}; }
 
-// Seconds that "lua5.4 FILE" takes for the program text, as the shortest of five runs.
-double LuaRun(const std::string &text) {
-  static std::map<std::string, std::string> files;
-  std::string &file = files[text];
-  if (file.empty()) {
-    file = "prog" + std::to_string(files.size()) + ".lua";
-    FILE *f = fopen(file.c_str(), "wb");
-    if (!f) abort();
-    fputs(text.c_str(), f);
-    fclose(f);
-  }
-  double best = 1e9;
-  for (int k = 0; k < 5; k++) {
-    char lua[] = "lua5.4";
-    char *argv[] = {lua, &file[0], nullptr};
-    double t0 = Now();
-    pid_t pid;
-    if (posix_spawnp(&pid, "lua5.4", nullptr, nullptr, argv, environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double t = Now() - t0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    best = std::min(best, t);
-  }
-  return best;
-}
-
-// The program's own time in Lua: its run minus the start-up of an empty one.
-double LuaSeconds(const Program &p) {
-  static std::map<const Program *, double> cache;
-  auto it = cache.find(&p);
+// Seconds of one run of the program's Lua text under interpreter, kept per program.
+double LuaSeconds(const std::vector<std::string> &interpreter, const Program &p) {
+  static std::map<std::pair<std::string, const Program *>, double> cache;
+  auto key = std::make_pair(interpreter[0], &p);
+  auto it = cache.find(key);
   if (it != cache.end()) return it->second;
-  static double empty = LuaRun("");
-  double t = LuaRun(p.lua);
-  double own = t < 0 || empty < 0 ? -1 : std::max(t - empty, 1e-9);
-  cache[&p] = own;
-  return own;
+  return cache[key] = benchlua::SecondsPerRep(interpreter, LuaOf(p), 3);
 }
 
-void RunQ7(benchmark::State &state, const Program &p) {
+SSTR *Compiled(const Program &p) {
   Start();
   std::string source = p.q7;
   SSTR *block = nullptr;
   if (Compile(SStrNew(&source[0], (i32)source.size(), 1), &block, 0, nullptr) != 0) abort();
+  return block;
+}
+
+void RunBlock(SSTR *block, long reps) {
   static char name[] = "bench";
-  Res res = {1, nullptr, name, 0, 0, -1, 0};
-  for (auto _ : state) {
+  static Res res = {1, nullptr, name, 0, 0, -1, 0};
+  for (long k = 0; k < reps; k++) {
     i32 cmd = 0;
     if (Interp("@bench", block, &res, &cmd) != 0) abort();
     benchmark::DoNotOptimize(cmd);
   }
-  double q7 = 0;
+}
+
+void RunQ7(benchmark::State &state, const Program &p, bool luajit = false) {
+  SSTR *block = Compiled(p);
+  for (auto _ : state) RunBlock(block, 1);
   // The mean iteration time, measured again outside the framework for the ratio.
-  {
-    const int runs = 3;
-    double t0 = Now();
-    for (int k = 0; k < runs; k++) {
-      i32 cmd = 0;
-      Interp("@bench", block, &res, &cmd);
-    }
-    q7 = (Now() - t0) / runs;
-  }
-  double lua = LuaSeconds(p);
+  const int runs = 3;
+  double t0 = benchlua::Now();
+  RunBlock(block, runs);
+  double q7 = (benchlua::Now() - t0) / runs;
+  double lua = LuaSeconds({"lua5.4"}, p);
   state.counters["lua_ms"] = lua * 1000;
   state.counters["q7_per_lua"] = lua > 0 ? q7 / lua : -1;
+  if (luajit) {
+    double jit = LuaSeconds({"luajit", "-joff"}, p);
+    state.counters["luajit_ms"] = jit * 1000;
+    state.counters["q7_per_luajit"] = jit > 0 ? q7 / jit : -1;
+  }
 }
 
-void RunLua(benchmark::State &state, const Program &p) {
-  static double empty = -1;
-  if (empty < 0) empty = LuaRun("");
-  if (empty < 0) {
-    state.SkipWithError("lua5.4 did not run");
+void RunLua(benchmark::State &state, const Program &p, const std::vector<std::string> &interpreter) {
+  double t = LuaSeconds(interpreter, p);
+  if (t < 0) {
+    state.SkipWithError((interpreter[0] + " did not run").c_str());
     return;
   }
-  for (auto _ : state) state.SetIterationTime(std::max(LuaRun(p.lua) - empty, 1e-9));
+  for (auto _ : state) state.SetIterationTime(t);
 }
 
-void BM_Q7IntLoop(benchmark::State &state) { RunQ7(state, kIntLoop); }
-void BM_LuaIntLoop(benchmark::State &state) { RunLua(state, kIntLoop); }
+void BM_Q7IntLoop(benchmark::State &state) { RunQ7(state, kIntLoop, true); }
+void BM_LuaIntLoop(benchmark::State &state) { RunLua(state, kIntLoop, {"lua5.4"}); }
+void BM_LuaJitInterpreterIntLoop(benchmark::State &state) { RunLua(state, kIntLoop, {"luajit", "-joff"}); }
 void BM_Q7StrCat(benchmark::State &state) { RunQ7(state, kStrCat); }
-void BM_LuaStrCat(benchmark::State &state) { RunLua(state, kStrCat); }
+void BM_LuaStrCat(benchmark::State &state) { RunLua(state, kStrCat, {"lua5.4"}); }
 void BM_Q7BuiltinCalls(benchmark::State &state) { RunQ7(state, kCalls); }
-void BM_LuaBuiltinCalls(benchmark::State &state) { RunLua(state, kCalls); }
+void BM_LuaBuiltinCalls(benchmark::State &state) { RunLua(state, kCalls, {"lua5.4"}); }
 
 BENCHMARK(BM_Q7IntLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LuaIntLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_LuaIntLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_LuaJitInterpreterIntLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_Q7StrCat)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LuaStrCat)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_LuaStrCat)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_Q7BuiltinCalls)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LuaBuiltinCalls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_LuaBuiltinCalls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  if (benchlua::CountMode(argc, argv,
+                          {{"int_loop", [](long n) { RunBlock(Compiled(kIntLoop), n); }},
+                           {"builtin_calls", [](long n) { RunBlock(Compiled(kCalls), n); }}},
+                          {{"int_loop", LuaOf(kIntLoop)}, {"builtin_calls", LuaOf(kCalls)}}))
+    return 0;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench_lua.h"
 #include "res/res.h"
 #include "res/respool.h"
 #include "res/resprop.h"
@@ -87,10 +88,26 @@ void BM_UnorderedMapGetInt(benchmark::State &state) {
   }
 }
 
+void CountLookups(bool engine, long reps) {
+  std::unordered_map<std::string, Res *> map;
+  for (size_t k = 0; k < names.size(); k++) map[names[k]] = items[k];
+  size_t i = 0;
+  for (long k = 0; k < reps; k++) {
+    if (engine) benchmark::DoNotOptimize(ResByName(names[i].c_str(), RES_LOAD_FIND_ONLY));
+    else benchmark::DoNotOptimize(map.find(names[i].c_str()));
+    i = (i + 7919) % names.size();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   Setup();
+  if (benchlua::CountMode(argc, argv,
+                          {{"res_by_name", [](long n) { CountLookups(true, n); }},
+                           {"res_by_name_map", [](long n) { CountLookups(false, n); }}},
+                          {}))
+    return 0;
   benchmark::RegisterBenchmark("ResByName_10000", BM_ResByName);
   benchmark::RegisterBenchmark("unordered_map_find_10000", BM_UnorderedMapByName);
   benchmark::RegisterBenchmark("ResPropGetInt", BM_ResPropGetInt);

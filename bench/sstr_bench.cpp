@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench_lua.h"
 #include "script/sstr.h"
 
 namespace {
@@ -27,6 +28,32 @@ std::vector<std::string> Words(size_t count, size_t vocabulary) {
   words.reserve(count);
   for (size_t i = 0; i < count; i++) words.push_back(vocab[count == vocabulary ? i : rng() % vocabulary]);
   return words;
+}
+
+// One interning run of words into SStrNew, every string freed again; and the same with the set.
+void SStrRound(const std::vector<std::string> &words, std::vector<SSTR *> &made, bool release) {
+  SStrInit();
+  for (size_t i = 0; i < words.size(); i++)
+    made[i] = SStrNew(const_cast<char *>(words[i].data()), (i32)words[i].size(), 1);
+  benchmark::DoNotOptimize(made.data());
+  if (!release) return;
+  for (SSTR *s : made) SStrFree(s);
+  SStrUnInit();
+}
+
+void SetRound(const std::vector<std::string> &words) {
+  std::unordered_set<std::string> set;
+  for (const std::string &w : words) set.insert(w);
+  benchmark::DoNotOptimize(set.size());
+}
+
+void CountRounds(size_t count, size_t vocabulary, bool sstr, long reps) {
+  std::vector<std::string> words = Words(count, vocabulary);
+  std::vector<SSTR *> made(count);
+  for (long k = 0; k < reps; k++) {
+    if (sstr) SStrRound(words, made, true);
+    else SetRound(words);
+  }
 }
 
 void InternSStr(benchmark::State &state, size_t count, size_t vocabulary) {
@@ -69,4 +96,15 @@ BENCHMARK(BM_UnorderedSet_Vocabulary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SStrNew_Distinct)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnorderedSet_Distinct)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  if (benchlua::CountMode(argc, argv,
+                          {{"vocabulary", [](long n) { CountRounds(1000000, 10000, true, n); }},
+                           {"vocabulary_set", [](long n) { CountRounds(1000000, 10000, false, n); }},
+                           {"distinct", [](long n) { CountRounds(100000, 100000, true, n); }},
+                           {"distinct_set", [](long n) { CountRounds(100000, 100000, false, n); }}},
+                          {}))
+    return 0;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,14 +57,20 @@ const Archive &TheArchive() {
   zipClose(z, NULL);
   srand(7);
   for (int i = kMembers - 1; i > 0; i--) std::swap(a.names[i], a.names[rand() % (i + 1)]);
+  // The positions from one walk of the directory: locating each member by name
+  // would scan the directory once per member.
+  std::map<std::string, unz_file_pos> byName;
   unzFile h = unzOpen(a.path.c_str());
-  for (const std::string &name : a.names) {
+  for (int rc = unzGoToFirstFile(h); rc == UNZ_OK; rc = unzGoToNextFile(h)) {
+    char name[256];
+    unz_file_info info;
     unz_file_pos pos;
-    unzLocateFile(h, name.c_str(), 1);
+    unzGetCurrentFileInfo(h, &info, name, sizeof name, NULL, 0, NULL, 0);
     unzGetFilePos(h, &pos);
-    a.positions.push_back(pos);
+    byName[name] = pos;
   }
   unzClose(h);
+  for (const std::string &name : a.names) a.positions.push_back(byName.at(name));
   return a;
 }
 

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/str.h"
 #include "core/syscmds.h"
+#include "core/system.h"
 #include "core/xfile.h"
 
 i32 commandFromFile = 0;
@@ -31,7 +32,7 @@ int CompareNameToCommand(const void *key, const void *b) {
 // No call-stack dump and no SDL shutdown: the table is broken before anything runs.
 BRUME_NORETURN void ExitAtOnce(const char *message) {
   Log(LOG_ERROR, "%s", message);
-  exit(SYSEXIT_ABORT);
+  SysExitAtOnce(SYSEXIT_ABORT);
 }
 
 void ButtonDown(Command *command, const char *) {
@@ -120,6 +121,7 @@ void CommandParseFile(const char *fileName) {
     commandFromFile = wasFromFile;
     return;
   }
+  XFileSkipBOM(xf);
   commandFileDepth++;
   char line[COMMAND_LINE_BYTES];
   char rest[COMMAND_LINE_BYTES];

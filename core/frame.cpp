@@ -71,6 +71,12 @@ void FrameReadConsole(void) {
   if (n > 0) FrameConsoleInput(bytes, (int)n);
 }
 
+void FramePumpEvents(void) {
+  if (!InputSDLPumpEvents()) return;
+  Log(LOG_BOOT, "Quitting on SDL's quit event (window closed, SIGINT or SIGTERM)\n");
+  SystemQuit();
+}
+
 void SystemAnimate(void) {
   systemInfo.systemFrameCount++;
   if (systemHooks.sendTopLevel) systemHooks.sendTopLevel(GUI_EVENT_ANIMATE);

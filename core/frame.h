@@ -25,3 +25,6 @@ void SystemDraw(void);
 void FrameConsoleInput(const char *bytes, int n);
 // Reads standard input without waiting and feeds what arrived.
 void FrameReadConsole(void);
+// Pumps SDL's events; a quit event (the window closed, SIGINT, SIGTERM) ends the
+// engine as the "quit" command does, with the normal shutdown.
+void FramePumpEvents(void);

@@ -21,6 +21,10 @@ void LogOpenFailure(const char *path, const char *tail) {
 
 int IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// The length of a UTF-8 byte-order mark at the start of text (0 or 3): editors put one
+// there, and it would otherwise become part of the first key.
+size_t BomLength(const char *text) { return strncmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0; }
+
 // Finds the first non-comment line with key; -1 when the file cannot be opened,
 // 0 when no line has the key, 1 with its value.
 int FindValue(const char *path, const char *key, char *value) {
@@ -34,8 +38,8 @@ int FindValue(const char *path, const char *key, char *value) {
   char lineKey[INI_KEY_BYTES];
   int found = 0;
   // A line that ends the file without a line end is never examined.
-  while (fgets(line, sizeof line, f) && !feof(f)) {
-    INIParseLine(line, lineKey, value, INI_VALUE_BYTES);
+  for (bool first = true; fgets(line, sizeof line, f) && !feof(f); first = false) {
+    INIParseLine(line + (first ? BomLength(line) : 0), lineKey, value, INI_VALUE_BYTES);
     if (lineKey[0] == '#' || lineKey[0] == ';') continue;
     if (strcasecmp(lineKey, key) == 0) {
       found = 1;
@@ -83,9 +87,17 @@ i32 INIGetInt(const char *path, const char *key, i32 def) {
   char value[INI_VALUE_BYTES];
   if (FindValue(path, key, value) <= 0) return def;
   // strtol of the 32-bit engine: out-of-range values saturate.
-  long long v = strtoll(value, nullptr, 10);
+  char *end = nullptr;
+  long long v = strtoll(value, &end, 10);
   if (v > INT32_MAX) v = INT32_MAX;
   if (v < INT32_MIN) v = INT32_MIN;
+  // A word reads as 0 (codeMaxInstr=abc stops every script after one instruction):
+  // the value stays what the reader makes of it, but the cause is shown.
+  const char *rest = end;
+  while (IsBlank(*rest)) rest++;
+  if (end == value || *rest)
+    Log(LOG_WARNING, "INIGetInt: %s - %s=%s is not a number; it reads as %d\n", path, key, value,
+        (int)v);
   return (i32)v;
 }
 
@@ -131,7 +143,8 @@ void INISetString(const char *path, const char *key, const char *value) {
   char line[INI_LINE_BYTES];
   char lineKey[INI_KEY_BYTES];
   char lineValue[2];
-  for (size_t pos = 0; pos < text.size();) {
+  const size_t bom = BomLength(text.c_str());
+  for (size_t pos = bom; pos < text.size();) {
     size_t lf = text.find('\n', pos);
     size_t end = lf == std::string::npos ? text.size() : lf + 1;
     if (lf != std::string::npos && lf > pos && text[lf - 1] == '\r') crlf = true;
@@ -148,7 +161,7 @@ void INISetString(const char *path, const char *key, const char *value) {
 
   const char *lineEnd = crlf ? "\r\n" : "\n";
   std::string out = text.substr(0, matchStart);
-  if (!out.empty() && out.back() != '\n') out += lineEnd;
+  if (out.size() > bom && out.back() != '\n') out += lineEnd;
   out += '\t';
   out += key;
   out += " = ";

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "core/console.h"
+#include "core/str.h"
 #include "core/system.h"
 #include "script/sysvar.h"
 
@@ -27,6 +28,16 @@ LogChannel logChannels[6] = {
     {"warning", "wrn: ", "warning.log", 1, 1, LOG_WARNING},
     {"", "", "", 0, 1, LOG_END},
 };
+
+// A script failing inside a fan-out of events can log without end, and "error.log"
+// is kept across runs: past this many bytes in one run a file takes nothing more.
+const uint64_t kLogFileCapBytes = (uint64_t)LOG_FILE_CAP_BYTES;
+uint64_t logBytesThisRun[6];
+bool logCapped[6];
+
+// The last LOG_ERROR message that began a line, prefix included, so that a fatal stop
+// can repeat its reason where a game maker sees it.
+char logLastError[4096 + 8];
 
 int logInitDone = 0;
 // Set while LogInit runs, so a fatal stop inside it cannot start it again.
@@ -66,22 +77,56 @@ void LogInit(void) {
 
 void LogUnInit(void) { Log(LOG_BOOT, "LogUnInit: UnInitializing Logger\n"); }
 
+const char *LogLastError(void) { return logLastError; }
+
+namespace {
+
+// Writes text to the channel's file while it is under its cap; the message that would
+// cross the cap is replaced by one line saying that the rest is dropped.
+void WriteCapped(int level, FILE *f, const char *text) {
+  if (!f || logCapped[level]) return;
+  size_t n = strlen(text);
+  if (logBytesThisRun[level] + n > kLogFileCapBytes) {
+    logCapped[level] = true;
+    fprintf(f, "%sLog: %s reached %d MiB in this run; further messages are dropped\n",
+            logChannels[level].atLineStart ? "" : "\n", logChannels[level].fileName,
+            (int)(kLogFileCapBytes >> 20));
+    return;
+  }
+  fputs(text, f);
+  logBytesThisRun[level] += n;
+}
+
+void KeepLastError(int level, bool lineStart, const char *prefix, const char *text) {
+  if (level != LOG_ERROR) return;
+  if (lineStart) StrBoundedCopy(logLastError, prefix, sizeof logLastError);
+  size_t used = strlen(logLastError);
+  StrBoundedCopy(logLastError + used, text, sizeof logLastError - used);
+}
+
+}  // namespace
+
 void Log(int level, const char *format, ...) {
   if (level < 0 || level > LOG_END || !format) return;
   if (!logInitDone) LogInit();
   LogChannel *ch = &logChannels[level];
-  FILE *f = ch->fileName[0] ? fopen(ch->fileName, "a+b") : nullptr;
-  if (ch->atLineStart) {
-    if (ch->toConsole) ConsolePrintf("%s", ch->prefix);
-    if (f) fputs(ch->prefix, f);
-  }
+  FILE *f = ch->fileName[0] && !logCapped[level] ? fopen(ch->fileName, "a+b") : nullptr;
   char buffer[4096];
   va_list args;
   va_start(args, format);
   vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  if (ch->toConsole) ConsolePrintf("%s", buffer);
-  if (f) fputs(buffer, f);
+  if (ch->toConsole) {
+    if (ch->atLineStart) ConsolePrintf("%s", ch->prefix);
+    ConsolePrintf("%s", buffer);
+  }
+  KeepLastError(level, ch->atLineStart != 0, ch->prefix, buffer);
+  if (f) {
+    // Prefix and text are counted as one piece, so the cap never splits them.
+    char line[sizeof ch->prefix + sizeof buffer];
+    snprintf(line, sizeof line, "%s%s", ch->atLineStart ? ch->prefix : "", buffer);
+    WriteCapped(level, f, line);
+  }
   size_t n = strlen(buffer);
   ch->atLineStart = (n > 0 && buffer[n - 1] == '\n') ? 1 : 0;
   if (f) fclose(f);

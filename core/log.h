@@ -13,9 +13,15 @@ enum {
   LOG_END = 5,      // end row of the channel table: writes nothing
 };
 
+enum {
+  LOG_FILE_CAP_BYTES = 64 << 20,  // bytes one log file takes in one run; the rest is dropped
+};
+
 // Starts the log once: deletes every channel's file except "error.log".
 void LogInit(void);
 // Logs "LogUnInit: UnInitializing Logger"; no file stays open between calls.
 void LogUnInit(void);
+// The last LOG_ERROR message that began a line, with its prefix ("" before any).
+const char *LogLastError(void);
 // Formats one message (cut to 4095 bytes) to the channel of level; bad levels are ignored.
 void Log(int level, const char *format, ...) BRUME_PRINTF(2, 3);

@@ -1,5 +1,3 @@
-#include <SDL.h>
-
 #include "core/frame.h"
 #include "core/system.h"
 
@@ -8,7 +6,7 @@ int main(int, char **) {
   SystemInit();
   while (systemRunning) {
     FrameReadConsole();
-    SDL_PumpEvents();
+    FramePumpEvents();
     SystemIdle();
   }
   SystemUnInit();

@@ -1,6 +1,7 @@
 #include "core/platform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -182,6 +183,9 @@ void AudioSDLSetVolume(void) {}
 // ---- Display ----
 
 static SDL_Surface *screen;
+// Set once the window system destroyed the window: SDL would still draw to it and
+// unmap it at its shutdown, and Xlib ends the process on the error that follows.
+static int windowDestroyed;
 static VideoSDLDisplay display;
 static int haveDisplay;
 
@@ -192,7 +196,7 @@ static int ScreenMustLock(void) {
 void VideoSDLInit(void) {
   if (SDL_Init(SDL_INIT_VIDEO) < 0) {
     Log(LOG_ERROR, "Couldn't initialize SDL Video: %s\n", SDL_GetError());
-    exit(SYSEXIT_ABORT);
+    SysExitAtOnce(SYSEXIT_ABORT);
   }
   memset(&display, 0, sizeof display);
   haveDisplay = 0;
@@ -203,7 +207,11 @@ void VideoSDLUnInit(void) {
   Log(LOG_BOOT, "VideoSDLUnInit: UnInitializing\n");
   screen = NULL;
   haveDisplay = 0;
-  SDL_Quit();
+  VideoSDLQuit();
+}
+
+void VideoSDLQuit(void) {
+  if (!windowDestroyed) SDL_Quit();
 }
 
 const VideoSDLDisplay *VideoSDLSetMode(i32 width, i32 height, i32 bytesPerPixel, i32 fullscreen) {
@@ -233,7 +241,7 @@ const VideoSDLDisplay *VideoSDLSetMode(i32 width, i32 height, i32 bytesPerPixel,
 const VideoSDLDisplay *VideoSDLGetPrimary(void) { return haveDisplay ? &display : NULL; }
 
 void VideoSDLFlip(void) {
-  if (!screen) return;
+  if (!screen || windowDestroyed) return;
   SDL_Flip(screen);
   screen = SDL_GetVideoSurface();
 }
@@ -347,6 +355,36 @@ void InputSDLShowCursor(i32 show) {
 
 void InputSDLWarpMouse(i32 x, i32 y) {
   SDL_WarpMouse((Uint16)(x < 0 ? 0 : x > 65535 ? 65535 : x), (Uint16)(y < 0 ? 0 : y > 65535 ? 65535 : y));
+}
+
+static int WindowDestroyed(const SDL_SysWMmsg *msg) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  return msg && msg->subsystem == SDL_SYSWM_X11 && msg->event.xevent.type == DestroyNotify;
+#else
+  (void)msg;
+  return 0;
+#endif
+}
+
+int InputSDLPumpEvents(void) {
+  // Input is read as state (SDL_GetKeyState, SDL_GetMouseState), which pumping keeps
+  // current; the queue is emptied all the same, or it would fill up with key and
+  // motion events and SDL would drop the quit event that arrives after them.
+  // SDL 1.2 makes a quit event of the close button but ignores the window's
+  // destruction; that comes through as a window-system event.
+  if (SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY) != SDL_ENABLE) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  SDL_PumpEvents();
+  int quit = 0;
+  SDL_Event events[64];
+  int n;
+  while ((n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_ALLEVENTS)) > 0) {
+    for (int i = 0; i < n; i++) {
+      if (events[i].type == SDL_QUIT) quit = 1;
+      if (events[i].type == SDL_SYSWMEVENT && WindowDestroyed(events[i].syswm.msg))
+        quit = windowDestroyed = 1;
+    }
+  }
+  return quit;
 }
 
 int InputSDLGetJoystick1(void *) { return 1; }

@@ -79,6 +79,9 @@ struct VideoSDLDisplay {
 void VideoSDLInit(void);
 // Shuts SDL down.
 void VideoSDLUnInit(void);
+// SDL_Quit, skipped once the window was destroyed: SDL would unmap the window that is
+// gone and Xlib would end the process on the error; the process ends anyway.
+void VideoSDLQuit(void);
 // Sets the display mode with page flipping (or its software emulation); fatal on failure.
 const VideoSDLDisplay *VideoSDLSetMode(i32 width, i32 height, i32 bytesPerPixel, i32 fullscreen);
 // The current display description, NULL before a mode is set.
@@ -111,6 +114,9 @@ void InputSDLGetMouse(u32 *buttons, i32 *x, i32 *y);
 void InputSDLShowCursor(i32 show);
 // Moves the pointer.
 void InputSDLWarpMouse(i32 x, i32 y);
+// Pumps SDL's events and empties its queue; nonzero when a quit was asked (the window's
+// close button, a destroyed window, SIGINT or SIGTERM, which SDL turns into its quit event).
+int InputSDLPumpEvents(void);
 // Joystick reads: succeed (1) and deliver nothing; SDL's joystick subsystem is never started.
 int InputSDLGetJoystick1(void *state);
 int InputSDLGetJoystick2(void *state);

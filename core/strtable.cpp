@@ -145,6 +145,7 @@ i32 StrTableRead(const char *fileName) {
         XFileStatusText(status));
     SysExit(SYSEXIT_FATAL);
   }
+  XFileSkipBOM(xf);
   char line[STRTABLE_LINE_BYTES];
   XFileGets(xf, line, sizeof line);
   long page = 0;

@@ -55,6 +55,24 @@ struct EndianCheck {
   }
 } endianInit;
 
+// The log files may be unwritable (a read-only directory, a full disk): standard
+// error is where the reason of a fatal stop is sure to be seen.
+void EchoFatal(const char *reason, const char *exitLine) {
+  size_t n = strlen(reason);
+  if (n) fprintf(stderr, "%s%s", reason, reason[n - 1] == '\n' ? "" : "\n");
+  fputs(exitLine, stderr);
+  fflush(stderr);
+}
+
+// Logs the exit line and repeats it on standard error after the stop's reason, the
+// last error message logged before it.
+void LogExitLine(int code) {
+  char reason[4200];
+  StrBoundedCopy(reason, LogLastError(), sizeof reason);
+  Log(LOG_ERROR, "SysSDLExit: Exiting with error level %d\n", code);
+  EchoFatal(reason, LogLastError());
+}
+
 int SplitSeconds(u32 ms, int *millis) {
   *millis = (int)(ms % 1000);
   return (int)(ms / 1000);
@@ -63,6 +81,24 @@ int SplitSeconds(u32 ms, int *millis) {
 int FramerateNow() {
   int rate = CVarGetInt(cvarFramerate);
   return rate < 1 ? 1 : rate;
+}
+
+// A rate of a few hertz makes one 512-sample callback last minutes, and SDL's shutdown
+// waits for it; the mixer keeps rates in 16 bits, so 65536 would become 0 and divide
+// by zero on the audio thread. A negative channel count would read past the channel
+// slots; 0 means no sound.
+void CheckAudioSettings() {
+  const int frequency = CVarGetInt(cvarAudioFrequency);
+  if (frequency < AUDIO_FREQUENCY_MIN || frequency > AUDIO_FREQUENCY_MAX) {
+    Log(LOG_WARNING, "SystemInit: audio_frequency %d is outside %d..%d; using %d\n", frequency,
+        AUDIO_FREQUENCY_MIN, AUDIO_FREQUENCY_MAX, AUDIO_FREQUENCY_DEFAULT);
+    CVarSetInt(cvarAudioFrequency, AUDIO_FREQUENCY_DEFAULT);
+  }
+  const int channels = CVarGetInt(cvarAudioChannelNum);
+  if (channels < 0) {
+    Log(LOG_WARNING, "SystemInit: audio_channelnum %d is negative; using 0\n", channels);
+    CVarSetInt(cvarAudioChannelNum, 0);
+  }
 }
 
 }  // namespace
@@ -94,12 +130,21 @@ void SysGetOSInfo(void) {
 
 void SysSleepMs(int ms) { usleep((useconds_t)ms * 1000); }
 
+void SysExitAtOnce(int code) {
+  char exitLine[64];
+  snprintf(exitLine, sizeof exitLine, "err: Exiting with error level %d\n", code);
+  EchoFatal(LogLastError(), exitLine);
+  HOOK(exitAtOnce, code);
+  fflush(stdout);
+  exit(code);
+}
+
 void SysSDLInit(void) {
   printf("Initing SDL\n");
   fflush(stdout);
   if (SDL_Init(SDL_INIT_EVERYTHING & ~SDL_INIT_JOYSTICK) < 0) {
     Log(LOG_ERROR, "Couldn't initialize SDL Video: %s\n", SDL_GetError());
-    exit(SYSEXIT_ABORT);
+    SysExitAtOnce(SYSEXIT_ABORT);
   }
 }
 
@@ -109,10 +154,13 @@ void SysExit(int code) {
   // On the audio thread SDL's shutdown would wait for the very callback that
   // runs it, while the engine thread goes on: end the process here and now.
   if (AudioSDLInCallback()) {
-    Log(LOG_ERROR, "SysSDLExit: Exiting with error level %d\n", code);
+    LogExitLine(code);
     _exit(code);
   }
-  if (sysExitRunning) _exit(code);
+  if (sysExitRunning) {
+    EchoFatal(LogLastError(), "");
+    _exit(code);
+  }
   sysExitRunning = 1;
   HOOK(interpDumpCallstack);
   SysSDLExit(code);
@@ -121,9 +169,9 @@ void SysExit(int code) {
 void SysExitRearm(void) { sysExitRunning = 0; }
 
 void SysSDLExit(int code) {
-  Log(LOG_ERROR, "SysSDLExit: Exiting with error level %d\n", code);
+  LogExitLine(code);
   fflush(stdout);
-  SDL_Quit();
+  VideoSDLQuit();
   exit(code);
 }
 
@@ -208,9 +256,11 @@ void SystemInit(void) {
   HOOK(codeInit);
   HOOK(pushGuiInputHandler);
 
-  cvarAudioFrequency = CVarCreateInt("audio_frequency", 22050, CVAR_FLAG_ARCHIVE);
+  cvarAudioFrequency =
+      CVarCreateInt("audio_frequency", AUDIO_FREQUENCY_DEFAULT, CVAR_FLAG_ARCHIVE);
   cvarAudioChannelNum = CVarCreateInt("audio_channelnum", 8, CVAR_FLAG_ARCHIVE);
   cvarAudioSampleSize = CVarCreateInt("audio_samplesize", 2, CVAR_FLAG_ARCHIVE);
+  CheckAudioSettings();
   HOOK(audioSetPrimary, CVarGetInt(cvarAudioFrequency), CVarGetInt(cvarAudioSampleSize),
        CVarGetInt(cvarAudioChannelNum), 0);
 

@@ -4,6 +4,12 @@
 
 #include "core/common.h"
 
+enum {
+  AUDIO_FREQUENCY_DEFAULT = 22050,  // "audio_frequency" when unset or out of range
+  AUDIO_FREQUENCY_MIN = 4000,       // the rates start-up opens the device with
+  AUDIO_FREQUENCY_MAX = 48000,
+};
+
 struct SystemInfo {
   i32 systemBootScriptID;
   i32 systemDesktopBits;
@@ -90,6 +96,9 @@ struct SystemHooks {
   void (*videoClearNextFrame)(int clearAll);
   void (*videoResetClip)(void);
   void (*interpDumpCallstack)(void);
+  // Called by the stops that end at once, just before the process exits (a harness
+  // may leave by a jump instead).
+  void (*exitAtOnce)(int code);
 };
 extern SystemHooks systemHooks;
 
@@ -104,7 +113,11 @@ BRUME_NORETURN void SysExit(int code);
 // Re-arms SysExit after a harness left it by jumping out of its first hook, so the
 // next fatal stop runs the hook again instead of ending the process at once.
 void SysExitRearm(void);
-// Logs the exit line, shuts SDL down and exits the process with code.
+// The fatal paths that end at once (no call-stack dump, no SDL shutdown): repeats the
+// last error message and the exit code on standard error, then exits with code.
+BRUME_NORETURN void SysExitAtOnce(int code);
+// Logs the exit line, shuts SDL down and exits the process with code; the reason (the
+// last error message) and the exit line go to standard error too.
 BRUME_NORETURN void SysSDLExit(int code);
 // Clears systemRunning.
 void SysSDLQuit(void);

@@ -60,6 +60,13 @@ void DirFindClose(DirFind *find) {
   find->handle = NULL;
 }
 
+bool DirIsRegularFile(DirFind *find) {
+  char full[XFILE_PATH_SIZE + 256];
+  PathJoin(full, sizeof full, find->path, find->name);
+  struct stat st;
+  return stat(full, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool DirIsDirectory(DirFind *find) {
   char full[XFILE_PATH_SIZE + 256];
   PathJoin(full, sizeof full, find->path, find->name);

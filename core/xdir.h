@@ -31,6 +31,8 @@ bool DirFindNext(DirFind *find, char *nameOut, i32 nameSize, u32 *mtime, u32 *si
 void DirFindClose(DirFind *find);
 // True when the entry last read is a directory.
 bool DirIsDirectory(DirFind *find);
+// True when the entry last read is a regular file (or a link to one).
+bool DirIsRegularFile(DirFind *find);
 
 // Lower-cased character compare; NULL on either side gives 0.
 int XDirCompareNames(const void *a, const void *b);

@@ -402,6 +402,18 @@ XFileStatus XFileWriteQuoted(XFile *xf, const char *text) {
   return XFILE_STATUS_OK;
 }
 
+void XFileSkipBOM(XFile *xf) {
+  static const u8 bom[3] = {0xEF, 0xBB, 0xBF};
+  if (!xf) return;
+  if (xf->image) {
+    if (xf->position == 0 && xf->size >= 3 && memcmp(xf->image, bom, 3) == 0) xf->position = 3;
+  } else if (xf->file && ftell(xf->file) == 0) {
+    u8 head[3];
+    size_t n = fread(head, 1, 3, xf->file);
+    if (n != 3 || memcmp(head, bom, 3) != 0) fseek(xf->file, 0, SEEK_SET);
+  }
+}
+
 void XFileGets(XFile *xf, char *buffer, i32 capacity) {
   if (!buffer || capacity < 1) return;
   i32 n = 0, max = capacity - 1;

@@ -107,6 +107,9 @@ XFileStatus XFileWrite(XFile *xf, void *buffer, i32 count, const XFileSwapField 
 XFileStatus XFilePrintf(XFile *xf, const char *format, ...) BRUME_PRINTF(2, 3);
 // Writes text between double quotes with every inner double quote doubled.
 XFileStatus XFileWriteQuoted(XFile *xf, const char *text);
+// Steps over a UTF-8 byte-order mark at the start of a text file, which editors put
+// there and which would otherwise become part of the first line.
+void XFileSkipBOM(XFile *xf);
 // Reads one line (CR, LF, CR LF and LF CR end it, stored as one LF); empty at the end of the file.
 void XFileGets(XFile *xf, char *buffer, i32 capacity);
 // Moves the read position (whence 0 start, 1 current, 2 back from the end); clamps with BADSEEK.

@@ -291,6 +291,8 @@ void XZipAddPath(const char *path) {
   while (DirFindNext(&find, name, sizeof name, NULL, NULL)) {
     if (!name[0] || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
     if (!StrEndsWithNoCase(name, ".zip") && !StrEndsWithNoCase(name, ".pk3")) continue;
+    // A directory named like an archive is a directory: only files are mounted.
+    if (!DirIsRegularFile(&find)) continue;
     size_t n = strlen(name) + 1;
     char *copy = (char *)MemAlloc(n);
     memcpy(copy, name, n);

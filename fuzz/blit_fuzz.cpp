@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_fatal.h"
 #include "fuzz_image.h"
 #include "media/blit.h"
 
@@ -45,6 +46,9 @@ void CheckStream(const std::vector<u8> &rle, const std::vector<u8> &px, i32 w, i
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool installed = FuzzFatalInstall();
+  (void)installed;
+  if (FUZZ_FATAL_STOPPED()) return 0;
   Input in = {data, data + size};
   int bpp = 1 + (in.Byte() & 1);
   fuzzimage::UseDisplay(bpp);

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_fatal.h"
 #include "fuzz_image.h"
 #include "media/bmp.h"
 
@@ -9,8 +10,9 @@ namespace {
 
 u32 Le32(const uint8_t *p) { return (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24; }
 
-// A delta escape is a fatal stop by design, which would end the fuzzer: walk the
-// pairs the way the decoder consumes them and leave such files out.
+// A delta escape is a fatal stop by design; it returns to the target past the
+// surface's destructor, so every such file would leak a surface. Walk the pairs the
+// way the decoder consumes them and leave such files out.
 bool DecoderMeetsDelta(const uint8_t *data, size_t size, i32 w, i32 h) {
   u32 colours = Le32(data + 46);
   int64_t entries = colours == 0 ? 256 : colours;
@@ -39,6 +41,9 @@ bool DecoderMeetsDelta(const uint8_t *data, size_t size, i32 w, i32 h) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool installed = FuzzFatalInstall();
+  (void)installed;
+  if (FUZZ_FATAL_STOPPED()) return 0;
   fuzzimage::UseDisplay(size & 1 ? 1 : 2);
   i32 w, h, rw, rh;
   u32 flags;

@@ -4,6 +4,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "fuzz_fatal.h"
+
 #include "core/bind.h"
 #include "core/command.h"
 #include "core/console.h"
@@ -75,6 +77,12 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool installed = FuzzFatalInstall();
+  (void)installed;
+  if (FUZZ_FATAL_STOPPED()) {
+    XFileCloseAll();
+    return 0;
+  }
   FILE *f = fopen(cfg.c_str(), "wb");
   if (!f) return 0;
   fwrite(data, 1, size, f);

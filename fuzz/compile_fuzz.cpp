@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_fatal.h"
 #include "script/compile.h"
 #include "script/sstr.h"
 #include "script/sysvar.h"
@@ -29,6 +30,9 @@ void Start() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool installed = FuzzFatalInstall();
+  (void)installed;
+  if (FUZZ_FATAL_STOPPED()) return 0;
   static bool started = (Start(), true);
   static unsigned runs = 0;
   (void)started;

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   (void)started;
   FuzzResReset();
   FuzzResPut("in.csv", data, size);
-  if (setjmp(FuzzResJump())) return 0;
+  if (FUZZ_FATAL_STOPPED()) return 0;
   CSV *csv = (CSV *)ResByName("in.csv", RES_LOAD_MAY_FAIL);
   if (!csv) return 0;
   if (csv->csvColumns > 0 && csv->csvRows * csv->csvColumns != csv->csvCells.count) abort();

@@ -1,14 +1,15 @@
 // A resource manager in a scratch directory for fuzz targets, with fatal stops
-// turned into a jump back to the target so one input's broken file does not end
-// the run.
+// turned into a return to the target (fuzz_fatal.h) so one input's broken file does
+// not end the run.
 #pragma once
 
 #include <dirent.h>
 
-#include <csetjmp>
 #include <initializer_list>
 #include <cstdlib>
 #include <unistd.h>
+
+#include "fuzz_fatal.h"
 
 #include "core/mem.h"
 #include "core/strtable.h"
@@ -20,15 +21,8 @@
 #include "res/respool.h"
 #include "res/restype.h"
 
-inline std::jmp_buf &FuzzResJump() {
-  static std::jmp_buf env;
-  return env;
-}
-
-inline void FuzzResFatal() {
-  SysExitRearm();
-  std::longjmp(FuzzResJump(), 1);
-}
+// The jump that FUZZ_FATAL_STOPPED sets, under the name targets in flight still use.
+inline std::jmp_buf &FuzzResJump() { return FuzzFatalJump(); }
 
 // The log files of the last inputs; they would fill the scratch directory.
 inline void FuzzResDropLogs() {
@@ -62,7 +56,7 @@ inline void FuzzResStart(const char *tag) {
   XFileInit();
   ResTypeInit();
   ResInit(8 << 20);
-  systemHooks.interpDumpCallstack = FuzzResFatal;
+  FuzzFatalInstall();
 }
 
 // Writes the input as a file of the working directory.

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   guiRoot = guiHover = guiActiveLayer = guiLoadingParent = -1;
   guiMouseCaptured = guiMouseReleasePending = 0;
   FuzzResPut("in.gl.p", data, size);
-  if (setjmp(FuzzResJump())) return 0;
+  if (FUZZ_FATAL_STOPPED()) return 0;
   Gui *layer = (Gui *)ResByName("in.gl", 0);
   if (!layer) return 0;
   const std::string shape = Shape(layer, 0);

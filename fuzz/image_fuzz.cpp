@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   UseDisplay(bpp);
   FuzzResPut(bpp == 1 ? "in.im2" : "in.im1", data, size);
   unlink(bpp == 1 ? "in.im1" : "in.im2");
-  if (setjmp(FuzzResJump())) return 0;
+  if (FUZZ_FATAL_STOPPED()) return 0;
   Image *image = (Image *)ResByName("in.pcx", RES_LOAD_MAY_FAIL);
   if (!image || !image->Surface) return 0;
   const i32 w = image->Width < 48 ? image->Width : 48, h = image->Height < 48 ? image->Height : 48;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_fatal.h"
 #include "core/index.h"
 
 namespace {
@@ -39,6 +40,9 @@ void CheckSorted(const Index &index, std::vector<Item> &items) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool installed = FuzzFatalInstall();
+  (void)installed;
+  if (FUZZ_FATAL_STOPPED()) return 0;
   if (size < 1) return 0;
   u32 flags = data[0] & (INDEX_FLAG_DUPLICATES | INDEX_FLAG_KEEPORDER | INDEX_FLAG_RETURNEXISTING);
   std::vector<Item> items(64);

@@ -4,9 +4,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "fuzz_fatal.h"
 #include "core/ini.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool installed = FuzzFatalInstall();
+  (void)installed;
+  if (FUZZ_FATAL_STOPPED()) return 0;
   // Memory-backed when possible: every rewrite syncs its file.
   static std::string path;
   if (path.empty()) {

@@ -3,10 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_fatal.h"
 #include "fuzz_image.h"
 #include "media/pcx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool installed = FuzzFatalInstall();
+  (void)installed;
+  if (FUZZ_FATAL_STOPPED()) return 0;
   fuzzimage::UseDisplay(size & 1 ? 1 : 2);
   i32 w, h, rw, rh;
   u32 flags;

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     StrTableCreateSelect("fuzz");
   }
   FuzzResPut("in.p", data, size);
-  if (setjmp(FuzzResJump())) return 0;
+  if (FUZZ_FATAL_STOPPED()) return 0;
   Fz *a = (Fz *)ResCreateWithPropFileByTypeID(fzType, 0, "a", NULL);
   a->res.rFlags |= RES_FLAG_SCRIPT_CREATED;
   // An empty file cannot be opened, and then nothing is read.

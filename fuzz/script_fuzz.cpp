@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz_fatal.h"
+
 #include "core/mem.h"
 #include "core/xfile.h"
 #include "res/res.h"
@@ -73,6 +75,15 @@ bool Complete(const uint8_t *d, size_t n) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool started = (Start(), true);
   (void)started;
+  static bool installed = FuzzFatalInstall();
+  (void)installed;
+  if (FUZZ_FATAL_STOPPED()) {
+    XFileCloseAll();
+    ScriptFree(&script.res);
+    table[1] = nullptr;
+    Cleanup();
+    return 0;
+  }
   // Line-end folding only shortens bodies, so the raw scan is a safe bound.
   if (!Complete(data, size)) return 0;
   FILE *f = fopen(name, "wb");

@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_fatal.h"
 #include "script/property.h"
 #include "script/sstr.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool installed = FuzzFatalInstall();
+  (void)installed;
+  if (FUZZ_FATAL_STOPPED()) return 0;
   static bool started = false;
   if (!started) {
     SStrInit();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_fatal.h"
 #include "core/str.h"
 
 namespace {
@@ -20,6 +21,9 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool installed = FuzzFatalInstall();
+  (void)installed;
+  if (FUZZ_FATAL_STOPPED()) return 0;
   if (size < 1) return 0;
   size_t outSize = data[0] % 140;
   std::string text((const char *)data + 1, size - 1);

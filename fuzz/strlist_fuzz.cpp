@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   (void)started;
   FuzzResReset();
   FuzzResPut("in.p", data, size);
-  if (setjmp(FuzzResJump())) return 0;
+  if (FUZZ_FATAL_STOPPED()) return 0;
   if (ResLoadAs("StrList", "a", "in.p") != 1) return 0;
   StrList *a = (StrList *)ResByName("a", RES_LOAD_FIND_ONLY);
   if (!a || !ResTypeIsA(a->res.rTypeID, StrListTypeID())) return 0;

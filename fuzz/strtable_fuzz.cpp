@@ -8,13 +8,34 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_fatal.h"
+
 #include "core/mem.h"
 #include "core/strtable.h"
 #include "core/system.h"
 #include "core/xfile.h"
 #include "core/xzip.h"
 
+namespace {
+
+// Stops the modules, removes what the run left and goes back home.
+void Finish(int home) {
+  XFileUnInit();
+  StrTableUnInit();
+  Str256UnInit();
+  ScratchUnInit();
+  const char *files[] = {"table.txt", "written.txt", "strtable_auto.cpp", "boot.log", "error.log",
+                         "debug.log", "warning.log", "q7snoop.log"};
+  for (const char *name : files) unlink(name);
+  if (fchdir(home) != 0) abort();
+  close(home);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool installed = FuzzFatalInstall();
+  (void)installed;
   if (size == 0) return 0;  // an empty file is no file to the reader: that stop is by design
   // The engine works in its working directory; libFuzzer's own paths are relative to the
   // one it started in, so the run goes there and comes back.
@@ -26,6 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   int home = open(".", O_RDONLY);
   if (home < 0 || chdir(dir.c_str()) != 0) abort();
+  if (FUZZ_FATAL_STOPPED()) {
+    Finish(home);
+    return 0;
+  }
   FILE *f = fopen("table.txt", "wb");
   if (!f) abort();
   fwrite(data, 1, size, f);
@@ -45,16 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     StrTableCreateSelect("again");
     StrTableRead("written.txt");
   }
-  {
-    XFileUnInit();
-    StrTableUnInit();
-    Str256UnInit();
-    ScratchUnInit();
-  }
-  const char *files[] = {"table.txt", "written.txt", "strtable_auto.cpp", "boot.log", "error.log",
-                         "debug.log", "warning.log", "q7snoop.log"};
-  for (const char *name : files) unlink(name);
-  if (fchdir(home) != 0) abort();
-  close(home);
+  Finish(home);
   return 0;
 }

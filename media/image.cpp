@@ -226,9 +226,15 @@ void UpdateGhostDir(Image *image) {
     XFileClose(&src);
   }
 
+  // The listing only spares later runs a look at the source: a full disk or a read-only
+  // directory leaves it as it was, and the engine goes on.
   XFile *out = NULL;
   XFileStatus status = OpenReplacement(&out, listing);
-  if (status != XFILE_STATUS_OK) Fatal("ImageLoadedProc: Writing ghost dir %s - XFile error %s", source, XFileStatusText(status));
+  if (status != XFILE_STATUS_OK) {
+    Log(LOG_ERROR, "ImageLoadedProc: Writing ghost dir %s - XFile error %s\n", source,
+        XFileStatusText(status));
+    return;
+  }
   bool ok = true;
   for (i32 i = 0; i < im1BAlloc.dataIndex.count; i++) {
     char line[IMAGE_GHOST_LINE_BYTES];
@@ -236,8 +242,8 @@ void UpdateGhostDir(Image *image) {
     if (XFilePrintf(out, "%s\n", line) != XFILE_STATUS_OK) ok = false;
   }
   if (!CloseReplacement(&out, ok))
-    Fatal("ImageLoadedProc: Writing ghost dir %s - XFile error %s", source,
-          XFileStatusText(XFILE_STATUS_WRITEERROR));
+    Log(LOG_ERROR, "ImageLoadedProc: Writing ghost dir %s - XFile error %s\n", source,
+        XFileStatusText(XFILE_STATUS_WRITEERROR));
 }
 
 void MakeCollisionMask(Image *image) {
@@ -625,9 +631,14 @@ i32 ImageIM1Write(const char *path, Image *image) {
                (int64_t)image->Width * bpp > s->vsPitch))
     return 0;
   Log(LOG_BOOT, "ImageIM1Write: Writing %s\n", path);
+  // The image is in memory already: a cache that cannot be written (a full disk, a
+  // read-only directory) is logged and the image goes on without it.
   XFile *out = NULL;
   XFileStatus status = OpenReplacement(&out, path);
-  if (status != XFILE_STATUS_OK) Fatal("ImageIM1Write: %s - XFile error %s", path, XFileStatusText(status));
+  if (status != XFILE_STATUS_OK) {
+    Log(LOG_ERROR, "ImageIM1Write: %s - XFile error %s\n", path, XFileStatusText(status));
+    return 0;
+  }
   const u8 *pixels = (const u8 *)VideoLock(s);
   const i32 row = image->Width * bpp;
   const u32 dataSize = rle ? (u32)s->vsDataSize : (u32)((int64_t)image->Height * row);
@@ -668,7 +679,10 @@ i32 ImageIM1Write(const char *path, Image *image) {
   }
   ok = ok && XFileWrite(out, tail, sizeof tail, NULL) == XFILE_STATUS_OK;
   if (pixels) VideoUnlock(s);
-  if (!CloseReplacement(&out, ok))
-    Fatal("ImageIM1Write: %s - XFile error %s", path, XFileStatusText(XFILE_STATUS_WRITEERROR));
+  if (!CloseReplacement(&out, ok)) {
+    Log(LOG_ERROR, "ImageIM1Write: %s - XFile error %s\n", path,
+        XFileStatusText(XFILE_STATUS_WRITEERROR));
+    return 0;
+  }
   return 1;
 }

@@ -56,6 +56,7 @@ void CSVInitProc(Res *r, u32 loadFlags) {
     Log(LOG_ERROR, "CSVInitProc: %s - XFile error %s\n", r->rName, XFileStatusText(status));
     SysExit(SYSEXIT_FATAL);
   }
+  XFileSkipBOM(file);
   CSVRead((CSV *)r, r, file);
   XFileClose(&file);
 }

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/log.h"
@@ -515,7 +516,9 @@ XFileStatus ResPropOpenForRead(Res *r, XFile **out) {
   char path[XFILE_PATH_SIZE];
   int len = snprintf(path, sizeof path, "%s.p", r->rName);
   if (len < 0 || len >= (int)sizeof path) return XFILE_STATUS_FILENOTFOUND;
-  return XFileOpen(out, path, XFILE_MODE_READ);
+  XFileStatus status = XFileOpen(out, path, XFILE_MODE_READ);
+  if (status == XFILE_STATUS_OK) XFileSkipBOM(*out);
+  return status;
 }
 
 // ---- Writing ----
@@ -545,6 +548,31 @@ static XFileStatus OpenTemp(XFile **out, const char *path, u32 mode, const char 
   return XFileOpen(out, temp, mode | XFILE_MODE_WRITE | XFILE_MODE_INDENT | XFILE_MODE_NONAMECHECK);
 }
 
+// The file a temporary twin is renamed over; false when temp is no such twin.
+static bool TargetOfTemp(const char *temp, char *target, size_t size) {
+  size_t n = strlen(temp), s = sizeof kTempSuffix - 1;
+  if (n <= s || n - s >= size || strcmp(temp + n - s, kTempSuffix) != 0) return false;
+  memcpy(target, temp, n - s);
+  target[n - s] = 0;
+  return true;
+}
+
+// Whether target is the file r's type reads its data from (an image, a sound, a CSV):
+// a property file written there would replace the data for good. A type with a writer
+// of its own (a Script) writes its data back, which is the point of saving it.
+static bool IsOwnDataFile(const Res *r, const char *target) {
+  if (!r->rName || !r->rName[0] || ResTypeGetWriteProc(r->rTypeID)) return false;
+  // Located, not loaded; an archive member is no file a write could replace.
+  XFile *source = NULL;
+  if (XFileOpen(&source, r->rName, XFILE_MODE_READ | XFILE_MODE_NOIMAGE) != XFILE_STATUS_OK)
+    return false;
+  struct stat a, b;
+  bool same = !(source->mode & XFILE_MODE_ARCHIVE) && stat(source->path, &a) == 0 &&
+              stat(target, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  XFileClose(&source);
+  return same;
+}
+
 XFileStatus ResPropOpenPathForWrite(XFile **out, const char *path, const char *who) {
   if (!out) return XFILE_STATUS_NULLARG;
   *out = NULL;
@@ -566,10 +594,7 @@ int ResPropCloseForWrite(XFile **file, int ok) {
       good = false;
   }
   XFileClose(file);
-  size_t n = strlen(temp), s = sizeof kTempSuffix - 1;
-  if (n <= s || strcmp(temp + n - s, kTempSuffix) != 0) return 0;
-  memcpy(target, temp, n - s);
-  target[n - s] = 0;
+  if (!TargetOfTemp(temp, target, sizeof target)) return 0;
   if (!good) {
     Log(LOG_ERROR, "ResPropCloseForWrite: %s - write failed, file left unchanged\n", target);
     remove(temp);
@@ -781,12 +806,23 @@ int ResSaveAs(Res *r, const char *path, u32 mode) {
     Log(LOG_ERROR, "ResSaveAs: %s - %s\n", path, XFileStatusText(status));
     return 0;
   }
+  char temp[XFILE_PATH_SIZE], target[XFILE_PATH_SIZE];
+  StrBoundedCopy(temp, file->path, sizeof temp);
+  if (TargetOfTemp(temp, target, sizeof target) && IsOwnDataFile(r, target)) {
+    Log(LOG_ERROR,
+        "ResSaveAs: %s - refused: that is the data file of %s (its properties belong in %s.p)\n",
+        path, r->rName, r->rName);
+    XFileClose(&file);
+    remove(temp);
+    return 0;
+  }
   return WriteWhole(r, &file);
 }
 
 int ResLoadAs(const char *typeName, const char *resName, const char *path) {
   XFile *file = NULL;
   if (!path || XFileOpen(&file, path, XFILE_MODE_READ) != XFILE_STATUS_OK) return 0;
+  XFileSkipBOM(file);
   Res *r = resName && resName[0] ? ResByName(resName, RES_LOAD_FIND_ONLY) : NULL;
   if (!r) {
     i32 type = typeName ? ResTypeFind(typeName) : -1;

@@ -6,6 +6,7 @@
 #include "core/cvar.h"
 #include "core/log.h"
 #include "core/mem.h"
+#include "core/opentable.h"
 #include "core/platform.h"
 #include "core/system.h"
 #include "core/xfile.h"
@@ -58,6 +59,10 @@ static char *StoreName(const char *name) {
   return (char *)p + 4;
 }
 
+// The members of ResNameIndex again by their CRC-32, so that finding a name is
+// one probe instead of a binary search through records spread over the pools.
+static OpenTable<Res> resNameTable;
+
 // The resource whose name has CRC-32 h, by binary search of the name index.
 static Res *FindByHash(u32 h) {
   i32 lo = 0, hi = ResNameIndex.count - 1;
@@ -88,9 +93,24 @@ static i32 TakeID(void) {
 
 static Res *FollowAlias(const char *target, int depth);
 
+// Adds r to the name index; the index refuses a second name of the same CRC-32.
+static void NameIndexAdd(Res *r) {
+  IndexInsert(&ResNameIndex, r, ResCompareNameHash);
+  u32 h = ResNameHash(r->rName);
+  if (FindByHash(h) == r) resNameTable.Insert(h, r);
+}
+
+void ResNameIndexRemove(Res *r) {
+  if (!r || !r->rName || !*r->rName) return;
+  IndexDelete(&ResNameIndex, r, ResCompareNameHash);
+  resNameTable.Erase(resNameTable.SlotOf(ResNameHash(r->rName), r));
+}
+
+void ResNameIndexReset(void) { resNameTable.Clear(); }
+
 static Res *ByName(const char *nameIn, u32 loadFlags, int depth) {
   if (!nameIn) nameIn = "";
-  Res *found = ResNameIndex.count ? FindByHash(NameCRC(nameIn, strnlen(nameIn, RES_NAME_MAX)))
+  Res *found = ResNameIndex.count ? resNameTable.Find(NameCRC(nameIn, strnlen(nameIn, RES_NAME_MAX)))
                                   : NULL;
   if ((loadFlags & RES_LOAD_FIND_ONLY) || found) return found;
   char name[RES_NAME_MAX + 1];
@@ -114,6 +134,7 @@ static Res *ByName(const char *nameIn, u32 loadFlags, int depth) {
     }
     char line[RES_NAME_MAX + 1];
     line[0] = 0;
+    XFileSkipBOM(xf);
     XFileGets(xf, line, sizeof line);
     XFileClose(&xf);
     line[strcspn(line, "\r\n")] = 0;
@@ -139,7 +160,7 @@ static Res *ByName(const char *nameIn, u32 loadFlags, int depth) {
   r->rID = TakeID();
   r->rName = stored;
   r->rTypeID = typeID;
-  IndexInsert(&ResNameIndex, r, ResCompareNameHash);
+  NameIndexAdd(r);
   Register(r);
   ResTypeCallInit(r, loadFlags);
   Timer now = timerBase;
@@ -179,7 +200,7 @@ Res *ResCreateWithPropFileByTypeID(i32 typeID, u32 loadFlags, const char *name,
   r->rTypeID = typeID;
   if (name && *name) {
     r->rName = StoreName(name);
-    IndexInsert(&ResNameIndex, r, ResCompareNameHash);
+    NameIndexAdd(r);
   }
   Register(r);
   ResTypeCallInit(r, loadFlags);
@@ -189,6 +210,7 @@ Res *ResCreateWithPropFileByTypeID(i32 typeID, u32 loadFlags, const char *name,
       Log(LOG_ERROR, "FnResCreateWithPropFile: Could not open propFile %s\n", propFile);
       SysExit(SYSEXIT_FATAL);
     }
+    XFileSkipBOM(xf);
     ResPropRead(r, xf, loadFlags);
     XFileClose(&xf);
   }

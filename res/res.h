@@ -58,6 +58,10 @@ struct ResPool;
 
 // Every named resource, ordered by the CRC-32 of its name.
 extern Index ResNameIndex;
+// Drops r from ResNameIndex and from the look-up table kept beside it.
+void ResNameIndexRemove(Res *r);
+// Empties the look-up table beside ResNameIndex (as the index is made or freed).
+void ResNameIndexReset(void);
 // Alias entries, ordered by name bytes.
 extern Index ResAliasIndex;
 // The id table: RES_ID_SLOTS chain heads, NULL when the manager is down.

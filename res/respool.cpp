@@ -37,6 +37,7 @@ void ResInit(i32 size) {
   Log(LOG_BOOT, "ResInit: Initializing Res Manager\n");
   Log(LOG_BOOT, "ResInit: Reserving %dM for resource allocation\n", size >> 20);
   IndexInit(&ResNameIndex, 512, "ResNameIndex", 0);
+  ResNameIndexReset();
   IndexInit(&ResAliasIndex, 512, "ResAliasIndex", 0);
   DeckInit(&resPoolDeck, "resPoolDeck", sizeof(ResPool), 1024);
   DeckInit(&resIteratorDeck, "resIteratorDeck", sizeof(Res **), 2048);
@@ -62,6 +63,7 @@ void ResUnInit(void) {
   resPoolCurrent = NULL;
   for (i32 i = 0; i < ResAliasIndex.count; i++) MemFree(ResAliasIndex.data[i], sizeof(ResAlias));
   IndexFree(&ResNameIndex);
+  ResNameIndexReset();
   IndexFree(&ResAliasIndex);
   DeckFree(&resPoolDeck);
   for (Res ***cell = (Res ***)DeckFirst(&resIteratorDeck); cell; cell = (Res ***)DeckNext(cell))
@@ -233,7 +235,7 @@ i32 ResMarkReset(void) {
 static Res *AllocAt(ResPool *pool, i32 i) { return (Res *)pool->rpAllocIndex.data[i]; }
 
 static void Unlink(Res *r) {
-  if (r->rName && *r->rName) IndexDelete(&ResNameIndex, r, ResCompareNameHash);
+  ResNameIndexRemove(r);
   Res **link = &resIDTable[r->rID & RES_ID_SLOT_MASK];
   while (*link && *link != r) link = &(*link)->rHashNext;
   if (!*link) {

@@ -115,7 +115,8 @@ Script *CodeScriptOf(const Res *r) {
   Res *s = ResByID(r->rScriptID);
   // Every resource has the "ScriptID" property, so data can point it at
   // anything: a resource that is not a Script counts as none.
-  if (!s || resScriptTypeID < 0 || !ResTypeIsA(s->rTypeID, resScriptTypeID)) return nullptr;
+  if (!s || resScriptTypeID < 0) return nullptr;
+  if (s->rTypeID != resScriptTypeID && !ResTypeIsA(s->rTypeID, resScriptTypeID)) return nullptr;
   return (Script *)s;
 }
 
@@ -126,12 +127,7 @@ u32 CodeEventBit(const char *label) {
   return 0;
 }
 
-PROPERTY *CodeFindLabel(PROPERTY *pList, const char *label) {
-  if (!label) return nullptr;
-  for (PROPERTY *p = pList; p; p = p->pNext)
-    if (p->pName && p->pName->sText && strcasecmp(p->pName->sText, label) == 0) return p;
-  return nullptr;
-}
+PROPERTY *CodeFindLabel(PROPERTY *pList, const char *label) { return PropertyFindLabel(pList, label); }
 
 int CodeIsCodeBlock(const SSTR *s) {
   return s && s->sText && s->sLen >= 8 && memcmp(s->sText, "<code>", 7) == 0;
@@ -142,7 +138,11 @@ int CodeIsCompiled(const PROPERTY *element) {
          element->pName->sText[0] == '@' && CodeIsCodeBlock(element->pValue);
 }
 
-void CodeFreeHook(SSTR *s) { CodeFreeStrings(s); }
+void CodeFreeHook(SSTR *s) {
+  CodeFreeStrings(s);
+  // Every string's release passes here; only a block can have been run.
+  if (CodeIsCodeBlock(s)) InterpForgetBlock(s);
+}
 
 void CodeDebugPrintf(int enable, void *context, const char *format, ...) {
   if (!enable || !format) return;

@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -204,10 +206,34 @@ void Patch16(u32 at, u32 v) {
   if (at + 2 <= cc.len) CodeWrite16(cc.code + at, v);
 }
 
+// Every identifier is looked up here, so the reserved words sit in a table of
+// slots chosen by first byte, last byte and length, which leaves no two words
+// in one slot: a look-up is one slot and one strcmp.
+enum { RESERVED_SLOTS = 128 };
+
+u32 ReservedSlot(const char *t, size_t len) {
+  return ((u32)(u8)t[0] * 9u + (u32)(u8)t[len - 1] * 58u + (u32)len * 8u) % RESERVED_SLOTS;
+}
+
+struct ReservedTable {
+  int8_t word[RESERVED_SLOTS];
+  ReservedTable() {
+    memset(word, -1, sizeof word);
+    for (size_t i = 0; i < sizeof reservedWords / sizeof reservedWords[0]; i++) {
+      const char *t = reservedWords[i].text;
+      int8_t &slot = word[ReservedSlot(t, strlen(t))];
+      if (slot >= 0) abort();  // a new word needs new factors in ReservedSlot
+      slot = (int8_t)i;
+    }
+  }
+};
+
 const ReservedWord *FindReserved(const char *t) {
-  for (const ReservedWord &w : reservedWords)
-    if (strcmp(w.text, t) == 0) return &w;
-  return nullptr;
+  static const ReservedTable table;
+  size_t len = strlen(t);
+  if (!len) return nullptr;
+  int8_t i = table.word[ReservedSlot(t, len)];
+  return i >= 0 && strcmp(reservedWords[i].text, t) == 0 ? &reservedWords[i] : nullptr;
 }
 
 i32 FindVar(const char *t) {

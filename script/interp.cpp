@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/index.h"
@@ -97,17 +99,117 @@ inline uintptr_t AssignedValue(const InterpCell *a, const InterpCell *b) {
 // Offset of a section with tag, or -1; the chain ends at tag 0.
 i32 FindSection(const u8 *code, u32 len, int tag) { return CodeBlockFindSection(code, len, tag); }
 
-// The room a block needs: stack cells, locals, argument slots.
-void BlockNeeds(const u8 *code, u32 len, i32 *stack, i32 *locals, i32 *args) {
-  *stack = *locals = *args = 0;
+// What every run of a block reads from it before its first instruction. A
+// compiled block never changes, so this is read once and kept beside the block
+// (by its address) until the string is released.
+struct BlockInfo {
+  const char *text;  // the block it describes
+  u32 len;
+  i32 needStack, needLocals, needArgs;  // the room the block asks for
+  // The sections a run sets itself up from, in chain order: REQ, TYPES, NAMES.
+  struct Section {
+    u8 tag;
+    i32 pos, end;
+  };
+  std::vector<Section> sections;
+  i32 codePos, codeEnd;  // the code section, codePos -1 without one
+  i32 localCount;        // locals of the TYPES sections together
+  // The whole-section check of fast mode and its copy of the code (see
+  // CheckSection); made for the library and system variables of that time.
+  int checked;  // 0 not yet made, 1 passed, -1 failed
+  const InterpFunction *checkedFunctions;
+  i32 checkedFunctionCount;
+  std::vector<u8> ops;
+  // Copies made for an earlier library, which a run begun then may still be in.
+  std::vector<std::vector<u8>> retired;
+};
+
+std::unordered_map<const SSTR *, BlockInfo *> iBlocks;
+// The blocks run last, by a few bits of their address, in front of iBlocks.
+struct RecentBlock {
+  const SSTR *block;
+  BlockInfo *info;
+};
+enum { RECENT_BLOCKS = 256 };
+RecentBlock iRecent[RECENT_BLOCKS];
+size_t RecentSlot(const SSTR *block) { return ((uintptr_t)block >> 5) & (RECENT_BLOCKS - 1); }
+
+void ForgetAllBlocks() {
+  for (auto &entry : iBlocks) delete entry.second;
+  iBlocks.clear();
+  memset(iRecent, 0, sizeof iRecent);
+}
+
+BlockInfo *ReadBlock(const SSTR *block) {
+  BlockInfo *info = new BlockInfo();
+  const u8 *code = (const u8 *)block->sText;
+  const u32 len = block->sLen;
+  info->text = block->sText;
+  info->len = len;
   i32 req = FindSection(code, len, CODE_SECTION_REQ);
   if (req >= 0 && (u32)req + 9 <= len) {
-    *stack = CodeRead16(code + req + 3);
-    *args = CodeRead16(code + req + 5);
+    info->needStack = CodeRead16(code + req + 3);
+    info->needArgs = CodeRead16(code + req + 5);
   }
   i32 types = FindSection(code, len, CODE_SECTION_TYPES);
-  if (types >= 0) *locals = CodeBlockSectionEnd(code, len, types) - (types + 3);
-  if (*locals < 0) *locals = 0;
+  if (types >= 0) info->needLocals = CodeBlockSectionEnd(code, len, types) - (types + 3);
+  if (info->needLocals < 0) info->needLocals = 0;
+  // The walk a run makes to set itself up: it goes on through damaged links
+  // that FindSection gives up on, so it is kept apart from it.
+  for (i32 pos = CODE_FIRST_SECTION; pos >= 0 && (u32)pos + CODE_SECTION_HEADER <= len && code[pos];) {
+    i32 end = CodeBlockSectionEnd(code, len, pos);
+    u8 tag = code[pos];
+    if (tag == CODE_SECTION_REQ || tag == CODE_SECTION_TYPES || tag == CODE_SECTION_NAMES) {
+      info->sections.push_back({tag, pos, end});
+      if (tag == CODE_SECTION_TYPES && end > pos + 3) info->localCount += end - (pos + 3);
+    }
+    if (end <= pos) break;
+    pos = end;
+  }
+  info->codePos = FindSection(code, len, CODE_SECTION_CODE);
+  info->codeEnd = info->codePos >= 0 ? CodeBlockSectionEnd(code, len, info->codePos) : 0;
+  return info;
+}
+
+// The kept description of block, read now if it has none. Only interned
+// blocks are kept, since their release runs CodeFreeHook, which forgets them;
+// any other block is read for this run alone into owned.
+BlockInfo *InfoOf(const SSTR *block, std::unique_ptr<BlockInfo> &owned) {
+  if (block->sNum <= 0) {
+    owned.reset(ReadBlock(block));
+    return owned.get();
+  }
+  RecentBlock &recent = iRecent[RecentSlot(block)];
+  if (recent.block == block && recent.info->text == block->sText && recent.info->len == block->sLen)
+    return recent.info;
+  auto it = iBlocks.find(block);
+  if (it != iBlocks.end()) {
+    BlockInfo *info = it->second;
+    if (info->text != block->sText || info->len != block->sLen) {
+      delete info;
+      iBlocks.erase(it);
+      it = iBlocks.end();
+    }
+  }
+  BlockInfo *info = it != iBlocks.end() ? it->second : (iBlocks[block] = ReadBlock(block));
+  recent = {block, info};
+  return info;
+}
+
+// A run is named (resource name and label, cut to INTERP_NAME_MAX) only when a
+// message, a trace line or the call-stack dump asks for it: most runs never
+// are. Until then its state's stName is empty and this remembers what to use.
+struct PendingName {
+  const Res *r;
+  const char *label;
+  bool pending;
+};
+PendingName iNames[INTERP_MAX_DEPTH];
+
+void NameNow(InterpState *st, PendingName &n) {
+  snprintf(st->stName, sizeof st->stName, "%s%s", (n.r && n.r->rName) ? n.r->rName : "",
+           n.label ? n.label : "");
+  n.pending = false;
 }
 
 void AppendCell(std::string &out, const InterpCell &c) {
@@ -135,17 +237,27 @@ void TraceInstruction(i32 pc, int op) {
 
 void RecomputeCurrent() { iCurrent = iStateStackDArray.count - 1; }
 
-void InterpBegin(const char *label, SSTR *block, Res *r) {
+// The trace lines of the interpreter; the format is not even looked at while
+// the trace is off.
+#define INTERP_DEBUG(...)                                   \
+  do {                                                      \
+    if (Debug()) CodeDebugPrintf(1, nullptr, __VA_ARGS__); \
+  } while (0)
+
+void InterpBegin(const char *label, SSTR *block, Res *r, const BlockInfo *info) {
   SStrAlloc(block);
   i32 prevIndex = iStateStackDArray.count - 1;
   i32 index = DArrayAdd(&iStateStackDArray);
   InterpState *st = StateAt(index);
-  memset(st, 0, sizeof *st);
+  // Every field is set below; the name waits for InterpStateName.
+  st->stName[0] = 0;
+  st->stMaxStack = st->stLocalReq = st->stMaxArgs = 0;
+  st->stPC = st->stCodeEnd = 0;
+  st->stAliasMark = st->stStrMark = 0;
+  st->stTrace = 0;
   InterpState *prev = prevIndex >= 0 ? StateAt(prevIndex) : nullptr;
-  if (prev) {
-    st->stLocalOffset = prev->stLocalOffset + prev->stLocalCount;
-    st->stArgOffset = prev->stArgOffset + iArgCount;
-  }
+  st->stLocalOffset = prev ? prev->stLocalOffset + prev->stLocalCount : 0;
+  st->stArgOffset = prev ? prev->stArgOffset + iArgCount : 0;
   st->stCallerArgCount = iArgCount;
   RecomputeCurrent();
   InterpTraceIndent += 2;
@@ -154,7 +266,7 @@ void InterpBegin(const char *label, SSTR *block, Res *r) {
     st->stTrace = 1;
     InterpTraceCount++;
   }
-  snprintf(st->stName, sizeof st->stName, "%s%s", (r && r->rName) ? r->rName : "", label ? label : "");
+  iNames[index] = {r, label, true};
   st->stSavedBlockCmd = iBlockCmd->ivValue;
   st->stSavedCodeThing = iCodeThing->ivValue;
   st->stSavedSelf = iSelf->ivValue;
@@ -163,7 +275,7 @@ void InterpBegin(const char *label, SSTR *block, Res *r) {
   iInstrCount = 0;
   double now = _timingSDL_getTime();
   if (iFirstRunTime == 0) iFirstRunTime = now;
-  CodeDebugPrintf(Debug(), nullptr, "^Cinterp: initializing local vars\n");
+  INTERP_DEBUG("^Cinterp: initializing local vars\n");
   iTime->ivValue = (u32)(i32)((now - iFirstRunTime) * 1000.0);
   iCodeThing->ivValue = (uintptr_t)r;
   iSelf->ivValue = r ? (u32)r->rID : (u32)-1;
@@ -173,9 +285,9 @@ void InterpBegin(const char *label, SSTR *block, Res *r) {
   u32 len = block->sLen;
   st->stNamesPos = CODE_FIRST_SECTION;
   st->stLocalCount = 0;
-  for (i32 pos = CODE_FIRST_SECTION; pos >= 0 && (u32)pos + CODE_SECTION_HEADER <= len && code[pos];) {
-    i32 end = CodeBlockSectionEnd(code, len, pos);
-    switch (code[pos]) {
+  for (const BlockInfo::Section &section : info->sections) {
+    const i32 pos = section.pos, end = section.end;
+    switch (section.tag) {
       case CODE_SECTION_REQ:
         if ((u32)pos + 9 <= len) {
           st->stMaxStack = (u16)(CodeRead16(code + pos + 3) + (prev ? prev->stMaxStack : 0));
@@ -183,30 +295,29 @@ void InterpBegin(const char *label, SSTR *block, Res *r) {
           st->stLocalReq = (u16)(CodeRead16(code + pos + 7) + (prev ? prev->stLocalReq : 0));
         }
         break;
-      case CODE_SECTION_TYPES:
-        CodeDebugPrintf(Debug(), nullptr, "^ainterp: ^Cfound vars - initing\n");
-        for (i32 p = pos + 3; p < end; p++) {
-          InterpVar *v = &interpVars[iNSys + st->stLocalOffset + st->stLocalCount];
+      case CODE_SECTION_TYPES: {
+        INTERP_DEBUG("^ainterp: ^Cfound vars - initing\n");
+        InterpVar *v = &interpVars[iNSys + st->stLocalOffset + st->stLocalCount];
+        for (i32 p = pos + 3; p < end; p++, v++) {
           v->ivType = code[p];
           v->ivValue = v->ivType == CODE_TYPE_STR     ? (uintptr_t)sstrEmpty
                        : v->ivType == CODE_TYPE_RESID ? (uintptr_t)(u32)-1
                                                       : 0;
           st->stLocalCount++;
         }
-        CodeDebugPrintf(Debug(), nullptr, "^wVariables: ^c%i system %i local\n", iNSys, st->stLocalCount);
+        INTERP_DEBUG("^wVariables: ^c%i system %i local\n", iNSys, st->stLocalCount);
         break;
+      }
       case CODE_SECTION_NAMES:
         st->stNamesPos = pos;
-        CodeDebugPrintf(Debug(), nullptr, "^ainterp: ^Cfound var names - storing offset\n");
+        INTERP_DEBUG("^ainterp: ^Cfound var names - storing offset\n");
         break;
       default: break;
     }
-    if (end <= pos) break;
-    pos = end;
   }
   if (st->stLocalOffset + st->stLocalCount != st->stLocalReq) {
     Log(LOG_ERROR, "InterpBegin: %s, mismatched localnum %d + localoffset %d <> localreq %d - WTF?!?\n",
-        st->stName, st->stLocalCount, st->stLocalOffset, st->stLocalReq);
+        InterpStateName(st), st->stLocalCount, st->stLocalOffset, st->stLocalReq);
     SysExit(SYSEXIT_FATAL);
   }
   if (interpLibrary.begin) interpLibrary.begin(st);
@@ -223,15 +334,16 @@ void InterpEnd(SSTR *block) {
   iSelf->ivValue = st->stSavedSelf;
   iCodeThingType->ivValue = st->stSavedCodeThingType;
   iArgCount = st->stCallerArgCount;
+  iNames[iStateStackDArray.count - 1].pending = false;
   DArrayShrink(&iStateStackDArray, iStateStackDArray.count - 1);
   RecomputeCurrent();
   SStrFree(block);
-  CodeDebugPrintf(Debug(), nullptr, "^ainterp: ^Ccode finished - exiting\n");
+  INTERP_DEBUG("^ainterp: ^Ccode finished - exiting\n");
 }
 
 // Stops the run with an error about a block that breaks the interpreter's assumptions.
-void BadBlock(const InterpState *st, i32 pc, const char *what) {
-  Log(LOG_ERROR, "In %s:\n", st->stName);
+void BadBlock(InterpState *st, i32 pc, const char *what) {
+  Log(LOG_ERROR, "In %s:\n", InterpStateName(st));
   Log(LOG_ERROR, "Interp: %s at %04X - run stopped\n", what, pc);
 }
 
@@ -254,7 +366,14 @@ enum : u8 {
   OP_FAST_ADD_ASSIGN_POP = 71,  // OP_ADD_ASSIGN, OP_POP
   OP_FAST_SUB_ASSIGN_POP = 72,  // OP_SUB_ASSIGN, OP_POP
   OP_FAST_ASSIGN_POP = 73,      // OP_ASSIGN, OP_POP
-  OP_FAST_PUSHL_PUSHL = 74,     // OP_PUSHL, OP_PUSHL
+  OP_FAST_PUSHL_PUSHL = 74,     // OP_PUSHL, OP_PUSHL of two locals
+  OP_FAST_PUSHSYS = 75,         // OP_PUSHL of a system variable
+  // Groups of four or three, run as one dispatch and counted as they are long:
+  OP_FAST_TEST_BRANCH = 76,     // OP_PUSHL local, OP_PUSHV*, a comparison, OP_WHILEZ or OP_IFZ
+  OP_FAST_LOCAL_ADD_LOCAL = 77, // OP_PUSHL, OP_PUSHL (locals), OP_ADD_ASSIGN, OP_POP
+  OP_FAST_LOCAL_SUB_LOCAL = 78, // the same with OP_SUB_ASSIGN
+  OP_FAST_LOCAL_INC = 79,       // OP_PUSHL local, OP_POST_INC, OP_POP
+  OP_FAST_LOCAL_DEC = 80,       // OP_PUSHL local, OP_POST_DEC, OP_POP
   OP_FAST_END = 255,            // follows the last instruction
 };
 
@@ -266,11 +385,12 @@ struct RunInfo {
   i32 localOffset, localCount;
   i32 limit;
   i32 softLimit;        // fast mode goes on while the count at a jump is at most this
-  int checked;          // whole-section check: 0 not yet made, 1 passed, -1 failed
-  // Fast mode's copy of the block up to codeEnd: no-ops read OP_NOP, local
-  // numbers are moved by localOffset already, jumps out of the section land
-  // on codeEnd, and OP_FAST_END follows.
-  std::vector<u8> ops;
+  bool fastAllowed;     // the block passed the whole-section check and this run may use it
+  // Fast mode's copy of the block up to codeEnd (BlockInfo::ops): no-ops read
+  // OP_NOP, a local's number counts from the run's first local, a system
+  // variable is pushed by OP_FAST_PUSHSYS, jumps out of the section land on
+  // codeEnd, and OP_FAST_END follows.
+  const u8 *ops;
 };
 
 // The loop's registers, handed from one stretch to the next.
@@ -283,13 +403,13 @@ struct Regs {
 
 // Checks the whole code section for fast mode: every instruction with its
 // operands lies inside it, every jump lands on an instruction or at the end,
-// every variable number names a system variable or a local of this run, and
-// every built-in number is known. Makes ri.ops.
-bool CheckSection(RunInfo &ri) {
-  const u8 *code = ri.code;
-  const i32 start = ri.codeStart, end = ri.codeEnd;
-  if ((int64_t)iNSys + ri.localOffset + ri.localCount > 0xFFFF) return false;
-  std::vector<u8> &ops = ri.ops;
+// every variable number names a system variable or one of the block's locals,
+// and every built-in number is known. Makes the copy fast mode runs
+// (info.ops), which holds nothing of any one run.
+bool CheckSection(const u8 *code, BlockInfo &info) {
+  const i32 start = info.codePos + CODE_SECTION_HEADER, end = info.codeEnd;
+  const i32 localCount = info.localCount;
+  std::vector<u8> &ops = info.ops;
   ops.assign(code, code + end);
   ops.push_back(OP_FAST_END);
   std::vector<bool> at((size_t)end + 1, false);
@@ -314,8 +434,8 @@ bool CheckSection(RunInfo &ri) {
       case OP_PUSHL: {
         if (pc + 3 > end) return false;
         i32 v = CodeRead16(code + pc + 1);
-        if (v >= iNSys && v - iNSys >= ri.localCount) return false;
-        if (v >= iNSys) CodeWrite16(&ops[(size_t)pc + 1], (u32)(v + ri.localOffset));
+        if (v >= iNSys && v - iNSys >= localCount) return false;
+        if (v >= iNSys) CodeWrite16(&ops[(size_t)pc + 1], (u32)(v - iNSys));
         size = 2;
         break;
       }
@@ -340,6 +460,7 @@ bool CheckSection(RunInfo &ri) {
     const bool acts = (op >= OP_STOP && op <= OP_POP) || (op >= OP_SHR_ASSIGN && op <= OP_MUL) ||
                       (op >= OP_POST_DEC && op <= OP_NOT);
     ops[(size_t)pc] = acts && op != OP_PUSHG && op != OP_PUSHP ? op : (u8)OP_NOP;
+    if (op == OP_PUSHL && CodeRead16(code + pc + 1) < iNSys) ops[(size_t)pc] = OP_FAST_PUSHSYS;
     pc += 1 + size;
   }
   at[(size_t)end] = true;
@@ -355,10 +476,27 @@ bool CheckSection(RunInfo &ri) {
              : op == OP_SUB_ASSIGN ? OP_FAST_SUB_ASSIGN_POP
              : op == OP_ASSIGN     ? OP_FAST_ASSIGN_POP
                                    : 0;
-    } else if (op == OP_PUSHL && pc + 3 < end && code[pc + 3] == OP_PUSHL) {
+    } else if (op == OP_PUSHL && pc + 3 < end && code[pc + 3] == OP_PUSHL && at[(size_t)pc + 3] &&
+               CodeRead16(code + pc + 1) >= iNSys && CodeRead16(code + pc + 4) >= iNSys) {
       pair = OP_FAST_PUSHL_PUSHL;
     }
     if (pair) ops[(size_t)pc] = pair;
+    // Longer groups of a local: its test against a constant, "a += b;" of two
+    // locals and "a++;". The instructions after the first keep their opcodes.
+    if (op != OP_PUSHL || CodeRead16(code + pc + 1) < iNSys) continue;
+    const i32 k = pc + 3;
+    const u8 kop = k < end ? code[k] : 0;
+    const i32 width = kop == OP_PUSHV1 ? 1 : kop == OP_PUSHV2 ? 2 : kop == OP_PUSHV4 || kop == OP_PUSHV ? 4 : 0;
+    const i32 cmp = k + 1 + width;
+    if (width && cmp + 4 <= end && code[cmp] >= OP_EQ && code[cmp] <= OP_LT &&
+        (code[cmp + 1] == OP_WHILEZ || code[cmp + 1] == OP_IFZ)) {
+      ops[(size_t)pc] = OP_FAST_TEST_BRANCH;
+    } else if (kop == OP_PUSHL && k + 5 <= end && CodeRead16(code + k + 1) >= iNSys &&
+               (code[k + 3] == OP_ADD_ASSIGN || code[k + 3] == OP_SUB_ASSIGN) && code[k + 4] == OP_POP) {
+      ops[(size_t)pc] = code[k + 3] == OP_ADD_ASSIGN ? OP_FAST_LOCAL_ADD_LOCAL : OP_FAST_LOCAL_SUB_LOCAL;
+    } else if ((kop == OP_POST_INC || kop == OP_POST_DEC) && k + 2 <= end && code[k + 1] == OP_POP) {
+      ops[(size_t)pc] = kop == OP_POST_INC ? OP_FAST_LOCAL_INC : OP_FAST_LOCAL_DEC;
+    }
   }
   for (size_t i = 0; i < targets.size(); i += 2) {
     const i32 t = targets[i + 1];
@@ -385,7 +523,7 @@ INTERP_OWN_TAILS int Loop(RunInfo &ri, Regs &rg) {
   constexpr bool kFast = kMode == MODE_FAST;
   constexpr bool kTrace = kMode == MODE_TRACE;
   // Fast mode runs its own copy of the block, at the same offsets.
-  const u8 *const code = kFast ? ri.ops.data() : ri.code;
+  const u8 *const code = kFast ? ri.ops : ri.code;
   const u8 *const end = code + ri.codeEnd;
   const i32 nSys = iNSys;
   const i32 off = ri.localOffset;
@@ -393,6 +531,7 @@ INTERP_OWN_TAILS int Loop(RunInfo &ri, Regs &rg) {
   const i32 limit = ri.limit;
   const i32 softLimit = ri.softLimit;
   InterpVar *const vars = interpVars;
+  InterpVar *const locals = vars + localBase;  // fast mode's local numbers count from here
   InterpCell *const stack = iStack;
   const u8 *ip = code + rg.pc;
   i32 count = rg.count;
@@ -501,6 +640,12 @@ INTERP_OWN_TAILS int Loop(RunInfo &ri, Regs &rg) {
     table[OP_FAST_SUB_ASSIGN_POP] = &&L_OP_FAST_SUB_ASSIGN_POP;
     table[OP_FAST_ASSIGN_POP] = &&L_OP_FAST_ASSIGN_POP;
     table[OP_FAST_PUSHL_PUSHL] = &&L_OP_FAST_PUSHL_PUSHL;
+    table[OP_FAST_PUSHSYS] = &&L_OP_FAST_PUSHSYS;
+    table[OP_FAST_TEST_BRANCH] = &&L_OP_FAST_TEST_BRANCH;
+    table[OP_FAST_LOCAL_ADD_LOCAL] = &&L_OP_FAST_LOCAL_ADD_LOCAL;
+    table[OP_FAST_LOCAL_SUB_LOCAL] = &&L_OP_FAST_LOCAL_SUB_LOCAL;
+    table[OP_FAST_LOCAL_INC] = &&L_OP_FAST_LOCAL_INC;
+    table[OP_FAST_LOCAL_DEC] = &&L_OP_FAST_LOCAL_DEC;
     table[OP_FAST_END] = &&L_OP_FAST_END;
   }
   INTERP_FETCH();
@@ -589,18 +734,28 @@ dispatch:
   OPCODE(OP_PUSHL) {
     i32 v = CodeRead16(ip);
     ip += 2;
-    // Fast mode's copy holds the final numbers.
-    if (!kFast && v >= nSys) {
-      v = (u16)(v + off);
-      if (v < localBase || v >= localLimit) {
-        BadBlock(StateAt(ri.index), (i32)(ip - code), "variable number out of range");
-        goto done;
+    // In fast mode's copy every OP_PUSHL names a local, counted from the run's first.
+    if (kFast) {
+      PushVar(top, &locals[v]);
+    } else {
+      if (v >= nSys) {
+        v = (u16)(v + off);
+        if (v < localBase || v >= localLimit) {
+          BadBlock(StateAt(ri.index), (i32)(ip - code), "variable number out of range");
+          goto done;
+        }
       }
+      PushVar(top, &vars[v]);
     }
-    PushVar(top, &vars[v]);
     top++;
     NEXT();
   }
+  OPCODE(OP_FAST_PUSHSYS)
+    if (kFast) {
+      PushVar(top++, &vars[CodeRead16(ip)]);
+      ip += 2;
+    }
+    NEXT();
   OPCODE(OP_PUSHPT) {
     SSTR *str = CodeStrGet(CodeRead32(ip));
     ip += 4;
@@ -615,12 +770,9 @@ dispatch:
     ip = code + CodeRead16(ip);
     JUMPED(OP_GOTO);
     // A jump back means a loop: worth checking the section once to run it in fast mode.
-    if (kMode == MODE_CHECKED && ip <= at && ri.checked >= 0 && count <= softLimit && ip < end) {
-      if (!ri.checked) ri.checked = CheckSection(ri) ? 1 : -1;
-      if (ri.checked > 0) {
-        outcome = LOOP_FAST;
-        goto done;
-      }
+    if (kMode == MODE_CHECKED && ip <= at && ri.fastAllowed && count <= softLimit && ip < end) {
+      outcome = LOOP_FAST;
+      goto done;
     }
     NEXT();
   }
@@ -761,11 +913,56 @@ dispatch:
     ip++;
   })
   FAST_PAIR(OP_FAST_PUSHL_PUSHL, {
-    PushVar(top, &vars[CodeRead16(ip)]);
-    PushVar(top + 1, &vars[CodeRead16(ip + 3)]);
+    PushVar(top, &locals[CodeRead16(ip)]);
+    PushVar(top + 1, &locals[CodeRead16(ip + 3)]);
     top += 2;
     ip += 5;
   })
+  // The groups leave no cells behind: the cells they would have pushed and
+  // popped lie above the stack top, where nothing reads them.
+  OPCODE(OP_FAST_TEST_BRANCH)
+    if (kFast) {
+      const uintptr_t value = locals[CodeRead16(ip)].ivValue;
+      const u8 *k = ip + 3;
+      u32 y;
+      switch (ip[2]) {
+        case OP_PUSHV1: y = *k++; break;
+        case OP_PUSHV2: y = CodeRead16(k); k += 2; break;
+        default: y = CodeRead32(k); k += 4; break;
+      }
+      const i32 x = (i32)(u32)value;
+      bool holds;
+      switch (*k) {
+        case OP_EQ: holds = value == (uintptr_t)y; break;
+        case OP_NE: holds = value != (uintptr_t)y; break;
+        case OP_GE: holds = x >= (i32)y; break;
+        case OP_GT: holds = x > (i32)y; break;
+        case OP_LE: holds = x <= (i32)y; break;
+        default: holds = x < (i32)y; break;
+      }
+      count += 3;
+      ip = holds ? k + 4 : code + CodeRead16(k + 2);
+      if (count > softLimit) {
+        op = k[1];
+        outcome = LOOP_CHECKED;
+        goto done;
+      }
+    }
+    NEXT();
+#define FAST_GROUP(code_, extra, length, var, value)       \
+  OPCODE(code_)                                           \
+    if (kFast) {                                          \
+      InterpVar *var = &locals[CodeRead16(ip)];           \
+      if (!IsPointerType(var->ivType)) var->ivValue = (value); \
+      count += (extra);                                   \
+      ip += (length) - 1;                                 \
+    }                                                     \
+    NEXT();
+  FAST_GROUP(OP_FAST_LOCAL_ADD_LOCAL, 3, 8, a, (u32)((u32)a->ivValue + (u32)locals[CodeRead16(ip + 3)].ivValue))
+  FAST_GROUP(OP_FAST_LOCAL_SUB_LOCAL, 3, 8, a, (u32)((u32)a->ivValue - (u32)locals[CodeRead16(ip + 3)].ivValue))
+  FAST_GROUP(OP_FAST_LOCAL_INC, 2, 5, a, (u32)((u32)a->ivValue + 1u))
+  FAST_GROUP(OP_FAST_LOCAL_DEC, 2, 5, a, (u32)((u32)a->ivValue - 1u))
+#undef FAST_GROUP
 #undef STORE_REF
 #undef FAST_PAIR
   OPCODE(OP_FAST_END)
@@ -797,7 +994,7 @@ dispatch:
 
 limit_reached:
   CodeDebugPrintf(1, nullptr, "In %s: ^G%04X^A: ^c%02X^a\ninterp: ^CMax instruction limit %d exceeded  - exiting.\n",
-                  StateAt(ri.index)->stName, (i32)(ip - code), op, limit);
+                  InterpStateName(StateAt(ri.index)), (i32)(ip - code), op, limit);
 done:
   rg.pc = (i32)(ip - code);
   rg.count = count;
@@ -811,11 +1008,12 @@ done:
 #undef JUMPED
 }
 
-// The instruction loop of the top run, from pc to the end of its code section.
-void Run(i32 pc, i32 codeEnd) {
+// The instruction loop of the top run, over the code section of info.
+void Run(BlockInfo *info) {
   RunInfo ri;
   ri.index = iStateStackDArray.count - 1;
   InterpState *st = StateAt(ri.index);
+  const i32 pc = st->stPC, codeEnd = st->stCodeEnd;
   ri.code = st->stCode;
   ri.codeStart = pc;
   ri.codeEnd = codeEnd;
@@ -825,13 +1023,25 @@ void Run(i32 pc, i32 codeEnd) {
   // Between two jumps fast mode runs at most one instruction per byte of the section.
   const int64_t soft = (int64_t)iMaxInstr - (codeEnd - pc);
   ri.softLimit = soft < INT32_MIN ? INT32_MIN : (i32)soft;
-  ri.checked = 0;
+  // The check holds for the built-ins it saw; a library swapped since is checked again.
+  if (!info->checked || info->checkedFunctions != interpLibrary.functions ||
+      info->checkedFunctionCount != interpLibrary.functionCount) {
+    if (info->checked) info->retired.push_back(std::move(info->ops));
+    info->checked = CheckSection(ri.code, *info) ? 1 : -1;
+    info->checkedFunctions = interpLibrary.functions;
+    info->checkedFunctionCount = interpLibrary.functionCount;
+  }
+  // Checked mode cuts a local's number to 16 bits; where that would make it
+  // another variable, only checked mode may run.
+  ri.fastAllowed = info->checked > 0 && (int64_t)iNSys + ri.localOffset + ri.localCount <= 0xFFFF;
+  ri.ops = info->ops.data();
   Regs rg = {pc, iInstrCount, 0, iSp};
   if (Debug()) {
     Loop<MODE_TRACE>(ri, rg);
   } else {
-    for (int r = Loop<MODE_CHECKED>(ri, rg); r != LOOP_DONE;)
-      r = r == LOOP_FAST ? Loop<MODE_FAST>(ri, rg) : Loop<MODE_CHECKED>(ri, rg);
+    // Fast mode stops where checked mode would, so a checked block starts in it.
+    int r = ri.fastAllowed && rg.count <= ri.softLimit ? LOOP_FAST : LOOP_CHECKED;
+    while (r != LOOP_DONE) r = r == LOOP_FAST ? Loop<MODE_FAST>(ri, rg) : Loop<MODE_CHECKED>(ri, rg);
   }
   StateAt(ri.index)->stPC = rg.pc;
   iSp = rg.sp;
@@ -841,6 +1051,8 @@ void Run(i32 pc, i32 codeEnd) {
 }  // namespace
 
 void InterpInit(i32 maxInstr) {
+  // The kept fast-mode copies number the system variables of their time.
+  ForgetAllBlocks();
   iMaxInstr = maxInstr;
   iInstrCount = 0;
   iArgCount = 0;
@@ -875,6 +1087,7 @@ void InterpInit(i32 maxInstr) {
 }
 
 void InterpUnInit(void) {
+  ForgetAllBlocks();
   if (iStatesReady) DArrayFree(&iStateStackDArray);
   iStatesReady = false;
   iCurrent = -1;
@@ -894,38 +1107,54 @@ int Interp(const char *label, SSTR *block, Res *r, i32 *blockCmd) {
     Log(LOG_ERROR, "Interp: Tried to exceed maximum recursion depth of %d - cut it out\n", INTERP_MAX_DEPTH);
     return 1;
   }
-  const u8 *code = (const u8 *)block->sText;
-  u32 len = block->sLen;
-  i32 needStack, needLocals, needArgs;
-  BlockNeeds(code, len, &needStack, &needLocals, &needArgs);
+  std::unique_ptr<BlockInfo> owned;
+  BlockInfo *info = InfoOf(block, owned);
   i32 localsInUse = 0, argsInUse = 0;
   if (iStateStackDArray.count) {
     InterpState *top = StateAt(iStateStackDArray.count - 1);
     localsInUse = top->stLocalOffset + top->stLocalCount;
     argsInUse = top->stArgOffset + iArgCount;
   }
-  if (iSp + needStack + 1 > INTERP_STACK_CELLS || localsInUse + needLocals > INTERP_LOCAL_SLOTS ||
-      argsInUse + needArgs + 1 > INTERP_ARG_SLOTS) {
+  if (iSp + info->needStack + 1 > INTERP_STACK_CELLS || localsInUse + info->needLocals > INTERP_LOCAL_SLOTS ||
+      argsInUse + info->needArgs + 1 > INTERP_ARG_SLOTS) {
     Log(LOG_ERROR, "Interp: %s%s needs more room than the interpreter has - not run\n",
         (r && r->rName) ? r->rName : "", label ? label : "");
     return 1;
   }
-  InterpBegin(label, block, r);
-  CodeDebugPrintf(Debug(), nullptr, "^ainterp: ^Csearching for code\n");
-  i32 pos = FindSection(code, len, CODE_SECTION_CODE);
-  if (pos < 0) {
+  InterpBegin(label, block, r, info);
+  INTERP_DEBUG("^ainterp: ^Csearching for code\n");
+  if (info->codePos < 0) {
     InterpEnd(block);
     return 0;
   }
   InterpState *st = StateAt(iStateStackDArray.count - 1);
-  st->stCodeEnd = CodeBlockSectionEnd(code, len, pos);
-  st->stPC = pos + 3;
-  CodeDebugPrintf(Debug(), nullptr, "^ainterp: ^Cfound code - running\n");
-  Run(st->stPC, st->stCodeEnd);
-  CodeDebugPrintf(Debug(), nullptr, "^wInstructions executed: ^y%i\n", iInstrCount);
+  st->stCodeEnd = info->codeEnd;
+  st->stPC = info->codePos + 3;
+  INTERP_DEBUG("^ainterp: ^Cfound code - running\n");
+  Run(info);
+  INTERP_DEBUG("^wInstructions executed: ^y%i\n", iInstrCount);
   if (blockCmd) *blockCmd = (i32)(u32)iBlockCmd->ivValue;
+  // The last reference to the block may go here, and its description with it.
   InterpEnd(block);
   return 0;
+}
+
+const char *InterpStateName(InterpState *st) {
+  if (!st) return "";
+  i32 count = iStatesReady ? iStateStackDArray.count : 0;
+  i32 i = count ? (i32)(st - StateAt(0)) : -1;
+  if (i >= 0 && i < count && iNames[i].pending) NameNow(st, iNames[i]);
+  return st->stName;
+}
+
+void InterpForgetBlock(const SSTR *block) {
+  if (iBlocks.empty()) return;
+  auto it = iBlocks.find(block);
+  if (it == iBlocks.end()) return;
+  RecentBlock &recent = iRecent[RecentSlot(block)];
+  if (recent.block == block) recent = {nullptr, nullptr};
+  delete it->second;
+  iBlocks.erase(it);
 }
 
 InterpState *InterpGetStates(i32 *count) {
@@ -949,7 +1178,7 @@ void InterpDumpCallstack(void) {
   for (i32 i = iStateStackDArray.count - 1; i >= 0; i--) {
     iCurrent = i;
     InterpState *st = StateAt(i);
-    Log(LOG_DEBUG, "%02d. %-30s (%08x)\n", i, st->stName, (u32)st->stPC);
+    Log(LOG_DEBUG, "%02d. %-30s (%08x)\n", i, InterpStateName(st), (u32)st->stPC);
     if (interpLibrary.logLocals) interpLibrary.logLocals();
   }
   Log(LOG_DEBUG, "\n");
@@ -983,6 +1212,9 @@ Res InterpNullThing;
 
 void InterpForgetThings(const void *from, const void *to) {
   auto released = [&](uintptr_t v) { return v >= (uintptr_t)from && v < (uintptr_t)to; };
+  // A run's name is read from its resource, which may lie in the given-back memory.
+  for (i32 i = 0; iStatesReady && i < iStateStackDArray.count; i++)
+    if (iNames[i].pending) NameNow(StateAt(i), iNames[i]);
   if (released(iCodeThing->ivValue)) {
     iCodeThing->ivValue = (uintptr_t)&InterpNullThing;
     iCodeThingType->ivValue = 0;

@@ -35,7 +35,7 @@ struct InterpCell {
 
 // One active run.
 struct InterpState {
-  char stName[INTERP_NAME_MAX + 1];  // resource name and label
+  char stName[INTERP_NAME_MAX + 1];  // resource name and label, filled by InterpStateName
   u16 stMaxStack;                    // cells needed, this run's and every earlier run's
   u16 stLocalReq;                    // locals needed likewise
   u16 stMaxArgs;                     // argument slots needed likewise
@@ -82,14 +82,21 @@ void InterpInit(i32 maxInstr);
 void InterpUnInit(void);
 // Runs block for r; 0 when it ran, 1 when block is no CodeBlock, 100 runs are
 // active or the block needs more room than the arrays have. *blockCmd (when
-// given) receives BLOCK_CMD at the end.
+// given) receives BLOCK_CMD at the end. label must stay as it is while the run
+// lasts: the run is named from it when a message first needs the name.
 int Interp(const char *label, SSTR *block, Res *r, i32 *blockCmd);
+// The name of an active run (its resource's name and its label, as at its start),
+// made on this first request; "" for NULL.
+const char *InterpStateName(InterpState *st);
+// Forgets what the interpreter kept about block; called as the string is released.
+void InterpForgetBlock(const SSTR *block);
 // The active runs, oldest first; *count receives their number.
 InterpState *InterpGetStates(i32 *count);
 // The zeroed record CODE_THING is pointed at once its resource's memory is released.
 extern Res InterpNullThing;
 // Points CODE_THING, and the CODE_THING saved by every active run, at InterpNullThing
 // (CODE_THING_TYPE 0) when it lies in [from, to): memory a release has given back.
+// Names every active run first, while the records its name comes from are intact.
 void InterpForgetThings(const void *from, const void *to);
 // The running (top) run, or NULL.
 InterpState *InterpCurrent(void);

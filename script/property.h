@@ -1,6 +1,10 @@
 // PROPERTY lists: singly linked name/value pairs of shared strings, kept in
 // ascending case-insensitive name order. A list is its head pointer (NULL is
 // empty); every call that may change the head returns the new one.
+// A list that grows long through PropertyAdd gets an index beside it (kept
+// outside the counted heap), so that adding and finding stay logarithmic:
+// such a list is changed only through these functions, from its head, and an
+// element's name is replaced only by one that compares equal (a change of case).
 #pragma once
 
 #include "core/common.h"
@@ -27,6 +31,9 @@ PROPERTY *PropertySet(PROPERTY *pList, char *name, char *value);
 PROPERTY *PropertyListCopy(PROPERTY *pList);
 // The first element whose name equals name without regard to case, or NULL.
 PROPERTY *PropertyFind(PROPERTY *pList, const char *name);
+// The first element whose name strcasecmp finds equal to label, or NULL: the
+// whole list is searched, in order or not.
+PROPERTY *PropertyFindLabel(PROPERTY *pList, const char *label);
 // Frees the element that PropertyFind finds, if any.
 PROPERTY *PropertyRemove(PROPERTY *pList, const char *name);
 // Unlinks element and frees it with its strings; logs when it is not in the list.

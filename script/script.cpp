@@ -20,6 +20,8 @@ struct Reader {
   int pending = -1;  // a character read ahead while folding
 
   int Raw() {
+    // A script is read a byte at a time: straight from the image when the file has one.
+    if (file->image) return file->position >= 0 && file->position < file->size ? file->image[file->position++] : -1;
     u8 c;
     return XFileRead(file, &c, 1, nullptr) == 1 ? c : -1;
   }
@@ -106,6 +108,13 @@ int ScriptRead(Res *r, Res *owner, XFile *file) {
           NameOf(owner), SCRIPT_LABEL_MAX, label);
       continue;
     }
+    // Text between labels is read as part of the next label: "// note" before "@BOOT"
+    // makes "//note@BOOT", an entry that never runs. Labels without "@" are data.
+    if (n > 1 && memchr(label + 1, '@', n - 1))
+      Log(LOG_WARNING,
+          "ScriptRead: %s - label %s holds an \"@\" after its first character and never runs "
+          "(text between labels?)\n",
+          NameOf(owner), label);
     SSTR *name = SStrNew(label, (i32)n, 1);
     SSTR *value = SStrNew(body, (i32)len, 1);
     script->scSource = PropertyAdd(script->scSource, SStrAlloc(name), SStrAlloc(value));

@@ -13,9 +13,26 @@ namespace {
 SSTR *sstrHash[SSTR_HASH_SIZE];
 BAlloc sstrHeaderBAlloc;
 
-// The first byte is taken unsigned so texts above 0x7F stay inside the table.
+// A hash of the whole text, eight bytes at a time: names that share their
+// first byte and length (and every "<code>" block) spread over the buckets.
 u32 Bucket(const char *text, u32 length) {
-  return ((u32)(unsigned char)text[0] + length) % SSTR_HASH_SIZE;
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+  const unsigned char *p = (const unsigned char *)text;
+  u32 n = length;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    memcpy(&w, p, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  if (n) {
+    uint64_t w = 0;
+    memcpy(&w, p, n);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+  }
+  h ^= h >> 32;
+  h *= 0x9E3779B97F4A7C15ull;
+  return (u32)(h >> 51) % SSTR_HASH_SIZE;
 }
 
 // Folds the line ends of a C string to LF and drops every '~', writing over the
@@ -60,6 +77,13 @@ SSTR *TakeReference(SSTR *s) {
     SysExit(SYSEXIT_FATAL);
   }
   return s;
+}
+
+// The link that points at s in bucket b, or NULL.
+SSTR **FindLink(const SSTR *s, u32 b) {
+  for (SSTR **link = &sstrHash[b]; *link; link = &(*link)->sNext)
+    if (*link == s) return link;
+  return nullptr;
 }
 
 SSTR *NewHeader(void) {
@@ -223,12 +247,10 @@ void SStrHashFree(SSTR *s) {
     Log(LOG_ERROR, "SStrHashFree: AGH!, negative sNum\n");
     return;
   }
-  for (SSTR **link = &sstrHash[Bucket(s->sText, s->sLen)]; *link; link = &(*link)->sNext) {
-    if (*link == s) {
-      *link = s->sNext;
-      s->sNext = nullptr;
-      return;
-    }
+  if (SSTR **link = FindLink(s, Bucket(s->sText, s->sLen))) {
+    *link = s->sNext;
+    s->sNext = nullptr;
+    return;
   }
   Log(LOG_ERROR, "SStrHashFree: argh! no hash entry for\n");
   Log(LOG_ERROR, "%s\n", s->sText);
@@ -237,7 +259,16 @@ void SStrHashFree(SSTR *s) {
 
 void SStrRehash(SSTR *s, u32 length) {
   if (!s) return;
-  SStrHashFree(s);
+  // The caller shortened the text in place, which changed the hash of its
+  // bytes: the record sits in the bucket of the text it was linked with.
+  SSTR **link = s->sNum >= 0 ? FindLink(s, Bucket(s->sText, s->sLen)) : nullptr;
+  for (u32 b = 0; s->sNum >= 0 && !link && b < SSTR_HASH_SIZE; b++) link = FindLink(s, b);
+  if (link) {
+    *link = s->sNext;
+    s->sNext = nullptr;
+  } else {
+    SStrHashFree(s);  // logs what is wrong with s
+  }
   s->sLen = length;
   if (s->sNum < 0) return;
   u32 b = Bucket(s->sText, length);

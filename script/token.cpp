@@ -67,6 +67,27 @@ const char *const descriptions[TOKEN_CLASS_COUNT] = {
     "undefined label `%s' ",
 };
 
+// The operators beginning with each byte, in the order of the table (at most
+// four share one: "<<=", "<=", "<<", "<"), so a token tries only those.
+enum { OPERATORS_PER_BYTE = 4 };
+struct OperatorsByByte {
+  const OperatorEntry *first[256][OPERATORS_PER_BYTE] = {};
+  OperatorsByByte() {
+    for (const OperatorEntry &op : operators) {
+      const OperatorEntry **slot = first[(u8)op.text[0]];
+      int n = 0;
+      while (slot[n]) n++;
+      slot[n] = &op;
+    }
+  }
+};
+
+// The candidates for byte c, ended by NULL or by the fourth.
+const OperatorEntry *const *OperatorsStartingWith(u8 c) {
+  static const OperatorsByByte table;
+  return table.first[c];
+}
+
 int IsLetter(u8 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 int IsDigit(u8 c) { return c >= '0' && c <= '9'; }
 
@@ -148,12 +169,14 @@ int ReadToken(const u8 *p, char *text, int *token, int size, const u8 **end) {
     *end = p + 3;
     return TOKEN_OK;
   }
-  for (const OperatorEntry &op : operators) {
-    size_t len = strlen(op.text);
-    if (strncmp((const char *)p, op.text, len) == 0) {  // stops at the end of the text
-      memcpy(text, op.text, len);
+  const OperatorEntry *const *candidates = OperatorsStartingWith(*p);
+  for (int i = 0; i < OPERATORS_PER_BYTE && candidates[i]; i++) {
+    const OperatorEntry *op = candidates[i];
+    size_t len = strlen(op->text);
+    if (strncmp((const char *)p, op->text, len) == 0) {  // stops at the end of the text
+      memcpy(text, op->text, len);
       text[len] = 0;
-      *token = op.value;
+      *token = op->value;
       *end = p + len;
       return TOKEN_OK;
     }

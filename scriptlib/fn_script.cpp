@@ -11,7 +11,7 @@ enum {
   FN_Q7_VERSION = 265,
 };
 
-const char *RunName(const InterpState *st) { return st ? st->stName : ""; }
+const char *RunName(InterpState *st) { return InterpStateName(st); }
 
 // Argument paramNum of the event call that started the running script, when
 // it has type `type`; NULL (after logging why) otherwise. The handler's own

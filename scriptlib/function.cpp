@@ -340,8 +340,7 @@ void TraceLine(const char *format, const std::string &a, const std::string &b, c
 }  // namespace
 
 const char *FnRunName(void) {
-  InterpState *st = InterpCurrent();
-  return st ? st->stName : "";
+  return InterpStateName(InterpCurrent());
 }
 
 void FunctionInit(void) {

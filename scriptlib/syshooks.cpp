@@ -21,6 +21,8 @@
 #include "script/interp.h"
 #include "script/sstr.h"
 #include "scriptlib/fncmds.h"
+#include "world/actor.h"
+#include "world/quadtree.h"
 
 namespace {
 
@@ -118,6 +120,10 @@ struct SystemWiring {
     h.setDisplayPaletteFrom = SetDisplayPaletteFrom;
     h.setCursorFrom = SetCursorFrom;
     h.commandsRegister = RegisterCommands;
+    h.quadTreeInit = QuadTreeInit;
+    h.quadTreeUnInit = QuadTreeUnInit;
+    h.actorListInit = ActorListInit;
+    h.actorListUnInit = ActorListUnInit;
     h.codeInit = CodeInit;
     h.codeUnInit = CodeUnInit;
     h.interpDumpCallstack = InterpDumpCallstack;

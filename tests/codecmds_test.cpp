@@ -50,6 +50,26 @@ TEST(CodeCommands, DisasmAndDumpListEveryLabelInOrder) {
   EXPECT_EQ(Count(debug, "dbg: Unable to locate nosuch - resource not found\n"), 2u) << debug;
 }
 
+TEST(CodeCommands, DisasmListsManyLabelsInOrder) {
+  // Labels read out of order and in both cases are listed sorted without regard to case.
+  std::string script = "{\n  @BOOT\n  {\n  }\n";
+  for (int k = 0; k < 40; k++) {
+    int i = k * 11 % 40;
+    script += std::string(i % 3 ? "  @Ev" : "  @eV") + std::to_string(100 + i) + "\n  {\n  }\n";
+  }
+  E2EGame game({{"autoexec.q7", script + "}\n"}});
+  E2EResult r = game.Run({"!wait boot.log startup complete", "disasm autoexec.q7", "!sleep 200", "quit"});
+  EXPECT_EQ(r.status, 0);
+  std::string snoop = game.Read("q7snoop.log");
+  size_t at = snoop.find("Disassembling scripts for autoexec.q7\n@boot\n");
+  ASSERT_NE(at, std::string::npos) << snoop;
+  for (int i = 0; i < 40; i++) {
+    size_t next = snoop.find("\n@ev" + std::to_string(100 + i) + "\n", at);
+    ASSERT_NE(next, std::string::npos) << i << "\n" << snoop;
+    at = next + 1;
+  }
+}
+
 TEST(CodeCommands, TraceTogglesAndRefusesUnknownResources) {
   std::string debug = RunCommands(
       {"trace autoexec.q7", "trace autoexec.q7", "trace nosuch", "trace 0x1"}, {"debug.log"})[0];

@@ -36,6 +36,7 @@ TEST_F(CSVTest, ReadsFieldsQuotesAndRows) {
       {"a,b\nx\"y,\"p\"q\"r\"\n", 2, 2, {"a", "b", "x\"y", "pq\"r"}},
       {"a,b\n1,2", 2, 2, {"a", "b", "1", "2"}},  // complete last row without a line end
       {"h\n", 1, 1, {"h"}},
+      {"\xEF\xBB\xBFName,b\n1,2\n", 2, 2, {"Name", "b", "1", "2"}},  // a spreadsheet's byte-order mark
   };
   i32 n = 0;
   for (const Case &c : cases) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +34,13 @@ void MakeParents(const std::string &path) {
 void RemoveTree(const std::string &dir) {
   std::string cmd = "rm -rf '" + dir + "'";
   if (system(cmd.c_str()) != 0) fprintf(stderr, "e2e: could not remove %s\n", dir.c_str());
+}
+
+std::string Slurp(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
 }
 
 void Put16(std::string &s, int v) {
@@ -103,13 +111,7 @@ void E2EGame::Write(const std::string &name, const std::string &content) const {
   f << content;
 }
 
-std::string E2EGame::Read(const std::string &name) const {
-  std::ifstream f(Path(name), std::ios::binary);
-  if (!f) return "";
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+std::string E2EGame::Read(const std::string &name) const { return Slurp(Path(name)); }
 
 bool E2EGame::Exists(const std::string &name) const {
   struct stat st;
@@ -123,7 +125,7 @@ E2EResult E2EGame::Run(const std::vector<std::string> &input, int timeoutMs,
   E2EResult result;
   // Standard output goes to a file outside the game directory, so it never shows
   // up in the engine's directory listings and never blocks on a full pipe.
-  std::string outPath = dir + ".stdout";
+  std::string outPath = dir + ".stdout", errPath = dir + ".stderr";
   int inPipe[2];
   if (pipe(inPipe) != 0) return result;
   signal(SIGPIPE, SIG_IGN);
@@ -131,11 +133,23 @@ E2EResult E2EGame::Run(const std::vector<std::string> &input, int timeoutMs,
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(inPipe[0], 0);
     dup2(out, 1);
+    dup2(err, 2);
     close(inPipe[0]);
     close(inPipe[1]);
     close(out);
+    close(err);
+    // As from a terminal: a runner started in the background may ignore these, and
+    // SDL leaves an ignored signal alone.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    if (fileSizeLimit > 0) {
+      struct rlimit limit = {(rlim_t)fileSizeLimit, (rlim_t)fileSizeLimit};
+      signal(SIGXFSZ, SIG_IGN);
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     for (const auto &e : env) {
@@ -153,6 +167,10 @@ E2EResult E2EGame::Run(const std::vector<std::string> &input, int timeoutMs,
   for (const auto &line : input) {
     if (line.rfind("!sleep ", 0) == 0) {
       usleep((useconds_t)atoi(line.c_str() + 7) * 1000);
+      continue;
+    }
+    if (line.rfind("!signal ", 0) == 0) {
+      kill(pid, atoi(line.c_str() + 8));
       continue;
     }
     if (line.rfind("!wait ", 0) == 0) {
@@ -187,10 +205,10 @@ E2EResult E2EGame::Run(const std::vector<std::string> &input, int timeoutMs,
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
   }
-  std::ifstream f(outPath, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  result.out = ss.str();
+  result.out = Slurp(outPath);
+  result.err = Slurp(errPath);
+  fputs(result.err.c_str(), stderr);
   unlink(outPath.c_str());
+  unlink(errPath.c_str());
   return result;
 }

@@ -11,6 +11,7 @@ struct E2EResult {
   int status = -1;      // exit status as the shell sees it (0-255); -1 when it timed out
   bool timedOut = false;
   std::string out;      // everything written to standard output
+  std::string err;      // everything written to standard error (also passed on to the test's)
 };
 
 class E2EGame {
@@ -31,13 +32,17 @@ class E2EGame {
   std::string Path(const std::string &name) const;
 
   // Runs the engine here. Each input line is sent with a newline; a line "!sleep N"
-  // pauses N ms instead, and "!wait FILE TEXT" waits until FILE of the game holds TEXT
-  // (or the engine ended, or the timeout ran out). env entries are "NAME=value" and override the dummy drivers.
+  // pauses N ms instead, "!wait FILE TEXT" waits until FILE of the game holds TEXT
+  // (or the engine ended, or the timeout ran out), and "!signal N" sends signal N.
+  // env entries are "NAME=value" and override the dummy drivers.
   // The engine is killed after timeoutMs.
   E2EResult Run(const std::vector<std::string> &input, int timeoutMs = 30000,
                 const std::vector<std::string> &env = {}) const;
 
   const std::string dir;
+  // Above 0: the largest file the engine may write, in bytes (RLIMIT_FSIZE, with
+  // SIGXFSZ ignored so a write past it fails as on a full disk).
+  long fileSizeLimit = 0;
 };
 
 // A small valid 8-bit PCX image (w x h, pixel values i % 256), palette appended.

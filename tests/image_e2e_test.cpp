@@ -42,4 +42,67 @@ TEST(ImageE2E, BrokenPaletteImageEndsTheEngine) {
       << game.Read("error.log");
 }
 
+// "ressaveas" of an image to its own file replaced the image with a text property file,
+// and the game failed once the cache was gone. A Script's file stays writable: writing
+// it back is the point.
+TEST(ImageE2E, SavingPropertiesOverTheImageItselfIsRefused) {
+  const std::string pcx = E2EMakePcx8(8, 8);
+  E2EGame game({{"autoexec.q7", "{\n  @BOOT\n  {\n    ResByName( \"default_cursor.pcx\" );\n  }\n}\n"},
+                {"default_cursor.pcx", pcx}});
+  E2EResult r = game.Run({"ressaveas default_cursor.pcx default_cursor.pcx",
+                          "ressaveas default_cursor.pcx ./default_cursor.pcx",
+                          "ressaveas default_cursor.pcx cursor.txt", "ressaveas autoexec.q7 autoexec.q7",
+                          "quit"});
+  ASSERT_EQ(r.status, 0) << game.Read("error.log");
+  EXPECT_EQ(game.Read("default_cursor.pcx"), pcx);
+  EXPECT_FALSE(game.Exists("default_cursor.pcx.new"));
+  const std::string errors = game.Read("error.log");
+  for (const char *path : {"default_cursor.pcx", "./default_cursor.pcx"})
+    EXPECT_TRUE(Contains(errors, std::string("err: ResSaveAs: ") + path +
+                                     " - refused: that is the data file of default_cursor.pcx (its "
+                                     "properties belong in default_cursor.pcx.p)\n"))
+        << errors;
+  EXPECT_EQ(game.Read("cursor.txt").rfind("{\n  /* --- Image Props --- */\n", 0), 0u) << game.Read("cursor.txt");
+  EXPECT_TRUE(Contains(game.Read("autoexec.q7"), "ResByName(\"default_cursor.pcx\");"))
+      << game.Read("autoexec.q7");
+}
+
+// On a full disk (every file held below the size the write needs) the failed write of
+// an image's cache, or of "dirlist.txt", stopped the engine; the image is in memory
+// already, so the write is logged and the engine goes on without it.
+TEST(ImageE2E, ACacheWriteThatCannotHappenIsLoggedAndTheEngineGoesOn) {
+  const struct Case {
+    int size;             // of the image: 200 x 200 needs a cache of about 80 KB
+    size_t listingLines;  // of an old "dirlist.txt", 40 bytes each
+    const char *error;
+  } cases[] = {
+      {200, 0, "err: ImageIM1Write: /big.im1 - XFile error "},
+      {8, 1000, "err: ImageLoadedProc: Writing ghost dir /big.pcx - XFile error "},
+  };
+  for (const Case &c : cases) {
+    E2EGame game({{"autoexec.q7", "{\n  @BOOT\n  {\n    ResByName(\"big.pcx\");\n  }\n}\n"},
+                  {"big.pcx", E2EMakePcx8(c.size, c.size)}});
+    std::string listing;
+    for (size_t i = 0; i < c.listingLines; i++)
+      listing += "old" + std::to_string(100000 + i) + ".pcx|1700000000|123456789012\n";
+    if (!listing.empty()) game.Write("dirlist.txt", listing);
+    game.fileSizeLimit = 32768;
+    E2EResult r = game.Run({"!wait boot.log startup complete", "quit"}, 10000);
+    ASSERT_FALSE(r.timedOut) << c.error;
+    EXPECT_EQ(r.status, 0) << c.error << game.Read("error.log");
+    EXPECT_TRUE(Contains(game.Read("error.log"), c.error)) << game.Read("error.log");
+    EXPECT_TRUE(Contains(game.Read("boot.log"), "SystemUnInit: Shutting down brume")) << c.error;
+    EXPECT_TRUE(game.Exists("autoexec.cfg")) << c.error;
+    EXPECT_FALSE(game.Exists("big.im1.new")) << c.error;
+    EXPECT_FALSE(game.Exists("dirlist.txt.new")) << c.error;
+    // A listing that could not be rewritten stays as it was; one without the image's
+    // cache does not name the image.
+    if (!listing.empty()) {
+      EXPECT_EQ(game.Read("dirlist.txt"), listing) << c.error;
+    } else {
+      EXPECT_FALSE(Contains(game.Read("dirlist.txt"), "big.pcx")) << c.error;
+    }
+  }
+}
+
 }  // namespace

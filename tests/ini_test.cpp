@@ -138,3 +138,33 @@ TEST_F(IniTest, ReplaceFileFailuresKeepTheOldFile) {
   EXPECT_EQ(INIReplaceFile("ok.cfg", "data", 4), 1);
   EXPECT_EQ(ReadFile("ok.cfg"), "data");
 }
+
+// A word reads as 0 (so codeMaxInstr=abc stops every script after one instruction): the
+// value stays, but a warning names the setting and the text.
+TEST_F(IniTest, NonNumbersWarnAndReadAsTheirNumber) {
+  struct {
+    const char *value;
+    i32 read;
+    bool warned;
+  } cases[] = {
+      {"abc", 0, true},  {"12abc", 12, true}, {"", 0, true},    {"0x10", 0, true},
+      {"42  ", 42, false}, {"-7", -7, false},  {"+3", 3, false},
+  };
+  for (auto &c : cases) {
+    unlink("warning.log");
+    WriteFile("q7.ini", std::string("codeMaxInstr=") + c.value + "\n");
+    EXPECT_EQ(INIGetInt("q7.ini", "codeMaxInstr", 524288), c.read) << c.value;
+    std::string line = std::string("wrn: INIGetInt: q7.ini - codeMaxInstr=") + c.value +
+                       " is not a number; it reads as " + std::to_string(c.read) + "\n";
+    EXPECT_EQ(ReadFile("warning.log"), c.warned ? line : "") << c.value;
+  }
+}
+
+// Editors put a UTF-8 byte-order mark in front of the first key; it would make the key
+// unreadable and a rewrite would add a second line for it.
+TEST_F(IniTest, ALeadingByteOrderMarkIsNotPartOfTheFirstKey) {
+  WriteFile("q7.ini", "\xEF\xBB\xBF" "codeMaxInstr=5\nb=2\n");
+  EXPECT_EQ(INIGetInt("q7.ini", "codeMaxInstr", 7), 5);
+  INISetInt("q7.ini", "codeMaxInstr", 9);
+  EXPECT_EQ(ReadFile("q7.ini"), "\xEF\xBB\xBF\tcodeMaxInstr = 9\nb=2\n");
+}

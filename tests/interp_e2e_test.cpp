@@ -122,6 +122,29 @@ TEST(BootScript, EventRecursionStopsAtAHundredRuns) {
   EXPECT_NE(err.find(refused, first + 1), std::string::npos) << err;
 }
 
+TEST(BootScript, MessagesNameTheRunAsItStarted) {
+  // sub.q7 releases itself and loads another script over the memory its name
+  // was in; the label of the last run makes a name longer than runs keep.
+  const std::string longLabel = "@" + std::string(130, 'x');
+  E2EGame game({{"autoexec.q7",
+                 Boot("    resid s;\n    Mark(\"m\");\n    s = ResByName(\"sub.q7\");\n"
+                      "    ResParseEvent(s, \"@go\");\n    ResParseEvent(SELF, \"" + longLabel + "\");\n",
+                      "  " + longLabel + "\n  {\n    Trace(1);\n    Trace(0);\n  }\n")},
+                {"sub.q7",
+                 "{\n  @go\n  {\n    Release(\"m\");\n    ResByName(\"filler.q7\");\n    LogCallStack();\n"
+                 "    Trace(1);\n    Trace(0);\n  }\n}\n"},
+                {"filler.q7", "{\n  @xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n  {\n  }\n}\n"}});
+  BootLog(game);
+  std::string dbg = game.Read("debug.log");
+  const std::string cut = ("autoexec.q7" + longLabel).substr(0, 127);
+  for (const std::string &line :
+       {std::string("dbg: In sub.q7@go:\ndbg: Q7 Callstack:\n"), std::string("dbg: 01. sub.q7@go "),
+        std::string("dbg: 00. autoexec.q7@boot "), std::string("dbg: Starting trace on sub.q7@go\n"),
+        std::string("dbg: Stopping trace on sub.q7@go\n"), "dbg: Starting trace on " + cut + "\n",
+        "dbg: Stopping trace on " + cut + "\n"})
+    EXPECT_NE(dbg.find(line), std::string::npos) << line << "\n" << dbg;
+}
+
 TEST(BootScript, ConsoleVariableAliasesAroundAnEvent) {
   // @outer binds three locals, @change sees what they held and changes them;
   // afterwards the int and resid locals show the change, the str local keeps its own text,

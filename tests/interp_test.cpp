@@ -317,4 +317,30 @@ TEST_F(InterpModeTest, ANestedRunHandsItsCountToTheLoopThatCalledIt) {
   EXPECT_NE(r.limitLine, "");
 }
 
+TEST_F(InterpModeTest, GroupedLocalInstructionsStopWhereEachAloneWould) {
+  Start();
+  // Tests of a local against constants of every width and comparison, under
+  // "if" and "while"; "a += b;", "a -= b;", "a++;" and "a--;" of int locals.
+  const char *bodies[] = {
+      "{int i, n; while (i < 100000) { i++; if (i > 3) n++; if (i <= 250) n--; if (i >= 7) n += i;"
+      " if (i == 9) n -= i; if (i != 11) n--; BLOCK_CMD = n * 1000 + i; }}",
+      "{int i, j, k; while (1) { j = 0; while (j < 4) { j++; k += j; } while (j > 1) j--; i -= k;"
+      " BLOCK_CMD = i * 10 + j; }}",
+  };
+  for (const char *body : bodies)
+    for (i32 limit : {0, 1, 2, 3, 5, 17, 37, 100, 333, 1000, 4099}) ExpectSameInBothModes(body, limit);
+}
+
+TEST_F(InterpModeTest, AKeptBlockRunsAgainAndNestedWithItsOwnLocals) {
+  Start();
+  const std::string inner = "{int x, y; x = 1; while (x < 4) { y += x; x++; } BLOCK_CMD = y;}";
+  const std::string outer = "{int a, b; a = 5; while (a < 8) { b += Version(); a++; } BLOCK_CMD = a * 1000 + b;}";
+  for (i32 limit : {40, 90, 100000}) ExpectSameInBothModes(outer, limit, inner);
+  // Each of the three nested runs of the same block sums 1 + 2 + 3 in its own
+  // locals, and the outer run's locals stay its own; a second run of the same
+  // block gives the same.
+  EXPECT_EQ(RunIn(outer, 100000, false, inner).cmd, 8018);
+  EXPECT_EQ(Run(outer), 8018);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,66 @@ TEST_F(PropertyTest, FreeAndRemove) {
   list2 = PropertyRemove(list2, "@Y");
   EXPECT_EQ(list2, nullptr);
   EXPECT_EQ(PropertyRemove(other, "@none"), other);
+}
+
+// Lists long enough to be indexed must order, find and free exactly as a short
+// list walked element by element does. The model below follows the rules of a
+// list; random adds, removes and frees over names that differ in case (and so
+// repeat) grow and shrink one list past the length where its index is made.
+TEST_F(PropertyTest, LongListsKeepTheOrderAndAnswersOfAShortOne) {
+  struct Entry {
+    std::string name, value;
+  };
+  auto fold = [](std::string t) {
+    for (char &c : t) c = (char)tolower((unsigned char)c);
+    return t;
+  };
+  auto before = [&](const std::string &a, const std::string &b) {
+    return PropertyNameCompare(a.data(), (u32)a.size(), b.data(), (u32)b.size()) < 0;
+  };
+  std::vector<Entry> model;
+  auto modelFind = [&](const std::string &name) -> int {
+    for (size_t i = 0; i < model.size(); i++)
+      if (fold(model[i].name) == fold(name)) return (int)i;
+    return -1;
+  };
+  PROPERTY *list = nullptr;
+  srand(11);
+  for (int step = 0; step < 3000; step++) {
+    std::string name = "@n" + std::to_string(rand() % 60);
+    if (rand() % 2) name[1] = 'N';
+    if (rand() % 7 == 0) name += "\xe9";  // above 0x7F: sorts before ASCII
+    int op = rand() % 10;
+    // Mostly adds at first, mostly removals later, so the list grows and empties.
+    bool grow = step < 1500 ? op < 7 : op < 3;
+    if (grow) {
+      std::string value = "v" + std::to_string(step);
+      list = Add(list, name, value);
+      size_t at = 0;
+      if (!model.empty() && !before(name, model[0].name))
+        for (at = 1; at < model.size() && before(model[at].name, name);) at++;
+      model.insert(model.begin() + (long)at, {name, value});
+    } else if (op % 2 && !model.empty()) {
+      size_t at = (size_t)rand() % model.size();
+      PROPERTY *p = list;
+      for (size_t i = 0; i < at; i++) p = p->pNext;
+      list = PropertyFree(list, p);
+      model.erase(model.begin() + (long)at);
+    } else {
+      list = PropertyRemove(list, name.c_str());
+      if (modelFind(name) >= 0) model.erase(model.begin() + modelFind(name));
+    }
+    std::vector<std::string> got, want;
+    for (PROPERTY *p = list; p; p = p->pNext) got.push_back(std::string(p->pName->sText) + "=" + p->pValue->sText);
+    for (const Entry &e : model) want.push_back(e.name + "=" + e.value);
+    ASSERT_EQ(got, want) << "step " << step;
+    std::string probe = "@N" + std::to_string(rand() % 60);
+    int i = modelFind(probe);
+    PROPERTY *found = PropertyFind(list, probe.c_str());
+    ASSERT_EQ(found ? std::string(found->pValue->sText) : "", i < 0 ? "" : model[(size_t)i].value) << step;
+    ASSERT_EQ(PropertyFindLabel(list, probe.c_str()), found) << step;
+  }
+  while (list) list = PropertyFree(list, list);
 }
 
 TEST_F(PropertyTest, SetReplacesOrAddsNormalisedText) {

@@ -142,6 +142,15 @@ TEST_F(PropFileTest, ConstantsAndTheirWhitespaceRule) {
   EXPECT_EQ(g->flags, 12);
 }
 
+// An editor's UTF-8 byte-order mark in front of the block stopped the engine.
+TEST_F(PropFileTest, AByteOrderMarkBeforeTheBlockIsSkipped) {
+  Thing *t = (Thing *)Load("\xEF\xBB\xBF{ Count = 3; }");
+  EXPECT_EQ(t->count, 3);
+  Put("more.txt", "\xEF\xBB\xBF{ Count = 5; }");
+  EXPECT_EQ(ResLoadAs("Thing", "t.thing", "more.txt"), 1);
+  EXPECT_EQ(t->count, 5);
+}
+
 TEST_F(PropFileTest, BrokenFilesStopWithLineNumbers) {
   struct Case {
     const char *file;

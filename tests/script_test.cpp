@@ -159,6 +159,32 @@ TEST_F(ScriptFileTest, WriteGivesBackTheSourceAndCompilesAgain) {
   EXPECT_EQ(game.Read("none.q7"), "");
 }
 
+TEST_F(ScriptFileTest, ManyLabelsAreWrittenInListOrder) {
+  // 30 labels read out of order in both cases, then a second "@e05", which goes
+  // in front of the first; an entry without "@" stays as it is.
+  std::string text = "{\n note { data }\n";
+  for (int k = 0; k < 30; k++) {
+    int i = k * 7 % 30;
+    char label[8];
+    snprintf(label, sizeof label, i % 2 ? "@e%02d" : "@E%02d", i);
+    text += std::string(label) + " { BLOCK_CMD = " + std::to_string(i) + "; }\n";
+  }
+  Read(text + "@e05 { BLOCK_CMD = 99; }\n}");
+  std::string want = "{";
+  for (int i = 0; i < 30; i++) {
+    char label[8];
+    snprintf(label, sizeof label, "@E%02d", i);
+    if (i == 5) want += "\n@E05\n{\n  BLOCK_CMD=99;\n}";
+    want += "\n" + std::string(label) + "\n{\n  BLOCK_CMD=" + std::to_string(i) + ";\n}";
+  }
+  want += "\nnote\n{ data }\n}";
+  XFile *xf = nullptr;
+  ASSERT_EQ(XFileOpen(&xf, "out.q7", XFILE_MODE_WRITE), XFILE_STATUS_OK);
+  EXPECT_EQ(ScriptWrite(&script->res, xf), 1);
+  XFileClose(&xf);
+  EXPECT_EQ(game.Read("out.q7"), want);
+}
+
 TEST_F(ScriptFileTest, EmbeddedScriptServesItsOwner) {
   Res owner{2, nullptr, ownerName, 4, 0, kScriptID, 0};
   table[2] = &owner;

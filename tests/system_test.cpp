@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "core/system.h"
 #include "e2e.h"
 #include "test_dir.h"
+#include "xwin.h"
 
 namespace {
 
@@ -163,4 +166,134 @@ TEST(Engine, InstructionLimitStopsAnEndlessBootWhileStartUpCompletes) {
   EXPECT_NE(game.Read("q7snoop.log").find("interp: Max instruction limit 1000 exceeded  - exiting.\n"),
             std::string::npos)
       << game.Read("q7snoop.log");
+}
+
+// SDL turns these signals into its quit event; the engine ends as "quit" ends it, so
+// the archived variables reach "autoexec.cfg".
+TEST(Engine, SigintAndSigtermEndWithTheNormalShutdown) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    E2EGame game({{"autoexec.q7", kEmptyBoot}, {"autoexec.cfg", "set framerate 20\n"}});
+    E2EResult r = game.Run({"!wait boot.log startup complete", "!signal " + std::to_string(sig)}, 10000);
+    ASSERT_FALSE(r.timedOut) << sig;
+    EXPECT_EQ(r.status, 0) << sig;
+    ExpectLinesInOrder(game.Read("boot.log"),
+                       {R"(bt!: Quitting on SDL's quit event \(window closed, SIGINT or SIGTERM\))",
+                        R"(bt!: SystemQuit: Normal shutdown)",
+                        R"(bt!: SystemUnInit: Total frames was \d+ \(\d+ dropped\))"});
+    EXPECT_NE(game.Read("autoexec.cfg").find("set framerate 20\n"), std::string::npos) << sig;
+  }
+}
+
+// The reason of a fatal stop reaches standard error as well as "error.log", also where
+// no log can be written (each log's name taken by a directory) and for the stops that
+// end at once.
+TEST(Engine, AFatalStopTellsItsReasonOnStandardError) {
+  const struct Case {
+    bool bootScript;
+    bool logsUnwritable;
+    const char *env;
+    int status;
+    const char *err;
+  } cases[] = {
+      {false, false, "SDL_AUDIODRIVER=dummy", 58,
+       "err: ScriptInitProc: autoexec.q7 - XFile error XFILE_STATUS_FILENOTFOUND: file not found\n"
+       "err: SysSDLExit: Exiting with error level 314\n"},
+      {false, true, "SDL_AUDIODRIVER=dummy", 58,
+       "err: ScriptInitProc: autoexec.q7 - XFile error XFILE_STATUS_FILENOTFOUND: file not found\n"
+       "err: SysSDLExit: Exiting with error level 314\n"},
+      {true, false, "SDL_VIDEODRIVER=bogus", 1, "err: Exiting with error level 1\n"},
+  };
+  for (const Case &c : cases) {
+    E2EGame game;
+    if (c.bootScript) game.Write("autoexec.q7", kEmptyBoot);
+    if (c.logsUnwritable)
+      for (const char *log : {"boot.log", "error.log", "q7snoop.log", "debug.log", "warning.log"})
+        game.Write(std::string(log) + "/keep", "");
+    E2EResult r = game.Run({"quit"}, 10000, {c.env});
+    EXPECT_EQ(r.status, c.status) << c.env;
+    ASSERT_GE(r.err.size(), strlen(c.err)) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - strlen(c.err)), c.err);
+    if (c.status == 1) {
+      EXPECT_NE(r.err.find("err: Couldn't initialize SDL Video: "), std::string::npos) << r.err;
+    }
+  }
+}
+
+// A rate of 1 Hz made SDL's shutdown wait minutes for one audio callback; 65536 would
+// wrap to 0 in the mixer's 16 bits. Such a rate keeps the default, before the device
+// opens; a negative channel count counts as none.
+TEST(Engine, AudioSettingsOutOfRangeFallBackBeforeTheDeviceOpens) {
+  const struct Case {
+    const char *set, *warning, *kept;
+  } cases[] = {
+      {"set audio_frequency 1", "wrn: SystemInit: audio_frequency 1 is outside 4000..48000; using 22050\n",
+       "set audio_frequency 22050\n"},
+      {"set audio_frequency -1", "wrn: SystemInit: audio_frequency -1 is outside 4000..48000; using 22050\n",
+       "set audio_frequency 22050\n"},
+      {"set audio_frequency 65536",
+       "wrn: SystemInit: audio_frequency 65536 is outside 4000..48000; using 22050\n",
+       "set audio_frequency 22050\n"},
+      {"set audio_frequency 4000", "", "set audio_frequency 4000\n"},
+      {"set audio_frequency 48000", "", "set audio_frequency 48000\n"},
+      {"set audio_channelnum -1", "wrn: SystemInit: audio_channelnum -1 is negative; using 0\n",
+       "set audio_channelnum 0\n"},
+      {"set audio_channelnum 0", "", "set audio_channelnum 0\n"},
+  };
+  for (const Case &c : cases) {
+    E2EGame game({{"autoexec.q7", kEmptyBoot}, {"autoexec.cfg", std::string(c.set) + "\n"}});
+    E2EResult r = game.Run({"!wait boot.log startup complete", "!sleep 100", "quit"}, 5000);
+    ASSERT_FALSE(r.timedOut) << c.set;
+    EXPECT_EQ(r.status, 0) << c.set;
+    std::string warnings = game.Read("warning.log");
+    if (c.warning[0]) {
+      EXPECT_NE(warnings.find(c.warning), std::string::npos) << c.set << "\n" << warnings;
+    } else {
+      EXPECT_EQ(warnings.find("SystemInit: audio_"), std::string::npos) << c.set << "\n" << warnings;
+    }
+    EXPECT_NE(game.Read("autoexec.cfg").find(c.kept), std::string::npos) << c.set;
+  }
+}
+
+// A script failing inside a fan-out of events can log without end; "error.log" is kept
+// across runs. Each file takes 64 MiB in a run, then one line says the rest is dropped.
+TEST(Engine, EachLogTakesAtMost64MiBInARun) {
+  E2EGame game({{"autoexec.q7",
+                 "{\n  @BOOT\n  {\n    int i;\n    str s;\n    s = \"0123456789abcdef\";\n"
+                 "    while (i < 8) {\n      s = StrCat(s, s);\n      i++;\n    }\n"
+                 "    i = 0;\n    while (i < 17000) {\n      Log(LOG_DEBUG, s);\n      i++;\n    }\n"
+                 "    Log(LOG_DEBUG, \"after the cap\\n\");\n  }\n}\n"},
+                {"q7.ini", "codeMaxInstr=10000000\n"}});
+  E2EResult r = game.Run({"!wait boot.log startup complete", "quit"}, 60000);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0);
+  std::string debug = game.Read("debug.log");
+  const std::string drop = "Log: debug.log reached 64 MiB in this run; further messages are dropped\n";
+  ASSERT_GE(debug.size(), drop.size());
+  EXPECT_LE(debug.size(), (size_t)(64 << 20) + drop.size() + 1);
+  EXPECT_EQ(debug.substr(debug.size() - drop.size()), drop);
+  EXPECT_EQ(debug.find("after the cap"), std::string::npos);
+  // The other channels go on.
+  EXPECT_NE(game.Read("boot.log").find("SystemUnInit: Shutting down brume"), std::string::npos);
+}
+
+// The window manager's close button sends WM_DELETE_WINDOW; a window destroyed by
+// another client only reports its destruction. Both end the engine as "quit" does.
+// Standard input stays silent, so a run that misses them is killed (status 137).
+TEST(Engine, CloseButtonInARealWindowEndsWithTheNormalShutdown) {
+#if !defined(BRUME_XCLOSE)
+  GTEST_SKIP() << "built without the X11 headers";
+#else
+  for (const char *how : {"", " destroy"}) {
+    E2EGame game({{"autoexec.q7", kEmptyBoot}, {"autoexec.cfg", "set framerate 20\n"}});
+    // The window manager acts on the top-level window, the one that carries the class.
+    XWinResult r = XWinRun(game,
+                           std::string("top=$(xdotool search --onlyvisible --class engine | head -1)\n"
+                                       "'" BRUME_XCLOSE "' $top") + how + "; noquit", 20);
+    if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+    ASSERT_TRUE(r.windowFound) << r.log << r.out;
+    EXPECT_EQ(r.status, "0\n") << how << r.out << r.log;
+    EXPECT_NE(game.Read("boot.log").find("bt!: SystemQuit: Normal shutdown\n"), std::string::npos) << how;
+    EXPECT_NE(game.Read("autoexec.cfg").find("set framerate 20\n"), std::string::npos) << how;
+  }
+#endif
 }

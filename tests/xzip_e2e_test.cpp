@@ -57,3 +57,11 @@ TEST(XZipE2E, GarbageArchiveEndsTheEngine) {
   EXPECT_NE(Find(game.Read("error.log"), "err: XZipAdd: unable to unzOpen broken.zip - internal unzip error\n"),
             std::string::npos);
 }
+
+// A directory named like an archive ended start-up as a damaged archive.
+TEST(XZipE2E, ADirectoryNamedLikeAnArchiveIsNoArchive) {
+  E2EGame game({{"autoexec.q7", "{\n}\n"}, {"sub.zip/inside.txt", "x"}, {"old.PK3/keep", ""}});
+  E2EResult r = game.Run({"quit"});
+  EXPECT_EQ(r.status, 0) << game.Read("error.log");
+  EXPECT_EQ(Find(game.Read("boot.log"), "XZipAddPath: Found"), std::string::npos);
+}

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Instruction counts per repetition, engine against Lua, under callgrind: each
+# side runs its workload at two repetition counts and the difference is
+# divided by the difference of the counts, so start-up and set-up drop out.
+#   bench/callgrind.sh [BUILD_DIR] [WORKLOAD...]
+# BUILD_DIR defaults to build/release; without workloads every row below runs.
+set -euo pipefail
+build=${1:-build/release}
+shift || true
+here=$(cd "$(dirname "$0")" && pwd)
+bin=$(cd "$build/bench" && pwd)
+work=$(mktemp -d /tmp/brume_callgrind_XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# program  workload  reps-low  reps-high  unit  divisor  against: Lua interpreters
+# (comma-separated, ":" for a space) or "=WORKLOAD" of the same program
+rows=(
+  "event_bench chain 20 220 call 51 lua5.4"
+  "event_bench chain_loops 20 220 call 51 lua5.4"
+  "interp_bench int_loop 1 3 run 1 lua5.4,luajit:-joff"
+  "interp_bench builtin_calls 1 3 run 1 lua5.4"
+  "compile_bench load_10k 1 3 load 1 lua5.4"
+  "compile_bench load_100k 1 2 load 1 lua5.4"
+  "sstr_bench vocabulary 1 3 string 1000000 =vocabulary_set"
+  "sstr_bench distinct 1 3 string 100000 =distinct_set"
+  "res_bench res_by_name 100000 300000 lookup 1 =res_by_name_map"
+)
+
+instructions() {  # command... -> instructions executed
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    awk '/Collected :/ { print $4 }'
+}
+
+per_rep() {  # low high command... (the reps are appended) -> instructions per repetition
+  local low=$1 high=$2
+  shift 2
+  local a b
+  a=$(instructions "$@" "$low")
+  b=$(instructions "$@" "$high")
+  echo $(((b - a) / (high - low)))
+}
+
+printf '%-14s %-14s %-8s %14s  %s\n' program workload unit engine "against (engine / it)"
+for row in "${rows[@]}"; do
+  read -r prog name low high unit div luas <<<"$row"
+  if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then continue; fi
+  q7=$(per_rep "$low" "$high" "$bin/$prog" --count "$name")
+  q7=$((q7 / div))
+  line=$(printf '%-14s %-14s %-8s %14d' "$prog" "$name" "$unit" "$q7")
+  if [[ "$luas" == =* ]]; then
+    b=$(per_rep "$low" "$high" "$bin/$prog" --count "${luas#=}")
+    b=$((b / div))
+    line+=$(awk -v q="$q7" -v l="$b" -v n="${luas#=}" 'BEGIN { printf "  %s %d (%.2fx)", n, l, l ? q / l : 0 }')
+  elif [ "$luas" != "-" ]; then
+    mkdir -p "$work/$prog"
+    "$bin/$prog" --lua "$work/$prog"
+    for lua in ${luas//,/ }; do
+      cmd=(${lua//:/ })
+      command -v "${cmd[0]}" >/dev/null || { line+="  ${cmd[*]}: missing"; continue; }
+      l=$(cd "$work/$prog" && per_rep "$low" "$high" "${cmd[@]}" "$name.lua")
+      l=$((l / div))
+      line+=$(awk -v q="$q7" -v l="$l" -v n="${cmd[*]}" 'BEGIN { printf "  %s %d (%.2fx)", n, l, l ? q / l : 0 }')
+    done
+  fi
+  echo "$line"
+done

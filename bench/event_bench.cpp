@@ -1,0 +1,131 @@
+// Event calls against Lua 5.4 function calls of the same depth and body: a
+// Script of 51 labels "@e0" to "@e50", each firing the next with
+// ResParseEvent(SELF, ...), is fired at "@e0" from C; Lua calls 51 functions
+// of a table, each calling the next by name. The loop variant gives every
+// label a short counting loop first. Each Q7 benchmark reports the Lua time of
+// the same chain (lua_ms) and the ratio (q7_per_lua); a chain is 51 calls.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "bench_lua.h"
+#include "core/mem.h"
+#include "core/str.h"
+#include "core/strtable.h"
+#include "core/xfile.h"
+#include "res/res.h"
+#include "res/respool.h"
+#include "res/restype.h"
+#include "script/code.h"
+#include "script/script.h"
+#include "script/sstr.h"
+
+namespace {
+
+const int kDepth = 51;
+
+// The Q7 label bodies and the Lua function bodies; "%NEXT%" names the next label.
+struct Chain {
+  const char *file;
+  const char *q7Body;  // before the call of the next label
+  const char *luaBody;
+};
+const Chain kShort = {"chain.q7", "", ""};
+const Chain kLoop = {"loop.q7", "int i; i = 0; while (i < 4) i++; ", "local i = 0 while i < 4 do i = i + 1 end "};
+
+std::string Q7Script(const Chain &c) {
+  std::string s = "{\n";
+  for (int i = 0; i < kDepth; i++) {
+    s += "@e" + std::to_string(i) + "\n{ " + c.q7Body;
+    if (i + 1 < kDepth) s += "ResParseEvent(SELF, \"@e" + std::to_string(i + 1) + "\"); ";
+    s += "}\n";
+  }
+  return s + "}\n";
+}
+
+benchlua::Program LuaChain(const Chain &c) {
+  std::string setup = "local t = {}\n";
+  for (int i = 0; i < kDepth; i++) {
+    setup += "t['@e" + std::to_string(i) + "'] = function() " + c.luaBody;
+    if (i + 1 < kDepth) setup += "t['@e" + std::to_string(i + 1) + "']() ";
+    setup += "end\n";
+  }
+  return {setup, "t['@e0']()", {}};
+}
+
+void Start() {
+  static bool started = [] {
+    char dir[] = "/tmp/brume_event_bench_XXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0) abort();
+    benchlua::WriteFile("q7.ini", "");
+    for (const Chain *c : {&kShort, &kLoop}) benchlua::WriteFile(c->file, Q7Script(*c));
+    SStrInit();
+    ScratchInit();
+    Str256Init();
+    StrTableInit();
+    XFileInit();
+    ResTypeInit();
+    ResInit(RES_POOL_MAIN_SIZE);
+    CodeInit();
+    return true;
+  }();
+  (void)started;
+}
+
+Res *Load(const Chain &c) {
+  Start();
+  Res *r = ResByName(c.file, 0);
+  if (!r || !CodeScriptOf(r)) abort();
+  return r;
+}
+
+void Fire(Res *r, long reps) {
+  for (long k = 0; k < reps; k++) benchmark::DoNotOptimize(ResParseEvent(r, "@e0", CODE_EVENT_ALWAYS));
+}
+
+void RunQ7(benchmark::State &state, const Chain &c) {
+  Res *r = Load(c);
+  for (auto _ : state) Fire(r, 1);
+  const long reps = 2000;
+  double t0 = benchlua::Now();
+  Fire(r, reps);
+  double q7 = (benchlua::Now() - t0) / reps;
+  double lua = benchlua::SecondsPerRep({"lua5.4"}, LuaChain(c), 20000);
+  state.counters["lua_ms"] = lua * 1000;
+  state.counters["q7_per_lua"] = lua > 0 ? q7 / lua : -1;
+  state.SetItemsProcessed(state.iterations() * kDepth);
+}
+
+void RunLua(benchmark::State &state, const Chain &c) {
+  double t = benchlua::SecondsPerRep({"lua5.4"}, LuaChain(c), 20000);
+  if (t < 0) {
+    state.SkipWithError("lua5.4 did not run");
+    return;
+  }
+  for (auto _ : state) state.SetIterationTime(t);
+  state.SetItemsProcessed(state.iterations() * kDepth);
+}
+
+void BM_Q7EventChain(benchmark::State &state) { RunQ7(state, kShort); }
+void BM_LuaCallChain(benchmark::State &state) { RunLua(state, kShort); }
+void BM_Q7EventChainWithLoops(benchmark::State &state) { RunQ7(state, kLoop); }
+void BM_LuaCallChainWithLoops(benchmark::State &state) { RunLua(state, kLoop); }
+
+BENCHMARK(BM_Q7EventChain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LuaCallChain)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_Q7EventChainWithLoops)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LuaCallChainWithLoops)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (benchlua::CountMode(argc, argv,
+                          {{"chain", [](long n) { Fire(Load(kShort), n); }},
+                           {"chain_loops", [](long n) { Fire(Load(kLoop), n); }}},
+                          {{"chain", LuaChain(kShort)}, {"chain_loops", LuaChain(kLoop)}}))
+    return 0;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

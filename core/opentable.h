@@ -1,0 +1,82 @@
+// OpenTable: pointers by a 64-bit key in one open-addressing array (linear
+// probing, deletion by shifting back), for the look-up indexes that sit beside
+// the engine's lists. A look-up is a multiply, a shift and mostly one probe.
+// Several slots may share a key. Its memory comes from the C++ heap, not the
+// counted one: an index beside a structure leaves the engine's byte count as it was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+template <typename T>
+struct OpenTable {
+  struct Slot {
+    uint64_t key;
+    T *value;  // NULL: empty
+  };
+  std::vector<Slot> slots;
+  size_t used = 0;
+  int shift = 64;
+
+  size_t Home(uint64_t key) const { return (size_t)((key * 0x9E3779B97F4A7C15ull) >> shift); }
+  size_t Next(size_t i) const { return (i + 1) & (slots.size() - 1); }
+
+  // The first value stored under key that match accepts, or NULL.
+  template <typename Match>
+  T *Find(uint64_t key, Match match) const {
+    if (!used) return nullptr;
+    for (size_t i = Home(key); slots[i].value; i = Next(i))
+      if (slots[i].key == key && match(slots[i].value)) return slots[i].value;
+    return nullptr;
+  }
+  T *Find(uint64_t key) const {
+    return Find(key, [](const T *) { return true; });
+  }
+  void Insert(uint64_t key, T *value) {
+    if ((used + 1) * 2 > slots.size()) Grow();
+    size_t i = Home(key);
+    while (slots[i].value) i = Next(i);
+    slots[i] = {key, value};
+    used++;
+  }
+  // The slot holding value under key, or NULL.
+  Slot *SlotOf(uint64_t key, const T *value) {
+    if (!used) return nullptr;
+    for (size_t i = Home(key); slots[i].value; i = Next(i))
+      if (slots[i].value == value) return &slots[i];
+    return nullptr;
+  }
+  void Erase(Slot *slot) {
+    if (!slot) return;
+    size_t i = (size_t)(slot - slots.data());
+    slots[i].value = nullptr;
+    used--;
+    const size_t mask = slots.size() - 1;
+    for (size_t j = Next(i); slots[j].value; j = Next(j)) {
+      // A later slot fills the hole when the hole lies on its way from its home.
+      if (((j - Home(slots[j].key)) & mask) >= ((j - i) & mask)) {
+        slots[i] = slots[j];
+        slots[j].value = nullptr;
+        i = j;
+      }
+    }
+  }
+  void Clear() {
+    slots.clear();
+    used = 0;
+    shift = 64;
+  }
+
+ private:
+  void Grow() {
+    std::vector<Slot> old = std::move(slots);
+    size_t size = old.empty() ? 16 : old.size() * 2;
+    slots.assign(size, Slot{0, nullptr});
+    shift = 64;
+    for (size_t n = size; n > 1; n >>= 1) shift--;
+    used = 0;
+    for (const Slot &slot : old)
+      if (slot.value) Insert(slot.key, slot.value);
+  }
+};
