@@ -7,11 +7,9 @@
 #include "script/sysvar.h"
 #include "scriptlib/function.h"
 
-namespace {
-
 // The words a script declares these types with; a call without result and the
 // open argument list have none, so they read as in C.
-const char *TypeName(u32 type) {
+const char *FnTypeName(u32 type) {
   switch (type) {
     case CODE_TYPE_NONE: return "void";
     case CODE_TYPE_INT: return "int";
@@ -24,16 +22,18 @@ const char *TypeName(u32 type) {
   }
 }
 
+namespace {
+
 void CmdFList(Command *, const char *) {
   ConsolePrintf("Listing Q7 functions:\n");
   for (i32 i = 0; i < FUNCTION_COUNT; i++) {
     const FunctionEntry &f = FunctionTable[i];
-    ConsolePrintf("%-6s %-20s(", TypeName(f.returnType & 0xFF), f.name);
+    ConsolePrintf("%-6s %-20s(", FnTypeName(f.returnType & 0xFF), f.name);
     std::string params;
     int n = FunctionParamCount(i);
     for (int k = 0; k < n && k < FUNCTION_PARAM_TYPES; k++) {
       if (k) params += ", ";
-      params += TypeName(f.paramTypes[k]);
+      params += FnTypeName(f.paramTypes[k]);
       params += ' ';
       if (k < FUNCTION_PARAM_NAMES && f.paramNames[k]) params += f.paramNames[k];
     }
