@@ -96,18 +96,15 @@ struct SystemHooks {
   void (*videoClearNextFrame)(int clearAll);
   void (*videoResetClip)(void);
   void (*interpDumpCallstack)(void);
-<<<<<<< HEAD
   // The debugging overlays' text: drawn with the named font on the display, and
   // the font's line height (0 without one).
   void (*drawText)(const char *fontName, int x, int y, const char *text);
   int (*fontLineHeight)(const char *fontName);
   // Bytes used in the current resource pool.
   u32 (*resMemoryUsed)(void);
-=======
   // Called by the stops that end at once, just before the process exits (a harness
   // may leave by a jump instead).
   void (*exitAtOnce)(int code);
->>>>>>> t20
 };
 extern SystemHooks systemHooks;
 
