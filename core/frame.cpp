@@ -3,7 +3,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "core/command.h"
+#include "core/console.h"
 #include "core/cvar.h"
 #include "core/log.h"
 #include "core/platform.h"
@@ -23,7 +26,13 @@ enum {
   KEY_LEFTALT = 259,
   KEY_RIGHTCONTROL = 261,
   KEY_RIGHTALT = 262,
+  STATS_ABOVE_BOTTOM = 15,  // the statistics line's top, above the display's bottom edge
+  CONSOLE_MARGIN = 5,       // the console lines' left and top margin
+  CONSOLE_BOTTOM_ROOM = 20, // display rows the console lines leave free below them
 };
+
+const char kStatsFont[] = "font/default_aliased.tf";
+const char kConsoleFont[] = "font/verdana_9.tf";
 
 i32 PlatformLap(u32 *timer) { return (i32)TimerLap(timer); }
 void PlatformSleep(int ms) { SysSleepMs(ms); }
@@ -97,6 +106,35 @@ void SystemDraw(void) {
   systemInfo.systemDrawTimeLast = (i32)(clock->engineTime() - start);
   systemInfo.systemDrawTimeTotal = WrapAdd(systemInfo.systemDrawTimeTotal,
                                            systemInfo.systemDrawTimeLast);
+}
+
+void SystemDrawStats(void) {
+  if (!systemHooks.drawText) return;
+  const i32 resK = systemHooks.resMemoryUsed ? (i32)(systemHooks.resMemoryUsed() / 1024) : 0;
+  const i32 nativeK = systemInfo.systemMemNative / 1024;
+  char text[5][48];
+  snprintf(text[0], sizeof text[0], "Dropped:%4d", (int)systemInfo.systemDroppedFrames);
+  snprintf(text[1], sizeof text[1], "ResMem:%6dK", (int)resK);
+  snprintf(text[2], sizeof text[2], "NatMem:%6dK", (int)nativeK);
+  snprintf(text[3], sizeof text[3], "TotMem:%6dK", (int)WrapAdd(resK, nativeK));
+  snprintf(text[4], sizeof text[4], "DrawTime:%3dms", (int)systemInfo.systemDrawTimeLast);
+  static const int columns[5] = {5, 150, 300, 450, 600};
+  const int y = CVarGetInt(cvarScreenMaxY) - STATS_ABOVE_BOTTOM;
+  for (int i = 0; i < 5; i++) systemHooks.drawText(kStatsFont, columns[i], y, text[i]);
+}
+
+void SystemDrawConsole(void) {
+  if (!CVarGetInt(cvarSystemVideoClear) && systemHooks.videoClearNextFrame)
+    systemHooks.videoClearNextFrame(1);
+  if (!systemHooks.drawText || !systemHooks.fontLineHeight) return;
+  const int lineHeight = systemHooks.fontLineHeight(kConsoleFont);
+  const int room = CVarGetInt(cvarScreenMaxY) - CONSOLE_BOTTOM_ROOM;
+  if (lineHeight <= 0 || room <= 0) return;
+  const int count = ConsoleGetCount(), fit = room / lineHeight;
+  const int first = count > fit ? count - fit : 0;
+  for (int i = first; i < count; i++)
+    systemHooks.drawText(kConsoleFont, CONSOLE_MARGIN, CONSOLE_MARGIN + (i - first) * lineHeight,
+                         ConsoleGetLine(i));
 }
 
 void SystemIdle(void) {

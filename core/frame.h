@@ -19,6 +19,12 @@ void SystemIdle(void);
 void SystemAnimate(void);
 // Draws and presents one frame; nothing while start-up is unfinished.
 void SystemDraw(void);
+// Debugging overlays, which the loop never calls. The frame statistics along the
+// display's bottom edge, with "font/default_aliased.tf".
+void SystemDrawStats(void);
+// The display cleared (unless "systemVideoClear" is set) and the newest console
+// lines that fit from the top, with "font/verdana_9.tf".
+void SystemDrawConsole(void);
 
 // Feeds n bytes of console input into the persistent 1024-byte line buffer and runs
 // every completed line as a console command.

@@ -4,6 +4,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -164,6 +165,16 @@ void SysExit(int code) {
   sysExitRunning = 1;
   HOOK(interpDumpCallstack);
   SysSDLExit(code);
+}
+
+void SysFatal(const char *format, ...) {
+  char message[1024];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(message, sizeof message, format, ap);
+  va_end(ap);
+  Log(LOG_ERROR, "%s\n", message);
+  SysExit(SYSEXIT_FATAL);
 }
 
 void SysExitRearm(void) { sysExitRunning = 0; }

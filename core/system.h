@@ -96,6 +96,12 @@ struct SystemHooks {
   void (*videoClearNextFrame)(int clearAll);
   void (*videoResetClip)(void);
   void (*interpDumpCallstack)(void);
+  // The debugging overlays' text: drawn with the named font on the display, and
+  // the font's line height (0 without one).
+  void (*drawText)(const char *fontName, int x, int y, const char *text);
+  int (*fontLineHeight)(const char *fontName);
+  // Bytes used in the current resource pool.
+  u32 (*resMemoryUsed)(void);
   // Called by the stops that end at once, just before the process exits (a harness
   // may leave by a jump instead).
   void (*exitAtOnce)(int code);
@@ -110,6 +116,8 @@ void SystemUnInit(void);
 void SystemQuit(void);
 // The fatal stop: dumps the script call stack, then SysSDLExit(code). Never returns.
 BRUME_NORETURN void SysExit(int code);
+// Logs the formatted message and a newline at LOG_ERROR, then SysExit(SYSEXIT_FATAL).
+BRUME_NORETURN BRUME_PRINTF(1, 2) void SysFatal(const char *format, ...);
 // Re-arms SysExit after a harness left it by jumping out of its first hook, so the
 // next fatal stop runs the hook again instead of ending the process at once.
 void SysExitRearm(void);

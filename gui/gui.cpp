@@ -303,6 +303,12 @@ i32 GuiTypeID(void) {
 
 void GuiStaticInit(void) { GuiTypeID(); }
 
+i32 GuiFindType(i32 *cache, const char *name) {
+  ResType *t = ResTypeGet(*cache);
+  if (*cache >= 0 && t && strcasecmp(t->rtName, name) == 0) return *cache;
+  return *cache = ResTypeFind(name);
+}
+
 i32 GuiIsGui(const Res *r) {
   GuiTypeID();
   return r && TypeIsGui(r->rTypeID);
@@ -543,6 +549,10 @@ void GuiCheckCycle(Gui *start) {
 
 i32 GuiCall(Gui *g, i32 code, void *data) {
   return g && g->gEventProc ? g->gEventProc(g, code, data) : 0;
+}
+
+i32 GuiRunLabel(Gui *g, i32 code) {
+  return g && code >= 0 && code < GUI_EVENT_COUNT ? RunLabel(g, code) : 0;
 }
 
 i32 GuiSendEvent(Gui *start, i32 code, void *data) {

@@ -118,6 +118,9 @@ extern i32 guiMouseReleasePending;  // a MOUSE1 event came during the capture
 i32 GuiTypeID(void);
 // Registers the type; a static initialiser calls it before main.
 void GuiStaticInit(void);
+// The id of the widget type called name: *cache when it still names that type (tests
+// rebuild the registry), else the registered one, stored in *cache; -1 when none is.
+i32 GuiFindType(i32 *cache, const char *name);
 // 1 when r is a live record of type Gui or a type derived from it.
 i32 GuiIsGui(const Res *r);
 // The live gui of that id, or NULL (none, stale, or not a gui).
@@ -177,6 +180,9 @@ void GuiSendTopLevel(i32 code, void *data);
 i32 GuiEventProc(Gui *gui, i32 code, void *data);
 // Calls the gui's own procedure with code; 0 for a gui without one.
 i32 GuiCall(Gui *gui, i32 code, void *data);
+// Runs only the label of code (none for a gui without a Script), for widgets that
+// replace what GuiEventProc does after it; ResParseEvent's result, 0 when not run.
+i32 GuiRunLabel(Gui *gui, i32 code);
 
 // ---- Input, focus and draw order ----
 

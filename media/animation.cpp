@@ -67,24 +67,13 @@ ResProp animationPlayerProps[] = {
     END_OF_PROPS,
 };
 
-// The registry can be rebuilt (tests start it afresh), so a cached id is checked by name.
-bool StillNamed(i32 id, const char *name) {
-  ResType *t = ResTypeGet(id);
-  return id >= 0 && t && strcasecmp(t->rtName, name) == 0;
-}
-
 void RegisterTypes(void) {
-  if (StillNamed(animationTypeID, "Animation") &&
-      StillNamed(animationPlayerTypeID, "AnimationPlayer"))
-    return;
-  animationTypeID = ResTypeFind("Animation");
-  if (animationTypeID < 0) {
+  if (ResTypeFindCached(&animationTypeID, "Animation") < 0) {
     animationTypeID = ResTypeCreate("Animation", 0, animationProps, AnimationAllocProc, NULL,
                                     AnimationInitProc, NULL, NULL, NULL, -1);
     ResTypeExtRegister("anm", animationTypeID);
   }
-  animationPlayerTypeID = ResTypeFind("AnimationPlayer");
-  if (animationPlayerTypeID < 0)
+  if (ResTypeFindCached(&animationPlayerTypeID, "AnimationPlayer") < 0)
     animationPlayerTypeID =
         ResTypeCreate("AnimationPlayer", RESTYPE_FLAG_VIRTUAL, animationPlayerProps,
                       AnimationPlayerAllocProc, NULL, AnimationPlayerInitProc, NULL,

@@ -1,8 +1,5 @@
 #include "media/image.h"
 
-#include <strings.h>
-
-#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -24,16 +21,6 @@
 #include "res/restype.h"
 
 namespace {
-
-BRUME_NORETURN BRUME_PRINTF(1, 2) void Fatal(const char *format, ...) {
-  char message[1024];
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(message, sizeof message, format, ap);
-  va_end(ap);
-  Log(LOG_ERROR, "%s\n", message);
-  SysExit(SYSEXIT_FATAL);
-}
 
 const ResPropConst kTypeConsts[] = {
     {"TILE9", IMAGE_TILE9}, {"NORMAL", IMAGE_NORMAL}, {"SINGLE", IMAGE_NORMAL}, {NULL, 0}};
@@ -248,7 +235,7 @@ void UpdateGhostDir(Image *image) {
 
 void MakeCollisionMask(Image *image) {
   if (image->CollisionMaskType != IMAGE_MASK_NONE && image->Type != IMAGE_NORMAL)
-    Fatal("ImageLoaded: Collision masks can only be used with IMAGE_SINGLE for now.");
+    SysFatal("ImageLoaded: Collision masks can only be used with IMAGE_SINGLE for now.");
   if (image->CollisionMask || image->CollisionMaskType == IMAGE_MASK_NONE) return;
   char maskName[4096 + 16];
   snprintf(maskName, sizeof maskName, "%.4095s.CollisionMask", NameOf(&image->res));
@@ -261,7 +248,7 @@ void MakeCollisionMask(Image *image) {
   const char *file = image->CollisionMaskFilename ? image->CollisionMaskFilename : "";
   XFile *xf = NULL;
   if (XFileOpen(&xf, file, XFILE_MODE_READ) != XFILE_STATUS_OK)
-    Fatal("ImageLoaded: The mask file '%s' does not appear to exist... goodbye cruel world.", file);
+    SysFatal("ImageLoaded: The mask file '%s' does not appear to exist... goodbye cruel world.", file);
   // The reader sets the size of the record it is given: a copy keeps the image's own.
   Image copy = *image;
   copy.Surface = image->CollisionMask;
@@ -273,11 +260,7 @@ void MakeCollisionMask(Image *image) {
 }  // namespace
 
 i32 ImageTypeID(void) {
-  // The registry can be rebuilt (tests start it afresh), so the cached id is checked.
-  ResType *t = ResTypeGet(imageTypeID);
-  if (imageTypeID >= 0 && t && strcasecmp(t->rtName, "Image") == 0) return imageTypeID;
-  imageTypeID = ResTypeFind("Image");
-  if (imageTypeID >= 0) return imageTypeID;
+  if (ResTypeFindCached(&imageTypeID, "Image") >= 0) return imageTypeID;
   imageTypeID = ResTypeCreate("Image", 0, imageProps, ImageAllocProc, ImageFreeProc, ImageInitProc,
                               ImageLoadedProc, ImageDrawProc, NULL, -1);
   ResTypeExtRegister("bmp", imageTypeID);
@@ -293,7 +276,7 @@ struct ImageStaticInit {
 }  // namespace
 
 Res *ImageAllocProc(const char *name, i32, u32) {
-  if (!name || !name[0]) Fatal("ImageAllocProc: Images must have a name!");
+  if (!name || !name[0]) SysFatal("ImageAllocProc: Images must have a name!");
   Image *image = (Image *)ResDataAlloc((i32)sizeof(Image), (i32)alignof(Image));
   memset(image, 0, sizeof *image);
   ImageRead(image, name);
@@ -321,6 +304,7 @@ void ImageLoadedProc(Res *r, u32 loadFlags) {
   }
   if (s && !image->PreservePalette && !remapped) ImageToPrimaryIndex(image, s);
   MakeCollisionMask(image);
+  if (image->Type == IMAGE_TILE9) ImageTile9CheckPoints(image);
 
   if (s && !(r->rFlags & RES_FLAG_CACHED)) {
     char source[IMAGE_PATH_MAX + 1];
@@ -378,7 +362,7 @@ void ImageRead(Image *image, const char *name) {
       } else {
         XFileStatus cs = XFileReopenAsImage(&cache);
         if (cs != XFILE_STATUS_OK)
-          Fatal("ImageRead: %s - XFile error %s", cacheName, XFileStatusText(cs));
+          SysFatal("ImageRead: %s - XFile error %s", cacheName, XFileStatusText(cs));
         if (ImageIM1Query(cache, &width, &height, &flags, &dataSize, 1)) {
           if (file) XFileClose(&file);
           status = XFILE_STATUS_OK;
@@ -389,15 +373,15 @@ void ImageRead(Image *image, const char *name) {
         }
       }
     } else if (!file) {
-      Fatal("ImageRead: %s - XFile error %s", cacheName, XFileStatusText(status));
+      SysFatal("ImageRead: %s - XFile error %s", cacheName, XFileStatusText(status));
     }
   }
-  if (!file) Fatal("ImageRead: %s - XFile error %s", name, XFileStatusText(status));
+  if (!file) SysFatal("ImageRead: %s - XFile error %s", name, XFileStatusText(status));
 
   if (!cached) {
     XFileStatus rs = XFileReopenAsImage(&file);
     if (rs != XFILE_STATUS_OK)
-      Fatal("ImageRead: needsReadImage %s - XFile error %s", name, XFileStatusText(rs));
+      SysFatal("ImageRead: needsReadImage %s - XFile error %s", name, XFileStatusText(rs));
   }
   const u8 *data = file->image;
   size_t size = (size_t)(file->size > 0 ? file->size : 0);
@@ -414,7 +398,7 @@ void ImageRead(Image *image, const char *name) {
       kind = PCX;
       ok = ImagePCXQuery(data, size, file->path, &width, &height, &flags);
     }
-    if (!ok) Fatal("ImageRead: %s - unsupported image format", name);
+    if (!ok) SysFatal("ImageRead: %s - unsupported image format", name);
   }
   if (!image->Surface) {
     image->Surface = VideoCreate(name, NULL, width, height, flags, dataSize);
@@ -434,7 +418,7 @@ void ImageRead(Image *image, const char *name) {
     case NONE: ImageIM1Read(file, name, image); break;
   }
   // A reader that gave up after its query accepted the file leaves no usable pixels.
-  if (!ok) Fatal("ImageRead: %s - unsupported image format", name);
+  if (!ok) SysFatal("ImageRead: %s - unsupported image format", name);
   XFileClose(&file);
 }
 
@@ -563,7 +547,7 @@ i32 ImageIM1Query(XFile *file, i32 *width, i32 *height, u32 *flags, i32 *dataSiz
             (int64_t)file->size == (int64_t)IMAGE_IM1_HEADER_BYTES + size + IMAGE_IM1_PALETTE_TAIL &&
             XFileSeek(file, IMAGE_IM1_PALETTE_TAIL, 2) == XFILE_STATUS_OK &&
             XFileRead(file, &separator, 1, NULL) == 1 && separator == IMAGE_IM1_SEPARATOR;
-  if (!ok) Fatal("ImageIM1Query: palette separator missing from %s - file corrupt?!?", file->path);
+  if (!ok) SysFatal("ImageIM1Query: palette separator missing from %s - file corrupt?!?", file->path);
   *width = (i32)Le16(h + 4);
   *height = (i32)Le16(h + 6);
   *dataSize = (i32)size;
@@ -591,7 +575,7 @@ void ImageIM1Read(XFile *file, const char *name, Image *image) {
       s->vsPalette16[i] = (u16)VideoColorToPixel((u32)palette[3 * i] << 16 |
                                                  (u32)palette[3 * i + 1] << 8 | palette[3 * i + 2]);
   u8 *pixels = (u8 *)VideoLock(s);
-  if (!pixels) Fatal("ImageIM1Read: for %s, no video surface was allocated", name);
+  if (!pixels) SysFatal("ImageIM1Read: for %s, no video surface was allocated", name);
   const i32 width = (i32)Le16(h + 4), height = (i32)Le16(h + 6);
   const i32 dataSize = (i32)Le32(h + 8);
   image->Height = height;
@@ -601,17 +585,17 @@ void ImageIM1Read(XFile *file, const char *name, Image *image) {
   if (format == 1) {
     const i32 row = width * (i32)h[14];
     if (row > s->vsPitch)
-      Fatal("ImageIM1Read: for %s, surface data row size %d < file row size %d", name, s->vsPitch,
+      SysFatal("ImageIM1Read: for %s, surface data row size %d < file row size %d", name, s->vsPitch,
             row);
     const i32 rows = height < s->vsHeight ? height : s->vsHeight;
     for (i32 y = 0; y < rows; y++) XFileRead(file, pixels + (int64_t)y * s->vsPitch, row, NULL);
   } else if (format == 0) {
     if (s->vsDataSize != dataSize)
-      Fatal("ImageIM1Read: for %s, surface data size %d does not match internal file data size %d",
+      SysFatal("ImageIM1Read: for %s, surface data size %d does not match internal file data size %d",
             name, s->vsDataSize, dataSize);
     XFileRead(file, pixels, dataSize, NULL);
   } else {
-    Fatal("ImageIM1Read: %s - Unknown IM1 format", name);
+    SysFatal("ImageIM1Read: %s - Unknown IM1 format", name);
   }
   VideoUnlock(s);
 }

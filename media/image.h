@@ -99,7 +99,10 @@ void ImageIM1Read(XFile *file, const char *name, Image *image);
 // Writes the image's lasting form as a cache file at path; 1 written, 0 not.
 i32 ImageIM1Write(const char *path, Image *image);
 
-// Nine-patch images.
+// Nine-patch images (media/image_tile9.cpp).
+// 1 when a TILE9 image's control points lie inside it; otherwise logs and makes it NORMAL, 0.
+// Points that leave no middle are left to the draw's fatal stop.
+i32 ImageTile9CheckPoints(Image *image);
 // The width (height) at which the image will be drawn for a request; out unchanged for no image.
 void ImageSnapWidth(Image *image, i32 w, i32 *out);
 void ImageSnapHeight(Image *image, i32 h, i32 *out);
@@ -111,7 +114,8 @@ void ImageDrawTile9(Image *image, VideoSurface *surface, i32 x, i32 y, i32 w, i3
 // 1 when (x, y) of the nine-patch drawn for w x h is transparent; pixels is the locked surface.
 i32 ImageTile9IsTransparent(Image *image, const void *pixels, i32 x, i32 y, i32 w, i32 h);
 
-// Palette remapping for 8-bit displays.
+// Palette remapping for 8-bit displays (media/image_palette.cpp); nothing happens on a
+// 16-bit display.
 // The dither entry of colour rgb[3] against the display palette, searching from
 // index start: out[4] for the pixels (0,0), (1,0), (0,1), (1,1) of a 2 x 2 block.
 // 1 when the colour maps to the transparent index, else 0.

@@ -108,6 +108,12 @@ i32 ResTypeFind(const char *name) {
   return -1;
 }
 
+i32 ResTypeFindCached(i32 *cached, const char *name) {
+  ResType *t = ResTypeGet(*cached);
+  if (t && strcasecmp(t->rtName, name) == 0) return *cached;
+  return *cached = ResTypeFind(name);
+}
+
 i32 ResTypeExtRegister(const char *ext, i32 typeID) {
   if (typeID < 0 || typeID >= ResTypeCount()) {
     Log(LOG_ERROR, "ResTypeExtRegister: type id out of range\n");

@@ -76,6 +76,9 @@ ResType *ResTypeGetTable(i32 *count);
 i32 ResTypeCount(void);
 // First type whose name equals name without case, else -1.
 i32 ResTypeFind(const char *name);
+// The id of the type called name: *cached while it still names that type (tests
+// rebuild the registry), else found by name and kept in *cached; -1 when none is.
+i32 ResTypeFindCached(i32 *cached, const char *name);
 // Enters a property descriptor in a type's propHash (script-defined types add theirs late).
 void ResTypeAddPropHash(i32 typeID, ResProp *prop);
 // Registers a file extension for a type; an out-of-range type is fatal. Returns 1.

@@ -125,6 +125,10 @@ void FnResByNameFallbackID(InterpCell *result, InterpVar *args) {
   SetInt(result, r ? r->rID : (i32)(u32)args[1].ivValue);
 }
 
+void FnResDraw(InterpCell *, InterpVar *args) {
+  if (Res *r = ArgRes(&args[0])) ResDraw(r, (i32)(u32)args[1].ivValue, (i32)(u32)args[2].ivValue, -1, -1);
+}
+
 void FnResActive(InterpCell *result, InterpVar *args) {
   Res *r = ArgRes(&args[0]);
   SetInt(result, r && r->rLoadTicks <= systemTime ? 1 : 0);

@@ -10,6 +10,7 @@
 #include "media/blit.h"
 #include "media/image.h"
 #include "media/input.h"
+#include "media/textfont.h"
 #include "media/video.h"
 #include "res/csv.h"
 #include "res/res.h"
@@ -22,6 +23,7 @@
 #include "script/sstr.h"
 #include "scriptlib/fncmds.h"
 #include "world/actor.h"
+#include "world/particle.h"
 #include "world/quadtree.h"
 
 namespace {
@@ -79,6 +81,19 @@ void PushGuiInputHandler(void) { InputHandlerPush(GuiInputHandler); }
 // The cursor may be an Image or an Animation; a file that cannot be loaded is fatal.
 void SetCursorFrom(const char *name) { InputSetCursor(ResIDByName(name)); }
 
+// The debugging overlays load their fonts by name on first use.
+const Textfont *OverlayFont(const char *name) {
+  Res *r = ResByName(name, 0);
+  return r && ResTypeIsA(r->rTypeID, TextfontTypeID()) ? (const Textfont *)r : nullptr;
+}
+void DrawOverlayText(const char *fontName, int x, int y, const char *text) {
+  TextfontDraw(VideoGetPrimary(), OverlayFont(fontName), text, x, y, 0);
+}
+int OverlayLineHeight(const char *fontName) {
+  const Textfont *font = OverlayFont(fontName);
+  return font ? font->LineHeight : 0;
+}
+
 void RunBoot(i32 scriptID) {
   if (Res *r = ResByID(scriptID)) CodeRunBoot(r);
 }
@@ -86,6 +101,7 @@ void RunBoot(i32 scriptID) {
 // Each layer registers its own console commands.
 void RegisterCommands(void) {
   ResCmdsRegister();
+  AudioCmdsRegister();
   CodeCmdsRegister();
   FnCmdsRegister();
   GuiCmdsRegister();
@@ -96,8 +112,11 @@ struct SystemWiring {
     SystemHooks &h = systemHooks;
     h.sstrInit = SStrInit;
     h.sstrUnInit = SStrUnInit;
+    h.particleSystemInit = ParticleSystemInit;
+    h.particleSystemUnInit = ParticleSystemUnInit;
     h.audioInit = AudioInit;
     h.audioUnInit = AudioUnInit;
+    h.audioIdle = AudioIdle;
     h.audioSetPrimary = AudioSetPrimaryHook;
     h.videoInit = VideoInit;
     h.videoUnInit = VideoUnInit;
@@ -129,6 +148,9 @@ struct SystemWiring {
     h.interpDumpCallstack = InterpDumpCallstack;
     h.sendTopLevel = SendTopLevel;
     h.pushGuiInputHandler = PushGuiInputHandler;
+    h.drawText = DrawOverlayText;
+    h.fontLineHeight = OverlayLineHeight;
+    h.resMemoryUsed = ResMemoryUsed;
   }
 } systemWiring;
 

@@ -1,4 +1,4 @@
-// Stand-in for the list-box, audio and world built-ins: failure results only.
+// Stand-in for the list-box and world built-ins: failure results only.
 #include "stubs/fn_stub.h"
 
 FN_STUB_STR(GuiListboxAt)
@@ -9,22 +9,5 @@ FN_STUB_NONE(GuiListboxSetSelectedIndex)
 FN_STUB_STR(GuiListboxGetSelected)
 FN_STUB_NONE(GuiListboxSetSelected)
 FN_STUB_NONE(GuiDirListboxLoadDir)
-FN_STUB_INT(AudioPlay, -1)
-FN_STUB_INT(AudioPlayLooped, -1)
-FN_STUB_NONE(AudioStop)
-FN_STUB_INT(AudioIsPlaying, 0)
-FN_STUB_INT(AudioGroupBegin, 0)
-FN_STUB_NONE(AudioGroupEnd)
-FN_STUB_NONE(AudioSetVolume)
-FN_STUB_NONE(ActorAddToTileMap)
-FN_STUB_NONE(ActorSetMXMY)
-FN_STUB_NONE(ActorMoveToFront)
-FN_STUB_NONE(ActorBroadcastEvent)
-FN_STUB_NONE(TileMapClear)
-FN_STUB_INT(TileMapAddTile, 0)
-FN_STUB_NONE(TileMapSetTile)
-FN_STUB_INT(TileMapGetTileResID, -1)
-FN_STUB_INT(TileMapGetTileNumberByName, -1)
-FN_STUB_INT(TileMapGetTileNumberByRowCol, -1)
 FN_STUB_INT(GuiTileMapGetRow, 0)
 FN_STUB_INT(GuiTileMapGetCol, 0)

@@ -17,6 +17,7 @@
 #include "core/frame.h"
 #include "core/system.h"
 #include "e2e.h"
+#include "gui/gui.h"
 #include "res/res.h"
 #include "res/restype.h"
 #include "script/interp.h"
@@ -118,8 +119,8 @@ class ActorEngineTest : public TestDir {
   static void SendTopLevel(int code) {
     ActorEngineTest *t = Current();
     if (t->saved.sendTopLevel) t->saved.sendTopLevel(code);
-    if (code == 22) ActorListAnimate(&t->list);
-    if (code == 23) ActorListDraw(&t->list, t->scrollX, t->scrollY, t->screenX, t->screenY);
+    if (code == GUI_EVENT_ANIMATE) ActorListAnimate(&t->list);
+    if (code == GUI_EVENT_DRAW) ActorListDraw(&t->list, t->scrollX, t->scrollY, t->screenX, t->screenY);
   }
 
   SystemHooks saved{};

@@ -69,10 +69,20 @@ TEST_F(ActorEngineTest, EachTickMovesActorsLastFirstByVelocityAfterTheirAnimateE
 
 TEST_F(ActorEngineTest, BroadcastRunsItsLabelOnEveryActorLastFirst) {
   Start({{"greeter.q7", Logging("@hello")},
-         {"autoexec.q7", Boot(MakeActor("g1", "greeter.q7") + MakeActor("g2", "greeter.q7") +
-                              MakeActor("g3", "greeter.q7") +
-                              "    ActorBroadcastEvent(RES_INVALID, \"@hello\");\n")}});
-  EXPECT_EQ(Logged("hello "), (std::vector<std::string>{"hello g3", "hello g2", "hello g1"}))
+         {"leaver.q7", "{\n  @hello\n  {\n    LogStr(0, \"hello %s\\n\", ResName(SELF));\n"
+                       "    Release(\"pair\");\n  }\n}\n"},
+         {"autoexec.q7",
+          Boot("    ResByName(\"greeter.q7\"); ResByName(\"leaver.q7\");\n" + MakeActor("g1", "greeter.q7") +
+               MakeActor("g2", "greeter.q7") + MakeActor("g3", "greeter.q7") +
+               "    ActorBroadcastEvent(RES_INVALID, \"@hello\");\n" +
+               MakeActor("leaver", "leaver.q7", {}, false) + "    resid leaver; leaver = a;\n    Mark(\"pair\");\n" +
+               MakeActor("p1", "greeter.q7") + MakeActor("p2", "greeter.q7") +
+               "    ActorAddToTileMap(leaver, RES_INVALID);\n"
+               "    ActorBroadcastEvent(RES_INVALID, \"@hello\");\n")}});
+  // The leaver releases the pair; the walk keeps its starting range, so the leaver,
+  // moved down into a freed slot, hears the label again, and the pair never does.
+  EXPECT_EQ(Logged("hello "), (std::vector<std::string>{"hello g3", "hello g2", "hello g1", "hello leaver",
+                                                        "hello leaver", "hello g3", "hello g2", "hello g1"}))
       << Read("error.log");
 }
 

@@ -31,10 +31,12 @@ class AnimationTest : public ImageResTest {
   void SetUp() override {
     ImageResTest::SetUp();
     ownersTold.clear();
+    installedHook = animationOwnerEventHook;
     animationOwnerEventHook = TellGui;
   }
   void TearDown() override {
-    animationOwnerEventHook = nullptr;
+    // Later tests in this process may need the gui module's own hook.
+    animationOwnerEventHook = installedHook;
     ImageResTest::TearDown();
   }
   static Animation *LoadAnimation(const char *name) {
@@ -42,6 +44,7 @@ class AnimationTest : public ImageResTest {
     EXPECT_EQ(r ? r->rTypeID : -1, AnimationTypeID()) << name;
     return (Animation *)r;
   }
+  AnimationOwnerEventProc installedHook = nullptr;
   static AnimationPlayer *NewPlayer() {
     return (AnimationPlayer *)ResCreateWithPropFileByTypeID(AnimationPlayerTypeID(), 0, nullptr,
                                                             nullptr);

@@ -43,49 +43,15 @@ std::string Slurp(const std::string &path) {
   return ss.str();
 }
 
-void Put16(std::string &s, int v) {
-  s.push_back((char)(v & 0xFF));
-  s.push_back((char)((v >> 8) & 0xFF));
-}
-
 }  // namespace
 
 std::string E2EMakePcx8(int w, int h) {
-  std::string s;
-  s.push_back(10);  // manufacturer
-  s.push_back(5);   // version
-  s.push_back(1);   // run-length encoding
-  s.push_back(8);   // bits per pixel
-  Put16(s, 0);
-  Put16(s, 0);
-  Put16(s, w - 1);
-  Put16(s, h - 1);
-  Put16(s, 72);
-  Put16(s, 72);
-  s.append(48, 0);
-  s.push_back(0);  // reserved
-  s.push_back(1);  // planes
-  int bpl = w + (w & 1);
-  Put16(s, bpl);
-  Put16(s, 1);
-  Put16(s, 0);
-  Put16(s, 0);
-  s.append(54, 0);
-  for (int y = 0; y < h; y++) {
-    for (int x = 0; x < bpl; x++) {
-      unsigned char v = (unsigned char)((y * w + x) % 256);
-      if (x >= w) v = 0;
-      if (v >= 0xC0) s.push_back((char)0xC1);
-      s.push_back((char)v);
-    }
-  }
-  s.push_back(12);
-  for (int i = 0; i < 256; i++) {
-    s.push_back((char)i);
-    s.push_back((char)(255 - i));
-    s.push_back((char)(i * 7));
-  }
-  return s;
+  std::vector<unsigned char> pixels((size_t)w * h);
+  for (size_t i = 0; i < pixels.size(); i++) pixels[i] = (unsigned char)(i % 256);
+  std::vector<unsigned> palette(256);
+  for (int i = 0; i < 256; i++)
+    palette[i] = (unsigned)i << 16 | (unsigned)(255 - i) << 8 | (unsigned)((i * 7) & 255);
+  return E2EPcx8(w, h, pixels, palette);
 }
 
 E2EGame::E2EGame(std::initializer_list<std::pair<const std::string, std::string>> files)

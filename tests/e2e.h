@@ -47,3 +47,48 @@ class E2EGame {
 
 // A small valid 8-bit PCX image (w x h, pixel values i % 256), palette appended.
 std::string E2EMakePcx8(int w, int h);
+// An 8-bit PCX of w x h palette indices (row by row) and up to 256 colours 0xRRGGBB
+// (missing ones black). Inline, so benchmarks can make files without the harness.
+inline std::string E2EPcx8(int w, int h, const std::vector<unsigned char> &pixels,
+                           const std::vector<unsigned> &palette) {
+  auto put16 = [](std::string &s, int v) {
+    s.push_back((char)(v & 0xFF));
+    s.push_back((char)((v >> 8) & 0xFF));
+  };
+  std::string s;
+  s.push_back(10);  // manufacturer
+  s.push_back(5);   // version
+  s.push_back(1);   // run-length encoding
+  s.push_back(8);   // bits per pixel
+  put16(s, 0);
+  put16(s, 0);
+  put16(s, w - 1);
+  put16(s, h - 1);
+  put16(s, 72);
+  put16(s, 72);
+  s.append(48, 0);
+  s.push_back(0);  // reserved
+  s.push_back(1);  // planes
+  const int bpl = w + (w & 1);
+  put16(s, bpl);
+  put16(s, 1);
+  put16(s, 0);
+  put16(s, 0);
+  s.append(54, 0);
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < bpl; x++) {
+      const size_t at = (size_t)y * w + x;
+      const unsigned char v = x < w && at < pixels.size() ? pixels[at] : 0;
+      if (v >= 0xC0) s.push_back((char)0xC1);
+      s.push_back((char)v);
+    }
+  }
+  s.push_back(12);
+  for (int i = 0; i < 256; i++) {
+    const unsigned c = i < (int)palette.size() ? palette[i] : 0;
+    s.push_back((char)(c >> 16));
+    s.push_back((char)(c >> 8));
+    s.push_back((char)c);
+  }
+  return s;
+}

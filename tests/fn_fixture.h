@@ -6,6 +6,7 @@
 //                           {'i', "Max(3, -4)", "3"}});
 //   FnExpectCases(run);               // every case logged its expected value
 //   run.bootLog, run.status            // for messages and fatal stops
+//   run.errorLog, run.debugLog         // the other logs the run left
 //
 // setup is Q7 placed before the cases (declarations and statements); files are
 // extra game files; env adds "NAME=value" entries to the engine's environment.
@@ -30,6 +31,7 @@ struct FnRun {
   std::vector<FnCase> cases;
   std::vector<std::string> got;  // per case the logged text, "<not logged>" when missing
   std::string bootLog;
+  std::string errorLog, debugLog;  // for messages the cases leave there
   int status = -1;
 };
 
@@ -52,6 +54,8 @@ inline FnRun FnRunCases(const std::vector<FnCase> &cases, const std::string &set
   run.cases = cases;
   run.status = r.status;
   run.bootLog = game.Read("boot.log");
+  run.errorLog = game.Read("error.log");
+  run.debugLog = game.Read("debug.log");
   for (size_t k = 0; k < cases.size(); k++) {
     std::string tag = "case " + std::to_string(k) + " [";
     size_t at = run.bootLog.find(tag);

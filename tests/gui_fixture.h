@@ -11,7 +11,13 @@
 
 #include "gui/gui.h"
 #include "gui/guilayer.h"
+#include "media/input.h"
 #include "res_fixture.h"
+
+// A mouse event as the input poll makes it.
+inline InputEvent Mouse(i32 code, u32 flags, i32 x, i32 y) {
+  return {INPUT_TYPE_MOUSE, code, flags, x, y};
+}
 
 class GuiTest : public ResConsoleTest {
  public:
@@ -28,6 +34,9 @@ class GuiTest : public ResConsoleTest {
     Events().clear();
     Passed().clear();
     Hook() = nullptr;
+    // The router's state outlives a test run in the same process.
+    guiRoot = guiActiveLayer = guiHover = -1;
+    guiMouseCaptured = guiMouseReleasePending = 0;
   }
 
   // "NAME code" per event, in order.
@@ -79,6 +88,25 @@ class GuiTest : public ResConsoleTest {
     Watch(g);
     return g;
   }
+  // Sends the event through the router; what the guis got besides "@input", and
+  // whether it was consumed.
+  static std::string Send(InputEvent e, int *consumed = nullptr) {
+    int c = GuiInputHandler(&e);
+    if (consumed) *consumed = c;
+    std::string s;
+    for (const std::string &ev : Events())
+      if (ev.find(" input") == std::string::npos) s += (s.empty() ? "" : ", ") + ev;
+    Events().clear();
+    return s;
+  }
+  static std::string Motion(i32 x, i32 y) { return Send(Mouse(INPUT_MOUSEMOTION, 0, x, y)); }
+  static std::string Press(i32 x, i32 y) {
+    return Send(Mouse(INPUT_KEY_MOUSE1, INPUT_FLAG_DOWN, x, y));
+  }
+  static std::string Release(i32 x, i32 y) {
+    return Send(Mouse(INPUT_KEY_MOUSE1, INPUT_FLAG_UP, x, y));
+  }
+
   // Names along a chain from first through gNextID, checking each gPrevID on the way.
   static std::string Chain(i32 first) {
     std::string s;

@@ -167,9 +167,6 @@ TEST_F(GuiTest, PositionsAddUpAndTheFrontMostGuiTakesTheHit) {
   EXPECT_EQ(hitAt(155, 105), "-");
 }
 
-// Router events as the input poll makes them.
-InputEvent Mouse(i32 code, u32 flags, i32 x, i32 y) { return {INPUT_TYPE_MOUSE, code, flags, x, y}; }
-
 class GuiRouterTest : public GuiTest {
  protected:
   void SetUp() override {
@@ -181,23 +178,6 @@ class GuiRouterTest : public GuiTest {
     b = Child("B", l, 20, 0, 10, 10);
     GuiSendTopLevel(GUI_EVENT_POSITION, NULL);
     ASSERT_EQ(a->res.rID, 0);
-  }
-  // Sends the event; what the guis got besides "@input", and whether it was consumed.
-  static std::string Send(InputEvent e, int *consumed = nullptr) {
-    int c = GuiInputHandler(&e);
-    if (consumed) *consumed = c;
-    std::string s;
-    for (const std::string &ev : Events())
-      if (ev.find(" input") == std::string::npos) s += (s.empty() ? "" : ", ") + ev;
-    Events().clear();
-    return s;
-  }
-  static std::string Motion(i32 x, i32 y) { return Send(Mouse(INPUT_MOUSEMOTION, 0, x, y)); }
-  static std::string Press(i32 x, i32 y) {
-    return Send(Mouse(INPUT_KEY_MOUSE1, INPUT_FLAG_DOWN, x, y));
-  }
-  static std::string Release(i32 x, i32 y) {
-    return Send(Mouse(INPUT_KEY_MOUSE1, INPUT_FLAG_UP, x, y));
   }
   Gui *a = nullptr, *b = nullptr, *l = nullptr;
 };

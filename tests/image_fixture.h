@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e.h"
 #include "media/video.h"
 #include "res/respool.h"
 
@@ -173,33 +174,9 @@ inline std::unique_ptr<OwnedSurface> DecodeImage(ImageQueryFn query, ImageReadFn
   return s;
 }
 
-inline void Put16(std::string &s, int v) {
-  s.push_back((char)(v & 255));
-  s.push_back((char)((v >> 8) & 255));
-}
-
 // An 8-bit PCX whose pixel (x, y) is px(x, y) and whose palette entry i is pal[i].
 inline std::string MakePcx8(int w, int h, const std::vector<u8> &pixels, const std::vector<u32> &pal) {
-  std::string s;
-  s += (char)10, s += (char)5, s += (char)1, s += (char)8;
-  Put16(s, 0), Put16(s, 0), Put16(s, w - 1), Put16(s, h - 1), Put16(s, 72), Put16(s, 72);
-  s.append(48, 0);
-  s += (char)0, s += (char)1;
-  const int bpl = w + (w & 1);
-  Put16(s, bpl), Put16(s, 1), Put16(s, 0), Put16(s, 0);
-  s.append(54, 0);
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < bpl; x++) {
-      u8 v = x < w ? pixels[(size_t)y * w + x] : 0;
-      if (v >= 0xC0) s += (char)0xC1;
-      s += (char)v;
-    }
-  s += (char)12;
-  for (int i = 0; i < 256; i++) {
-    u32 c = i < (int)pal.size() ? pal[i] : 0;
-    s += (char)(c >> 16), s += (char)(c >> 8), s += (char)c;
-  }
-  return s;
+  return E2EPcx8(w, h, pixels, std::vector<unsigned>(pal.begin(), pal.end()));
 }
 
 // Palette of the fixtures: 0 magenta (the transparent colour), 1 red, 2 green, 3 blue.

@@ -41,8 +41,8 @@ class ResCmdsTest : public ResConsoleTest {
 TEST_F(ResCmdsTest, CmdListShowsTheResourceCommandsInNameOrder) {
   EXPECT_EQ(Run("cmdlist re"),
             "reslist\nresloadas\nresparseevent\nrespropset\nressaveas\nrestypelist\n"
-            "29 commands\n");
-  EXPECT_EQ(Run("? FL"), "flist\n29 commands\n");
+            "30 commands\n");
+  EXPECT_EQ(Run("? FL"), "flist\n30 commands\n");
 }
 
 TEST_F(ResCmdsTest, StatByNameAndByIdListsEveryPropertyUpTheTypeChain) {

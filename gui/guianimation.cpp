@@ -1,0 +1,216 @@
+#include "gui/guianimation.h"
+
+#include <cstddef>
+
+#include "core/system.h"
+#include "media/animation.h"
+#include "media/image.h"
+#include "res/respool.h"
+#include "res/restype.h"
+#include "script/sysvar.h"
+
+const char guiAnimationDefaultFont[] = "font/default_aliased.tf";
+
+namespace {
+
+i32 animTypeID = -1;
+// The constants go into the system-variable table once: a registry rebuilt later
+// (tests start it afresh) must not grow the table after the compiler copied it.
+bool constantsAdded = false;
+
+const ResPropConst stateConsts[] = {
+    {"STOPPED", ANIMATION_STOPPED}, {"PLAYING", ANIMATION_PLAYING}, {NULL, 0}};
+const ResPropConst directionConsts[] = {
+    {"FORWARD", ANIMATION_FORWARD}, {"REVERSE", ANIMATION_REVERSE}, {NULL, 0}};
+
+#define FIELD(name, field, type, consts, def, flags)                                          \
+  {name, (i32)offsetof(GuiAnimation, field), 4, NULL, NULL, NULL, NULL, type, consts, def,    \
+   flags, 0}
+#define PLAYER(name, set, type, consts, def, flags)                                           \
+  {name, 0, 0, GuiAnimationGetPlayerProp, set, NULL, NULL, type, consts, def, flags, 0}
+
+ResProp animProps[] = {
+    FIELD("IgnoreTransparency", gIgnoreTransparency, RESPROP_TYPE_BOOL, NULL, 0,
+          RESPROP_FLAG_STREAM),
+    FIELD("TextX", gTextX, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM),
+    FIELD("TextY", gTextY, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM),
+    FIELD("HorizontalPadding", gHorizontalPadding, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM),
+    FIELD("VerticalPadding", gVerticalPadding, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM),
+    FIELD("TextID", gTextID, RESPROP_TYPE_STRID, NULL, -1, RESPROP_FLAG_STREAM),
+    FIELD("FontID", gFontID, RESPROP_TYPE_RESID, NULL, -1, RESPROP_FLAG_STREAM),
+    FIELD("AnimationPlayerID", gAnimationPlayerID, RESPROP_TYPE_RESID, NULL, -1,
+          RESPROP_FLAG_ENGINE),
+    FIELD("HorizontalAlign", gHorizontalAlign, RESPROP_TYPE_INT, guiHAlignConsts, GUI_ALIGN_CENTER,
+          RESPROP_FLAG_STREAM),
+    FIELD("VerticalAlign", gVerticalAlign, RESPROP_TYPE_INT, guiVAlignConsts, GUI_ALIGN_MIDDLE,
+          RESPROP_FLAG_STREAM),
+    {"AnimationID", 0, 0, GuiAnimationGetAnimationID, GuiAnimationSetAnimationID, NULL, NULL,
+     RESPROP_TYPE_RESID, NULL, -1, RESPROP_FLAG_STREAM, 0},
+    PLAYER("Loop", GuiAnimationSetPlayerProp, RESPROP_TYPE_BOOL, NULL, 1, RESPROP_FLAG_STREAM),
+    PLAYER("FrameCount", GuiAnimationSetPlayerProp, RESPROP_TYPE_INT, NULL, 0, 0),
+    PLAYER("CurrentFrame", GuiAnimationSetPlayerProp, RESPROP_TYPE_INT, NULL, 0, 0),
+    PLAYER("State", GuiAnimationSetPlayerProp, RESPROP_TYPE_INT, stateConsts, ANIMATION_PLAYING,
+           RESPROP_FLAG_STREAM),
+    PLAYER("Direction", GuiAnimationSetPlayerProp, RESPROP_TYPE_INT, directionConsts,
+           ANIMATION_FORWARD, RESPROP_FLAG_STREAM),
+    PLAYER("OffsetX", NULL, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_ENGINE),
+    PLAYER("OffsetY", NULL, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_ENGINE),
+    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+};
+
+struct AnimStaticInit {
+  AnimStaticInit() { GuiAnimationStaticInit(); }
+} animStaticInit;
+
+GuiAnimation *AsAnim(Gui *g) { return (GuiAnimation *)g; }
+
+// The frame shown now, when it is an Image.
+Image *FrameImage(AnimationPlayer *player) {
+  Res *frame = ResByID(AnimationPlayerGetFrame(player));
+  return frame && ResTypeIsA(frame->rTypeID, ImageTypeID()) ? (Image *)frame : NULL;
+}
+
+i32 HitTest(Gui *g, GuiHitTest *hit) {
+  if (!hit) return 0;
+  const i32 before = hit->hitID;
+  // 64-bit sums: a box at the end of the int range must not wrap round to the point.
+  if (g->gDisabled || g->gHidden || hit->x < g->gScreenX ||
+      (int64_t)hit->x >= (int64_t)g->gScreenX + g->gWidth || hit->y < g->gScreenY ||
+      (int64_t)hit->y >= (int64_t)g->gScreenY + g->gHeight)
+    return 0;
+  hit->hitID = g->res.rID;
+  AnimationPlayer *player = GuiAnimationPlayer(g);
+  if (!player || player->AnimationID == -1 || AsAnim(g)->gIgnoreTransparency) return 0;
+  Res *frame = ResByID(AnimationPlayerGetFrame(player));
+  if (!frame) {
+    hit->hitID = before;
+  } else if (ResTypeIsA(frame->rTypeID, ImageTypeID()) &&
+             ImageIsTransparentAt((Image *)frame, WrapSub(hit->x, g->gScreenX),
+                                  WrapSub(hit->y, g->gScreenY), g->gWidth, g->gHeight)) {
+    hit->hitID = before;
+  }
+  return 0;
+}
+
+}  // namespace
+
+i32 GuiAnimationTypeID(void) {
+  if (GuiFindType(&animTypeID, "GuiAnimation") < 0)
+    animTypeID = ResTypeCreate("GuiAnimation", RESTYPE_FLAG_VIRTUAL, animProps,
+                               GuiAnimationAllocProc, GuiFreeProc, GuiAnimationInitProc,
+                               GuiAnimationLoadedProc, NULL, GuiCopyProc, GuiTypeID());
+  if (!constantsAdded) {
+    constantsAdded = true;
+    CodeSysVarAddDynamic("REVERSE", CODE_TYPE_INT, ANIMATION_REVERSE);
+    CodeSysVarAddDynamic("FORWARD", CODE_TYPE_INT, ANIMATION_FORWARD);
+    CodeSysVarAddDynamic("STOPPED", CODE_TYPE_INT, ANIMATION_STOPPED);
+    CodeSysVarAddDynamic("PLAYING", CODE_TYPE_INT, ANIMATION_PLAYING);
+  }
+  return animTypeID;
+}
+
+void GuiAnimationStaticInit(void) { GuiAnimationTypeID(); }
+
+i32 GuiAnimationIs(const Res *r) {
+  return r && ResByID(r->rID) == r && ResTypeIsA(r->rTypeID, GuiAnimationTypeID());
+}
+
+Res *GuiAnimationAllocProc(const char *, i32, u32) {
+  GuiAnimation *a = (GuiAnimation *)ResDataAlloc((i32)sizeof(GuiAnimation),
+                                                 (i32)alignof(GuiAnimation));
+  memset(a, 0, sizeof *a);
+  a->gAnimationPlayerID = -1;
+  return &a->gui.res;
+}
+
+void GuiAnimationInitProc(Res *r, u32 loadFlags) {
+  GuiAnimation *a = (GuiAnimation *)r;
+  if (!a) return;
+  if (!a->gui.gEventProc) a->gui.gEventProc = GuiAnimationEventProc;
+  GuiInitProc(r, loadFlags);
+  Res *player = ResCreateWithPropFileByTypeID(AnimationPlayerTypeID(), loadFlags, NULL, NULL);
+  ((AnimationPlayer *)player)->OwnerID = r->rID;
+  a->gAnimationPlayerID = player->rID;
+  a->gHorizontalAlign = GUI_ALIGN_CENTER;
+  a->gVerticalAlign = GUI_ALIGN_MIDDLE;
+  a->gHorizontalPadding = a->gVerticalPadding = 0;
+  a->gTextX = a->gTextY = 0;
+  a->gIgnoreTransparency = 0;
+  a->gTextID = -1;
+  a->gFontID = -1;
+}
+
+void GuiAnimationLoadedProc(Res *r, u32) {
+  if (r) GuiAnimationUpdatePosition((Gui *)r);
+}
+
+AnimationPlayer *GuiAnimationPlayer(const Gui *g) {
+  Res *r = g ? ResByID(((const GuiAnimation *)g)->gAnimationPlayerID) : NULL;
+  return r && ResTypeIsA(r->rTypeID, AnimationPlayerTypeID()) ? (AnimationPlayer *)r : NULL;
+}
+
+i32 GuiAnimationUpdatePosition(Gui *g) {
+  AnimationPlayer *player = GuiAnimationPlayer(g);
+  if (player) {
+    if (Image *frame = FrameImage(player)) {
+      ImageSnapWidth(frame, g->gWidth, &g->gWidth);
+      ImageSnapHeight(frame, g->gHeight, &g->gHeight);
+    }
+  }
+  GuiEventProc(g, GUI_EVENT_POSITION, NULL);
+  i32 offset = 0;
+  if (player && ResPropGetInt(&player->res, "OffsetX", &offset))
+    g->gScreenX = WrapAdd(g->gScreenX, offset);
+  if (player && ResPropGetInt(&player->res, "OffsetY", &offset))
+    g->gScreenY = WrapAdd(g->gScreenY, offset);
+  return 0;
+}
+
+int GuiAnimationGetPlayerProp(Res *r, const char *name, void *out) {
+  AnimationPlayer *player = GuiAnimationPlayer((Gui *)r);
+  return player && out ? ResPropGetInt(&player->res, name, (i32 *)out) : 0;
+}
+
+int GuiAnimationSetPlayerProp(Res *r, const char *name, const void *in, i32 type) {
+  AnimationPlayer *player = GuiAnimationPlayer((Gui *)r);
+  if (!player || !in || type == RESPROP_TYPE_STR || type == RESPROP_TYPE_RESSTRPTR) return 0;
+  return ResPropSetInt(&player->res, name, *(const i32 *)in);
+}
+
+int GuiAnimationGetAnimationID(Res *r, const char *, void *out) {
+  AnimationPlayer *player = GuiAnimationPlayer((Gui *)r);
+  if (!player || !out) return 0;
+  *(i32 *)out = player->AnimationID;
+  return 1;
+}
+
+int GuiAnimationSetAnimationID(Res *r, const char *, const void *in, i32 type) {
+  AnimationPlayer *player = GuiAnimationPlayer((Gui *)r);
+  if (!player || !in || type == RESPROP_TYPE_STR || type == RESPROP_TYPE_RESSTRPTR) return 0;
+  AnimationPlayerSetAnimation(player, *(const i32 *)in, -1);
+  GuiAnimationUpdatePosition((Gui *)r);
+  return 1;
+}
+
+i32 GuiAnimationEventProc(Gui *g, i32 code, void *data) {
+  if (!g) return 0;
+  switch (code) {
+    case GUI_EVENT_POSITION:
+      return GuiAnimationUpdatePosition(g);
+    case GUI_EVENT_HIT_TEST:
+      // Unlike the base, a hidden or disabled widget still lets its children be tested.
+      return HitTest(g, (GuiHitTest *)data);
+    case GUI_EVENT_ANIMATE:
+      AnimationPlayerAnimate(GuiAnimationPlayer(g));
+      // The end of a run may have run a label that released the widget.
+      if (ResByID(g->res.rID) != &g->res) return 0;
+      break;
+    case GUI_EVENT_DRAW:
+      if (AnimationPlayer *player = GuiAnimationPlayer(g))
+        ResDraw(&player->res, g->gScreenX, g->gScreenY, g->gWidth, g->gHeight);
+      break;
+    default:
+      break;
+  }
+  return GuiEventProc(g, code, data);
+}

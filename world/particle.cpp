@@ -1,0 +1,253 @@
+#include "world/particle.h"
+
+#include <strings.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/log.h"
+#include "core/system.h"
+#include "media/animation.h"
+#include "media/blit.h"
+#include "media/image.h"
+#include "media/video.h"
+#include "res/propfile.h"
+#include "res/respool.h"
+#include "res/resprop.h"
+#include "res/restype.h"
+
+namespace {
+
+i32 particleSystemTypeID = -1;
+
+const ResPropConst kEmitterConsts[] = {
+    {"POINT", PARTICLE_EMITTER_POINT},
+    {"LINE_HORIZONTAL", PARTICLE_EMITTER_LINE_HORIZONTAL},
+    {"LINE_VERTICAL", PARTICLE_EMITTER_LINE_VERTICAL},
+    {"PLANE", PARTICLE_EMITTER_PLANE},
+    {NULL, 0},
+};
+
+// The list's counters belong to the list: they are shown and written to property
+// files, but a value read back from a file or set by a script must not reach it.
+int GetListCounter(Res *r, const char *name, void *out) {
+  const Deck &list = ((ParticleSystem *)r)->psList;
+  i32 v;
+  if (!strcmp(name, "SystemSize")) v = list.capacityBytes;
+  else if (!strcmp(name, "SystemNum")) v = list.count;
+  else v = list.freeCount;
+  *(i32 *)out = v;
+  return 1;
+}
+
+int RefuseListCounter(Res *, const char *, const void *, i32) { return 0; }
+
+#define FIELD(name, field, size, ptype, consts, def, flags)                                    \
+  {name, (i32)offsetof(ParticleSystem, field), size, NULL, NULL, NULL, NULL, ptype, consts, def, \
+   flags, 0}
+#define SETTING(name, field) FIELD(name, field, 4, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM)
+#define COUNTER(name)                                                                   \
+  {name, 0, 4, GetListCounter, RefuseListCounter, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, \
+   RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM | RESPROP_FLAG_NO_DEFAULT, 0}
+#define DEATH(name, field) \
+  FIELD(name, field, 4, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM)
+
+ResProp particleSystemProps[] = {
+    FIELD("EmitterType", EmitterType, 2, RESPROP_TYPE_INT, kEmitterConsts, 0, RESPROP_FLAG_STREAM),
+    SETTING("EmitterX", EmitterX),
+    SETTING("EmitterY", EmitterY),
+    SETTING("EmitterWidth", EmitterWidth),
+    SETTING("EmitterHeight", EmitterHeight),
+    FIELD("AnimationID", AnimationID, 4, RESPROP_TYPE_RESID, NULL, -1, RESPROP_FLAG_STREAM),
+    SETTING("BirthRate", BirthRate),
+    SETTING("BirthRateVariation", BirthRateVariation),
+    SETTING("VelMX", VelMX),
+    SETTING("VelMXVariation", VelMXVariation),
+    SETTING("VelMY", VelMY),
+    SETTING("VelMYVariation", VelMYVariation),
+    SETTING("Life", Life),
+    SETTING("LifeVariation", LifeVariation),
+    SETTING("LeadTime", LeadTime),
+    COUNTER("SystemSize"),
+    COUNTER("SystemNum"),
+    COUNTER("SystemFree"),
+    DEATH("DeathMinX", DeathMinX),
+    DEATH("DeathMaxX", DeathMaxX),
+    DEATH("DeathMinY", DeathMinY),
+    DEATH("DeathMaxY", DeathMaxY),
+    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+};
+
+// The registry can be rebuilt (tests start it afresh), so a cached id is checked by name.
+void RegisterType(void) {
+  ResType *t = ResTypeGet(particleSystemTypeID);
+  if (particleSystemTypeID >= 0 && t && strcasecmp(t->rtName, "ParticleSystem") == 0) return;
+  particleSystemTypeID = ResTypeFind("ParticleSystem");
+  if (particleSystemTypeID < 0)
+    particleSystemTypeID = ResTypeCreate(
+        "ParticleSystem", RESTYPE_FLAG_VIRTUAL, particleSystemProps, ParticleSystemAllocProc,
+        ParticleSystemFreeProc, ParticleSystemInitProc, NULL, NULL, NULL, -1);
+}
+
+struct ParticleSystemStaticInit {
+  ParticleSystemStaticInit() { RegisterType(); }
+} particleSystemStaticInit;
+
+// rand() % divisor with the sign of the dividend. An emitter extent of -1 makes
+// the divisor 0: such an emitter has no extent, and every particle starts at its edge.
+i32 RandMod(int64_t divisor) {
+  const int64_t r = rand();
+  return divisor == 0 ? 0 : (i32)(r % divisor);
+}
+
+// 2v + 1 is odd, so never 0, whatever it wraps to.
+i32 Spread(i32 base, i32 v) {
+  const i32 divisor = (i32)(2u * (u32)v + 1u);
+  return WrapAdd(WrapSub(base, v), RandMod(divisor));
+}
+
+void Emit(ParticleSystem *ps) {
+  Particle *p = (Particle *)DeckPrepend(&ps->psList);
+  i32 x = ps->EmitterX, y = ps->EmitterY;
+  const int64_t spanX = (int64_t)ps->EmitterWidth + 1, spanY = (int64_t)ps->EmitterHeight + 1;
+  switch (ps->EmitterType) {
+    case PARTICLE_EMITTER_LINE_HORIZONTAL:
+      x = WrapAdd(x, RandMod(spanX));
+      break;
+    case PARTICLE_EMITTER_LINE_VERTICAL:
+      y = WrapAdd(y, RandMod(spanY));
+      break;
+    case PARTICLE_EMITTER_PLANE:
+      x = WrapAdd(x, RandMod(spanX));
+      y = WrapAdd(y, RandMod(spanY));
+      break;
+    default:
+      break;
+  }
+  p->pMX = WrapMul(x, 1000);
+  p->pMY = WrapMul(y, 1000);
+  p->pDeathTick = WrapAdd(ps->psTick, Spread(ps->Life, ps->LifeVariation));
+  p->pVelMX = Spread(ps->VelMX, ps->VelMXVariation);
+  p->pVelMY = Spread(ps->VelMY, ps->VelMYVariation);
+}
+
+void Step(ParticleSystem *ps) {
+  Deck *list = &ps->psList;
+  Particle *p = (Particle *)DeckFirst(list);
+  while (p) {
+    p->pMX = WrapAdd(p->pMX, p->pVelMX);
+    p->pMY = WrapAdd(p->pMY, p->pVelMY);
+    if (p->pDeathTick >= ps->psTick) {
+      p = (Particle *)DeckNext(p);
+      continue;
+    }
+    const i32 x = p->pMX / 1000, y = p->pMY / 1000;
+    if (x > ps->DeathMaxX) ps->DeathMaxX = x;
+    if (y > ps->DeathMaxY) ps->DeathMaxY = y;
+    if (x < ps->DeathMinX) ps->DeathMinX = x;
+    if (y < ps->DeathMinY) ps->DeathMinY = y;
+    p = (Particle *)DeckRemove(list, p);
+  }
+  ps->psTick = WrapAdd(ps->psTick, 1);
+}
+
+// A frame number in 0 .. n - 1 also when the tick sum has wrapped negative.
+i32 FrameOf(const Particle *p, i32 psTick, i32 n) {
+  const i32 m = WrapAdd(p->pDeathTick, psTick) % n;
+  return m < 0 ? m + n : m;
+}
+
+void BlitAt(VideoSurface *display, const Image *image, i32 x, i32 y) {
+  VideoSurface *s = image->Surface;
+  VideoBlitClipped(s, 0, 0, s->vsWidth, s->vsHeight, display, WrapAdd(x, image->OffsetX),
+                   WrapAdd(y, image->OffsetY));
+}
+
+// A frame that resolves to an Image with pixels, else NULL.
+Image *FrameImage(const Animation *a, i32 i) {
+  Res *r = i < a->FramesSize ? ResByID(a->Frames[i]) : NULL;
+  Image *image = r && ResTypeIsA(r->rTypeID, ImageTypeID()) ? (Image *)r : NULL;
+  return image && image->Surface ? image : NULL;
+}
+
+void DrawFrames(ParticleSystem *ps, const Animation *a, i32 originX, i32 originY) {
+  if (a->FrameCount > PARTICLE_FRAME_CACHE_MAX) {
+    Log(LOG_ERROR, "ParticleSystemDraw: Size of frame res* cache exceeded\n");
+    SysExit(SYSEXIT_FATAL);
+  }
+  VideoSurface *display = VideoGetPrimary();
+  // An Animation whose frames were all taken away shows nothing, rather than
+  // dividing by its count of none.
+  if (!display || a->FrameCount <= 0) return;
+  // Frames are looked up once per draw, not once per particle.
+  Image *frames[PARTICLE_FRAME_CACHE_MAX];
+  for (i32 i = 0; i < a->FrameCount; i++) frames[i] = FrameImage(a, i);
+  for (Particle *p = (Particle *)DeckFirst(&ps->psList); p; p = (Particle *)DeckNext(p)) {
+    if (const Image *image = frames[FrameOf(p, ps->psTick, a->FrameCount)])
+      BlitAt(display, image, WrapAdd(p->pMX / 1000, originX), WrapAdd(p->pMY / 1000, originY));
+  }
+}
+
+}  // namespace
+
+i32 ParticleSystemTypeID(void) {
+  RegisterType();
+  return particleSystemTypeID;
+}
+
+void ParticleSystemInit(void) {}
+void ParticleSystemUnInit(void) {}
+
+Res *ParticleSystemAllocProc(const char *name, i32, u32) {
+  ParticleSystem *ps =
+      (ParticleSystem *)ResDataAlloc((i32)sizeof(ParticleSystem), (i32)alignof(ParticleSystem));
+  memset(ps, 0, sizeof *ps);
+  ps->DeathMinX = ps->DeathMinY = INT32_MAX;
+  ps->DeathMaxX = ps->DeathMaxY = -1;
+  ps->AnimationID = -1;
+  char listName[RES_NAME_MAX + 32];
+  snprintf(listName, sizeof listName, "%s.particleSystem->psList", name ? name : "");
+  DeckInit(&ps->psList, listName, (i32)sizeof(Particle), PARTICLE_LIST_BYTES);
+  return &ps->res;
+}
+
+void ParticleSystemInitProc(Res *r, u32 loadFlags) {
+  ResInitProc(r, loadFlags);
+  ResPropLoad(r, loadFlags);
+}
+
+void ParticleSystemFreeProc(Res *r) { DeckFree(&((ParticleSystem *)r)->psList); }
+
+ParticleSystem *ParticleSystemByID(i32 id) {
+  Res *r = ResByID(id);
+  return r && ResTypeIsA(r->rTypeID, ParticleSystemTypeID()) ? (ParticleSystem *)r : NULL;
+}
+
+void ParticleSystemUpdate(ParticleSystem *ps) {
+  if (!ps) return;
+  const i32 births = Spread(ps->BirthRate, ps->BirthRateVariation);
+  for (i32 i = 0; i < births; i++) Emit(ps);
+  // A negative lead time would leave the system at tick 0, so that every update
+  // counted as the first and made no step: its particles would never move or die.
+  const int64_t lead = ps->psTick == 0 && ps->LeadTime > 0 ? ps->LeadTime : 0;
+  for (int64_t step = 0; step <= lead; step++) Step(ps);
+}
+
+void ParticleSystemDraw(ParticleSystem *ps, i32 originX, i32 originY) {
+  if (!ps) return;
+  Res *r = ResByID(ps->AnimationID);
+  if (!r) return;
+  if (r->rTypeID == AnimationTypeID()) {
+    DrawFrames(ps, (Animation *)r, originX, originY);
+    return;
+  }
+  const bool image = r->rTypeID == ImageTypeID();
+  VideoSurface *display = VideoGetPrimary();
+  if (image && (!display || !((Image *)r)->Surface)) return;
+  for (Particle *p = (Particle *)DeckFirst(&ps->psList); p; p = (Particle *)DeckNext(p)) {
+    const i32 x = WrapAdd(p->pMX / 1000, originX), y = WrapAdd(p->pMY / 1000, originY);
+    if (image) BlitAt(display, (Image *)r, x, y);
+    else ResDraw(r, x, y, 0, 0);
+  }
+}
