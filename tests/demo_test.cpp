@@ -31,8 +31,27 @@ void CopyDemo(const E2EGame &game) {
   }
 }
 
-// The demo's errors: error.log without the lines that every run logs.
 std::string Errors(const E2EGame &game) { return game.Read("error.log"); }
+
+// A key held for a few ticks: the scripts see keys that are down at a tick.
+std::string Tap(const char *key) {
+  return std::string("xdotool keydown ") + key + "; sleep 0.25; xdotool keyup " + key + "; sleep 0.8\n";
+}
+
+// Colours as the 16-bit display shows them: each channel within 8 of the drawn one.
+bool Near(uint32_t shown, uint32_t drawn) {
+  for (int shift : {0, 8, 16})
+    if (std::abs((int)(shown >> shift & 0xFF) - (int)(drawn >> shift & 0xFF)) > 8) return false;
+  return true;
+}
+
+// Colours of the demo's images (demo/make_world.sh).
+constexpr uint32_t kGrass = 0x3C9442, kTunic = 0xD02828;
+// The middle of the hero's tunic on map cell (col, row); the map starts at the corner.
+struct Spot {
+  int x, y;
+};
+Spot Tunic(int col, int row) { return {col * 32 + 16, row * 32 + 18}; }
 
 TEST(Demo, StartsAndEndsCleanWithoutADisplay) {
   E2EGame game;
@@ -41,6 +60,34 @@ TEST(Demo, StartsAndEndsCleanWithoutADisplay) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(Errors(game), "");
   EXPECT_NE(game.Read("boot.log").find("bt!: SystemQuit: Normal shutdown\n"), std::string::npos);
+}
+
+TEST(DemoInARealWindow, ArrowKeysWalkTheHeroAcrossTheMap) {
+  E2EGame game;
+  CopyDemo(game);
+  XWinResult r = XWinRun(game, "sleep 0.5; shot start\n" + Tap("Right") + "shot right\n" + Tap("Down") +
+                                   "shot down\n");
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  EXPECT_EQ(Errors(game), "");
+  // The hero starts on cell (2, 2) and each tap walks it one cell; the cell it left
+  // shows grass again.
+  const struct {
+    const char *shot;
+    Spot hero, left;
+  } steps[] = {
+      {"start", Tunic(2, 2), Tunic(3, 2)},
+      {"right", Tunic(3, 2), Tunic(2, 2)},
+      {"down", Tunic(3, 3), Tunic(3, 2)},
+  };
+  for (const auto &s : steps) {
+    XWinImage img = XWinReadPpm(game.Path(std::string(s.shot) + ".ppm"));
+    ASSERT_EQ(img.width, 640) << s.shot << r.log;
+    EXPECT_TRUE(Near(img.At(s.hero.x, s.hero.y), kTunic)) << s.shot << std::hex << " " << img.At(s.hero.x, s.hero.y);
+    EXPECT_TRUE(Near(img.At(s.left.x, s.left.y), kGrass))
+        << s.shot << std::hex << " " << img.At(s.left.x, s.left.y);
+  }
 }
 
 }  // namespace
