@@ -53,12 +53,18 @@ struct Spot {
 };
 Spot Tunic(int col, int row) { return {col * 32 + 16, row * 32 + 18}; }
 
-TEST(Demo, StartsAndEndsCleanWithoutADisplay) {
+// The steps of the real-window tests as console lines. A step begun by hand (the hero
+// moved off its cell boundary, with a velocity) stands in for the held key; the
+// hero's script ends it on the next cell.
+TEST(Demo, RunsTheScriptedStepsCleanWithoutADisplay) {
   E2EGame game;
   CopyDemo(game);
-  E2EResult r = game.Run({"!wait boot.log startup complete", "!sleep 500", "quit"});
+  E2EResult r = game.Run({"!wait boot.log startup complete", "respropset world/hero.ac MX 68000", "respropset world/hero.ac VelMX 4000",
+                          "!sleep 1500", "ressaveas world/hero.ac hero.txt", "!wait hero.txt }", "quit"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(Errors(game), "");
+  EXPECT_NE(game.Read("hero.txt").find("  MX = 96000;\n  MY = 64000;\n  VelMX = 0;\n"), std::string::npos)
+      << game.Read("hero.txt");
   EXPECT_NE(game.Read("boot.log").find("bt!: SystemQuit: Normal shutdown\n"), std::string::npos);
 }
 
