@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Makes the demo's world: the tile images, the frames of the actors' animations and
-# the spark of the fire (ImageMagick), the sounds (sox) and the map's tile array.
-# Run from anywhere; writes into demo/world and demo/sounds. The results are kept in
-# the repository, so the demo runs without these tools.
+# the spark of the fire, the faces of the menu's list box and name field (ImageMagick),
+# the sounds (sox) and the map's property file from its table of rows. Run from
+# anywhere; writes into demo/world, demo/menu and demo/sounds. The results are kept
+# in the repository, so the demo runs without these tools.
 set -euo pipefail
 cd "$(dirname "$0")"
-mkdir -p world sounds
+mkdir -p world menu sounds
 
 transparent='#FF00FF'
 # 8-bit PCX files with the colours as drawn: no dithering, no anti-aliasing.
@@ -61,6 +62,16 @@ sprite gem2 -fill '#30D0E0' -draw 'polygon 16,4 27,16 16,28 5,16' -fill '#FFFFFF
   -draw 'polygon 16,8 20,16 16,12' -draw 'point 24,6' -draw 'point 23,7' -draw 'point 25,7'
 # A spark of the fire.
 convert -size 3x3 'xc:#FFB030' -fill '#FFF0A0' -draw 'point 1,1' -type palette world/spark.pcx
+
+# The menu's list box and name field, and the text cursor's two shapes.
+panel() {  # file size
+  convert -size "$2" xc:'#1C2030' -fill none -stroke '#9CB8E0' -strokewidth 1 +antialias \
+    -draw "rectangle 0,0 $(( ${2%x*} - 1 )),$(( ${2#*x} - 1 ))" -type palette "menu/$1.pcx"
+}
+panel listbox 200x80
+panel name 200x28
+convert -size 2x16 'xc:#F8F4E0' -type palette menu/insert_cursor.pcx
+convert -size 8x16 'xc:#9CB8E0' -type palette menu/overwrite_cursor.pcx
 
 # The map: 20 x 14 cells of 32 pixels. Tile numbers as the map's TileSet lists them:
 # 0 grass, 1 water, 2 sand, 3 flowers, 4 fire pit.
