@@ -96,4 +96,24 @@ TEST(DemoInARealWindow, ArrowKeysWalkTheHeroAcrossTheMap) {
   }
 }
 
+// The window manager's close button ends the demo as "quit" does (the walk above ends
+// with "quit"); standard input stays silent, so a run that misses it is killed.
+TEST(DemoInARealWindow, CloseButtonEndsTheDemoWithTheNormalShutdown) {
+#if !defined(BRUME_XCLOSE)
+  GTEST_SKIP() << "built without the X11 headers";
+#else
+  E2EGame game;
+  CopyDemo(game);
+  XWinResult r = XWinRun(game,
+                         "sleep 0.5\ntop=$(xdotool search --onlyvisible --class engine | head -1)\n"
+                         "'" BRUME_XCLOSE "' $top; noquit",
+                         20);
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  EXPECT_NE(game.Read("boot.log").find("bt!: SystemQuit: Normal shutdown\n"), std::string::npos);
+  EXPECT_EQ(Errors(game), "");
+#endif
+}
+
 }  // namespace
