@@ -4,6 +4,8 @@
 // with the same steps as console lines, which the sanitizer build runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -33,6 +35,23 @@ void CopyDemo(const E2EGame &game) {
 
 std::string Errors(const E2EGame &game) { return game.Read("error.log"); }
 
+// The 16-bit samples of a PCM WAV file's data chunk, or of a raw 16-bit stream.
+std::vector<int> Samples(const std::string &bytes, size_t from = 0) {
+  std::vector<int> out;
+  for (size_t i = from; i + 2 <= bytes.size(); i += 2)
+    out.push_back((int16_t)((uint8_t)bytes[i] | (uint8_t)bytes[i + 1] << 8));
+  return out;
+}
+std::vector<int> WavSamples(const std::string &wav) {
+  const size_t data = wav.find("data");
+  return data == std::string::npos ? std::vector<int>() : Samples(wav, data + 8);
+}
+// 1 when the mixed output holds the sound's samples unchanged, one after another:
+// the mixer passes a lone sound at the device's rate through as it is.
+bool Holds(const std::vector<int> &mixed, const std::vector<int> &sound) {
+  return !sound.empty() && std::search(mixed.begin(), mixed.end(), sound.begin(), sound.end()) != mixed.end();
+}
+
 // A key held for a few ticks: the scripts see keys that are down at a tick.
 std::string Tap(const char *key) {
   return std::string("xdotool keydown ") + key + "; sleep 0.25; xdotool keyup " + key + "; sleep 0.8\n";
@@ -59,41 +78,43 @@ Spot Tunic(int col, int row) { return {col * 32 + 16, row * 32 + 18}; }
 TEST(Demo, RunsTheScriptedStepsCleanWithoutADisplay) {
   E2EGame game;
   CopyDemo(game);
-  E2EResult r = game.Run({"!wait boot.log startup complete", "respropset world/hero.ac MX 68000", "respropset world/hero.ac VelMX 4000",
-                          "!sleep 1500", "ressaveas world/hero.ac hero.txt", "!wait hero.txt }", "quit"});
+  E2EResult r = game.Run({"!wait boot.log startup complete", "respropset world/hero.ac MX 36000",
+                          "respropset world/hero.ac VelMX 4000", "!sleep 1500",
+                          "ressaveas world/hero.ac hero.txt", "!wait hero.txt }", "quit"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(Errors(game), "");
-  EXPECT_NE(game.Read("hero.txt").find("  MX = 96000;\n  MY = 64000;\n  VelMX = 0;\n"), std::string::npos)
+  EXPECT_NE(game.Read("hero.txt").find("  MX = 64000;\n  MY = 64000;\n  VelMX = 0;\n"), std::string::npos)
       << game.Read("hero.txt");
   EXPECT_NE(game.Read("boot.log").find("bt!: SystemQuit: Normal shutdown\n"), std::string::npos);
 }
 
-TEST(DemoInARealWindow, ArrowKeysWalkTheHeroAcrossTheMap) {
+TEST(DemoInARealWindow, ArrowKeysWalkTheHeroAndTheMapEdgeBumps) {
   E2EGame game;
   CopyDemo(game);
-  XWinResult r = XWinRun(game, "sleep 0.5; shot start\n" + Tap("Right") + "shot right\n" + Tap("Down") +
-                                   "shot down\n");
+  XWinResult r = XWinRun(game, "sleep 0.5; shot start\n" + Tap("Left") + "shot left\n" + Tap("Left") +
+                                   Tap("Down") + "shot down\n",
+                         30, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + game.Path("out.raw")});
   if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
   ASSERT_TRUE(r.windowFound) << r.log << r.out;
   EXPECT_EQ(r.status, "0\n") << r.out << r.log;
   EXPECT_EQ(Errors(game), "");
-  // The hero starts on cell (2, 2) and each tap walks it one cell; the cell it left
-  // shows grass again.
+  // The hero starts on cell (1, 2) and each tap walks it one cell, but off the map's
+  // left edge: that tap only bumps. The cell it left shows grass again.
   const struct {
     const char *shot;
     Spot hero, left;
   } steps[] = {
-      {"start", Tunic(2, 2), Tunic(3, 2)},
-      {"right", Tunic(3, 2), Tunic(2, 2)},
-      {"down", Tunic(3, 3), Tunic(3, 2)},
+      {"start", Tunic(1, 2), Tunic(0, 2)},
+      {"left", Tunic(0, 2), Tunic(1, 2)},
+      {"down", Tunic(0, 3), Tunic(0, 2)},
   };
   for (const auto &s : steps) {
     XWinImage img = XWinReadPpm(game.Path(std::string(s.shot) + ".ppm"));
     ASSERT_EQ(img.width, 640) << s.shot << r.log;
     EXPECT_TRUE(Near(img.At(s.hero.x, s.hero.y), kTunic)) << s.shot << std::hex << " " << img.At(s.hero.x, s.hero.y);
-    EXPECT_TRUE(Near(img.At(s.left.x, s.left.y), kGrass))
-        << s.shot << std::hex << " " << img.At(s.left.x, s.left.y);
+    EXPECT_TRUE(Near(img.At(s.left.x, s.left.y), kGrass)) << s.shot << std::hex << " " << img.At(s.left.x, s.left.y);
   }
+  EXPECT_TRUE(Holds(Samples(game.Read("out.raw")), WavSamples(game.Read("sounds/bump.wav"))));
 }
 
 // The window manager's close button ends the demo as "quit" does (the walk above ends

@@ -4,7 +4,7 @@
   State = STOPPED;
   Loop = true;
   ZOrder = 2;
-  MX = 64000;
+  MX = 32000;
   MY = 64000;
   ScriptID = "world/hero.q7";
 }
