@@ -117,6 +117,54 @@ TEST(DemoInARealWindow, ArrowKeysWalkTheHeroAndTheMapEdgeBumps) {
   EXPECT_TRUE(Holds(Samples(game.Read("out.raw")), WavSamples(game.Read("sounds/bump.wav"))));
 }
 
+// Moves the pointer to display position (x, y) (the 640 x 480 display is centred on
+// the harness's 1024 x 768 screen) and clicks there, the button held for a few ticks.
+std::string Click(int x, int y) {
+  return "xdotool mousemove " + std::to_string(192 + x) + " " + std::to_string(144 + y) +
+         "; sleep 0.3; xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.5\n";
+}
+
+// Colours of the menu's images (demo/make_data.sh, demo/make_world.sh).
+constexpr uint32_t kBackground = 0x141828, kTitle = 0x2A2A40, kButtonUp = 0x3A5A8C,
+                   kPanel = 0x1C2030;
+
+// The menu: a name typed into the field, Play (with its click) opens the playfield,
+// Escape comes back, Quit ends the demo, and the name is kept in autoexec.cfg.
+TEST(DemoInARealWindow, MenuTakesANameOpensThePlayfieldAndQuits) {
+  E2EGame game;
+  CopyDemo(game);
+  const std::string actions =
+      "xdotool mousemove 792 164; sleep 0.5; shot menu\n" + Click(410, 184) +
+      "xdotool key --delay 100 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
+      "BackSpace BackSpace BackSpace BackSpace A n n\n" +
+      Click(320, 240) + "sleep 0.5; shot map\n" + Tap("Escape") + "shot back\n" + Click(320, 300) +
+      "noquit\n";
+  XWinResult r = XWinRun(game, actions, 30,
+                         {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + game.Path("out.raw")});
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  EXPECT_EQ(Errors(game), "");
+  const struct {
+    const char *shot;
+    int x, y;
+    uint32_t color;
+  } pixels[] = {
+      {"menu", 20, 20, kBackground},   {"menu", 150, 110, kTitle},   {"menu", 230, 240, kButtonUp},
+      {"menu", 230, 300, kButtonUp},   {"menu", 410, 190, kPanel},   {"map", 20, 300, kGrass},
+      {"map", 630, 470, kPanel},       {"back", 230, 300, kButtonUp}, {"back", 20, 20, kBackground},
+  };
+  for (const auto &p : pixels) {
+    XWinImage img = XWinReadPpm(game.Path(std::string(p.shot) + ".ppm"));
+    ASSERT_EQ(img.width, 640) << p.shot << r.log;
+    EXPECT_TRUE(Near(img.At(p.x, p.y), p.color))
+        << p.shot << " " << p.x << "," << p.y << std::hex << " " << img.At(p.x, p.y);
+  }
+  EXPECT_TRUE(Holds(Samples(game.Read("out.raw")), WavSamples(game.Read("sounds/click.wav"))));
+  EXPECT_NE(game.Read("autoexec.cfg").find("set demoName \"Ann\"\n"), std::string::npos)
+      << game.Read("autoexec.cfg");
+}
+
 // The window manager's close button ends the demo as "quit" does (the walk above ends
 // with "quit"); standard input stays silent, so a run that misses it is killed.
 TEST(DemoInARealWindow, CloseButtonEndsTheDemoWithTheNormalShutdown) {
