@@ -151,11 +151,14 @@ GuiListbox *GuiListboxByID(i32 id) {
 Res *GuiListboxAllocProc(const char *, i32, u32) {
   GuiListbox *lb = (GuiListbox *)ResDataAlloc((i32)sizeof(GuiListbox), (i32)alignof(GuiListbox));
   memset(lb, 0, sizeof *lb);
-  // Defaults are applied before the InitProc: no id may read as resource 0.
+  GuiListboxNoIDs(lb);
+  return &lb->anim.gui.res;
+}
+
+void GuiListboxNoIDs(GuiListbox *lb) {
   lb->anim.gAnimationPlayerID = -1;
   lb->StrListID = lb->ListFontID = lb->ListHilightedFontID = -1;
   lb->gHorizontalBarID = lb->gVerticalBarID = lb->gSelectedIndex = -1;
-  return &lb->anim.gui.res;
 }
 
 void GuiListboxInitProc(Res *r, u32 loadFlags) {

@@ -43,6 +43,9 @@ void GuiListboxStaticInit(void);
 // The live list box (or derived) with that id, or NULL.
 GuiListbox *GuiListboxByID(i32 id);
 Res *GuiListboxAllocProc(const char *name, i32 id, u32 loadFlags);
+// Every id of a zeroed record set to none: the defaults are applied before the
+// InitProc, and no id may read as resource 0 meanwhile.
+void GuiListboxNoIDs(GuiListbox *lb);
 // Installs GuiListboxEventProc unless a procedure is set, no list, no selection, no
 // bars, the bar colour transparent, nothing measured, then GuiAnimationInitProc.
 void GuiListboxInitProc(Res *r, u32 loadFlags);

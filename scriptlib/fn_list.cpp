@@ -7,6 +7,7 @@
 #include "core/str.h"
 #include "core/xdir.h"
 #include "core/xfile.h"
+#include "gui/guidirlistbox.h"
 #include "gui/guilistbox.h"
 #include "gui/strlist.h"
 #include "res/csv.h"
@@ -138,4 +139,8 @@ void FnGuiListboxGetSelected(InterpCell *result, InterpVar *args) {
 
 void FnGuiListboxSetSelected(InterpCell *, InterpVar *args) {
   if (GuiListbox *lb = ArgListbox(args, 0)) GuiListboxSetSelected(lb, FnArgStr(&args[1]));
+}
+
+void FnGuiDirListboxLoadDir(InterpCell *, InterpVar *args) {
+  GuiDirListboxLoadDir(GuiDirListboxByID((i32)(u32)args[0].ivValue), FnArgStr(&args[1]));
 }

@@ -209,4 +209,54 @@ TEST(GuiXWin, ListboxAndScrollBarAnswerClicksDragsAndHeldButtonsInARealWindow) {
   EXPECT_EQ(values[2], values[1]) << log;
 }
 
+// A directory list box over a directory of two files and a subdirectory: its rows
+// "[Parent]", "a.txt", "B", "c.TXT" are 10 pixels high from y 24.
+TEST(GuiXWin, ADirectoryListboxBrowsesByClicksInARealWindow) {
+  GlyphSheet sheet = MakeGlyphSheet({"[]ParentBcTXinx."}, 10, std::vector<int>(16, 4));
+  E2EGame game(
+      {{"autoexec.q7",
+        "{\n  @BOOT\n  {\n    resid dlb;\n"
+        "    dlb = GuiChildByName(ResByName(\"list.gl\"), \"dlb\");\n"
+        "    ResPropSetResID(dlb, \"StrListID\", ResCreateWithPropFile(\"StrList\", \"rows\", "
+        "\"indexed.p\"));\n"
+        "    GuiDirListboxLoadDir(dlb, \"../\");\n"
+        "    GuiDirListboxLoadDir(dlb, \"data\");\n"
+        "    LogStr(0, \"rows %s %s %s %s [%s]\\n\", GuiListboxAt(dlb, 0), GuiListboxAt(dlb, 1),\n"
+        "           GuiListboxAt(dlb, 2), GuiListboxAt(dlb, 3), GuiListboxAt(dlb, 4));\n  }\n}\n"},
+       {"indexed.p", "{ Indexed = true; }\n"},
+       {"list.gl.p",
+        "{\n  FontID = \"font/f.tf\";\n  ChildID = {\n"
+        "    GuiDirListbox(\"dlb\") { X = 20; Y = 20; Width = 200; Height = 100; ScriptID = "
+        "\"dlb.q7\";\n      ChildID = { GuiLayer(\"icon\") { ChildID = { Gui(\"default_dir\") "
+        "{ Width = 8; }, Gui(\"default_file\") { Width = 8; } }; } }; }\n  };\n}\n"},
+       {"dlb.q7",
+        "{\n  @activate { LogStr(0, \"activate %s\\n\", GuiListboxGetSelected(SELF)); }\n"
+        "  @where { LogStr(0, \"dir %s count %i\\n\", ResPropGetStr(SELF, \"Directory\"), "
+        "ResPropGetInt(SELF, \"Count\")); }\n}\n"},
+       {"font/f.pcx", sheet.Pcx()},
+       {"font/f.tf.p", sheet.PropFile()},
+       {"data/a.txt", "x"},
+       {"data/c.TXT", "x"},
+       {"data/B/inner.txt", "x"}});
+  const std::string where = "say resparseevent list.gl/dlb @where\n";
+  const std::string actions = Move(100, 49) + kClick + where + "waitfor boot.log 'dir data/B'\n" +
+                              Move(100, 29) + kClick + where + "waitfor boot.log 'dir data '\n" +
+                              Move(100, 39) + kClick + "waitfor boot.log activate\n";
+  XWinResult r = XWinRun(game, actions);
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  const std::string log = Labels(game);
+  size_t rows = At(log, "rows [Parent] a.txt B c.TXT []");
+  size_t into = At(log, "dir data/B count 2", rows);
+  size_t back = At(log, "dir data count 4", into);
+  size_t file = At(log, "activate a.txt", back);
+  ASSERT_NE(file, std::string::npos) << log;
+  EXPECT_EQ(log.find("activate"), file) << log;  // directories load instead of activating
+  EXPECT_NE(game.Read("error.log").find("err: GuiDirListboxLoadDir: refused \"../\": it leaves "
+                                        "the game directory\n"),
+            std::string::npos)
+      << game.Read("error.log");
+}
+
 }  // namespace
