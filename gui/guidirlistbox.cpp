@@ -167,7 +167,13 @@ void GuiDirListboxLoadedProc(Res *r, u32 loadFlags) {
 i32 GuiDirListboxLoadDir(GuiDirListbox *lb, const char *path) {
   StrList *list = lb ? GuiListboxList(&lb->listbox) : NULL;
   if (!list || !path) return 0;
-  if (const char *why = Refusal(path)) {
+  // A first "Directory" holds any path the listing takes; one a script set may be
+  // shorter, and a path cut to it would make "[Parent]" lead elsewhere.
+  Res *r = &lb->listbox.anim.gui.res;
+  if (!lb->Directory) ResPropSetResStr(r, "Directory", ResStrAlloc(XFILE_PATH_SIZE));
+  const char *why = Refusal(path);
+  if (!why && strlen(path) >= ResStrSize(lb->Directory)) why = "it is too long";
+  if (why) {
     Log(LOG_ERROR, "GuiDirListboxLoadDir: refused \"%s\": %s\n", path, why);
     return 0;
   }
@@ -193,7 +199,7 @@ i32 GuiDirListboxLoadDir(GuiDirListbox *lb, const char *path) {
   XDirClose();
   // Copied before it is stored: path may be the old "Directory" itself.
   std::string copy = path;
-  ResPropCopyStr(&lb->listbox.anim.gui.res, "Directory", copy.c_str());
+  ResPropCopyStr(r, "Directory", copy.c_str());
   lb->listbox.ScrollX = lb->listbox.ScrollY = 0;
   return 1;
 }

@@ -1,6 +1,7 @@
 #include "gui/guilistbox.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <strings.h>
 
 #include "gui/guilayer.h"
@@ -213,9 +214,10 @@ void GuiListboxLoadedProc(Res *r, u32 loadFlags) {
     h->gWidth = WrapSub(h->gWidth, v->gWidth);
     v->gHeight = WrapSub(v->gHeight, h->gHeight);
   }
-  // The bars' scroll notices above may have been sent before the list was whole.
-  if ((hbar = BarByID(lb->gHorizontalBarID)) != NULL) hbar->gValue = hbar->gMinValue;
-  if ((vbar = BarByID(lb->gVerticalBarID)) != NULL) vbar->gValue = vbar->gMinValue;
+  // The bars start at the top and left. Their range starts at 0, as every drawing
+  // sets it: a bar left at its default 1 would keep the list a pixel scrolled.
+  for (i32 id : {lb->gHorizontalBarID, lb->gVerticalBarID})
+    if (GuiScrollBar *bar = BarByID(id)) bar->gMinValue = bar->gValue = 0;
   lb->gMeasureStamp = 0;
   lb->ScrollX = lb->ScrollY = 0;
 }

@@ -111,6 +111,12 @@ TEST_F(GuiDirListboxTest, PathsAndNamesThatLeaveTheGameDirectoryAreRefused) {
   }
   EXPECT_EQ(GuiDirListboxLoadDir(lb, "nosuchdir"), 0);
   EXPECT_EQ(Dir(lb) + " | " + RowsOf(lb), "data | " + rows);
+  // A "Directory" a script made holds 256 bytes: a longer path would be cut in it.
+  GuiDirListbox *set = Make("set", {"default_dir", "default_file"});
+  ResPropCopyStr(&G(set)->res, "Directory", "data");
+  const std::string deep = "data/" + std::string(300, 'x');
+  EXPECT_EQ(GuiDirListboxLoadDir(set, deep.c_str()), 0);
+  EXPECT_TRUE(Logged("error.log", "refused \"" + deep + "\": it is too long\n"));
   // Rows that name no single safe component lead nowhere, whatever their tag.
   StrList *list = GuiListboxList(&lb->listbox);
   for (const char *name : {"..", "B/../..", "x:y"}) {

@@ -128,10 +128,11 @@ TEST_F(GuiListboxTest, ChildScrollBarsLineTheEdgesAndScrollTheList) {
             std::vector<i32>({120 - 20 - 4, 4, 80 - 8 - 20}));
   EXPECT_EQ(std::vector<i32>({G(h)->gX, G(h)->gY, G(h)->gWidth}),
             std::vector<i32>({4, 80 - 20 - 4, 120 - 8 - 20}));
-  EXPECT_EQ(std::vector<i32>({v->gValue, h->gValue, lb->ScrollX, lb->ScrollY}),
-            std::vector<i32>({v->gMinValue, h->gMinValue, 0, 0}));
-  // Drawing fits the vertical bar to the rows: 200 pixels seen through 80 - 8 - 22.
+  // The bars start at 0, not at their default minimum 1, so the list is not scrolled.
   GuiSendTopLevel(GUI_EVENT_POSITION, NULL);
+  EXPECT_EQ(std::vector<i32>({v->gValue, h->gValue, lb->ScrollX, lb->ScrollY}),
+            std::vector<i32>({0, 0, 0, 0}));
+  // Drawing fits the vertical bar to the rows: 200 pixels seen through 80 - 8 - 22.
   GuiSendTopLevel(GUI_EVENT_DRAW, NULL);
   EXPECT_EQ(std::vector<i32>({v->gMinValue, v->gMaxValue, v->gPageSize, v->gScrollRate}),
             std::vector<i32>({0, 150, 50, 10}));
