@@ -1,11 +1,14 @@
-// The string-list built-ins: clearing, appending, reading by position, deleting,
-// writing a list to a file and filling one from a directory listing or a CSV column.
+// The string-list and list-box built-ins: clearing, appending, reading by position,
+// deleting, writing a list to a file, filling one from a directory listing or a CSV
+// column, and a list box's selection.
 #include <cstring>
 
 #include "core/log.h"
 #include "core/str.h"
 #include "core/xdir.h"
 #include "core/xfile.h"
+#include "gui/guidirlistbox.h"
+#include "gui/guilistbox.h"
 #include "gui/strlist.h"
 #include "res/csv.h"
 #include "res/propfile.h"
@@ -15,6 +18,16 @@
 namespace {
 
 StrList *ArgList(const InterpVar *args, int i) { return StrListByID((i32)(u32)args[i].ivValue); }
+
+GuiListbox *ArgListbox(const InterpVar *args, int i) {
+  return GuiListboxByID((i32)(u32)args[i].ivValue);
+}
+
+// The fill built-ins take a StrList or a list box, which fills its own list.
+StrList *ArgListOrBox(const InterpVar *args, int i) {
+  if (StrList *list = ArgList(args, i)) return list;
+  return GuiListboxList(ArgListbox(args, i));
+}
 
 // Appends every name of the merged listing of dir whose extension is in filter (all
 // names for a NULL filter).
@@ -73,16 +86,16 @@ void FnStrListToFile(InterpCell *result, InterpVar *args) {
 }
 
 void FnStrListLoadDir(InterpCell *, InterpVar *args) {
-  LoadDir(ArgList(args, 0), FnArgStr(&args[1]), NULL);
+  LoadDir(ArgListOrBox(args, 0), FnArgStr(&args[1]), NULL);
 }
 
 void FnStrListLoadDirFiltered(InterpCell *, InterpVar *args) {
   const char *filter = FnArgStr(&args[2]);
-  if (filter) LoadDir(ArgList(args, 0), FnArgStr(&args[1]), filter);
+  if (filter) LoadDir(ArgListOrBox(args, 0), FnArgStr(&args[1]), filter);
 }
 
 void FnStrListLoadCSVColumn(InterpCell *, InterpVar *args) {
-  StrList *list = ArgList(args, 0);
+  StrList *list = ArgListOrBox(args, 0);
   Res *r = ResByID((i32)(u32)args[1].ivValue);
   const char *column = FnArgStr(&args[2]);
   if (!list || !r || !ResTypeIsA(r->rTypeID, CSVTypeID()) || !column) return;
@@ -93,4 +106,41 @@ void FnStrListLoadCSVColumn(InterpCell *, InterpVar *args) {
     if (!cell) return;
     StrListAppend(list, cell);
   }
+}
+
+void FnGuiListboxAt(InterpCell *result, InterpVar *args) {
+  const char *s = GuiListboxAt(ArgListbox(args, 0), (i32)(u32)args[1].ivValue);
+  result->icValue = (uintptr_t)FnStr(s ? s : "");
+}
+
+void FnGuiListboxClear(InterpCell *, InterpVar *args) {
+  if (GuiListbox *lb = ArgListbox(args, 0)) GuiListboxClear(lb);
+}
+
+void FnGuiListboxAppend(InterpCell *, InterpVar *args) {
+  if (GuiListbox *lb = ArgListbox(args, 0)) GuiListboxAppend(lb, FnArgStr(&args[1]));
+}
+
+void FnGuiListboxGetSelectedIndex(InterpCell *result, InterpVar *args) {
+  GuiListbox *lb = ArgListbox(args, 0);
+  result->icValue = (u32)(lb ? GuiListboxGetSelectedIndex(lb) : -1);
+}
+
+void FnGuiListboxSetSelectedIndex(InterpCell *, InterpVar *args) {
+  if (GuiListbox *lb = ArgListbox(args, 0))
+    GuiListboxSetSelectedIndex(lb, (i32)(u32)args[1].ivValue);
+}
+
+void FnGuiListboxGetSelected(InterpCell *result, InterpVar *args) {
+  GuiListbox *lb = ArgListbox(args, 0);
+  const char *s = lb ? GuiListboxGetSelected(lb) : NULL;
+  result->icValue = (uintptr_t)FnStr(s ? s : "");
+}
+
+void FnGuiListboxSetSelected(InterpCell *, InterpVar *args) {
+  if (GuiListbox *lb = ArgListbox(args, 0)) GuiListboxSetSelected(lb, FnArgStr(&args[1]));
+}
+
+void FnGuiDirListboxLoadDir(InterpCell *, InterpVar *args) {
+  GuiDirListboxLoadDir(GuiDirListboxByID((i32)(u32)args[0].ivValue), FnArgStr(&args[1]));
 }

@@ -86,17 +86,93 @@ TEST(FnList, BuiltInsAndTheirFailureResults) {
 }
 
 TEST(FnList, PositionsOfAListWithoutIndexStopTheEngine) {
-  E2EGame game({{"autoexec.q7",
-                 "{\n  @BOOT\n  {\n    resid p;\n"
-                 "    p = ResCreate(\"StrList\", \"p\");\n"
-                 "    StrListAppend(p, \"a\");\n"
-                 "    LogStr(0, \"got %s\\n\", StrListAt(p, 0));\n  }\n}\n"}});
-  E2EResult r = game.Run({"!wait boot.log startup complete", "quit"}, 30000, {"TZ=UTC"});
-  EXPECT_EQ(r.status, 314 & 0xff);
-  EXPECT_NE(game.Read("error.log").find("err: StrListAt requires an indexed StrList\n"),
-            std::string::npos)
-      << game.Read("error.log");
-  EXPECT_EQ(game.Read("boot.log").find("got"), std::string::npos);
+  // A list box's own list, made at its load, has no position index either.
+  for (const char *make : {"p = ResCreate(\"StrList\", \"p\");\n    StrListAppend(p, \"a\");\n",
+                           "p = GuiChildByName(ResByName(\"ui.gl\"), \"lb\");\n"
+                           "    GuiListboxAppend(p, \"a\");\n"}) {
+    const std::string at = make[4] == 'R' ? "StrListAt" : "GuiListboxAt";
+    E2EGame game({{"autoexec.q7", "{\n  @BOOT\n  {\n    resid p;\n    " + std::string(make) +
+                                      "    LogStr(0, \"got %s\\n\", " + at + "(p, 0));\n  }\n}\n"},
+                  {"ui.gl.p", "{ ChildID = { GuiListbox(\"lb\") { Hidden = true; } }; }\n"}});
+    E2EResult r = game.Run({"!wait boot.log startup complete", "quit"}, 30000, {"TZ=UTC"});
+    EXPECT_EQ(r.status, 314 & 0xff) << at;
+    EXPECT_NE(game.Read("error.log").find("err: StrListAt requires an indexed StrList\n"),
+              std::string::npos)
+        << game.Read("error.log");
+    EXPECT_EQ(game.Read("boot.log").find("got"), std::string::npos) << at;
+  }
+}
+
+// List boxes made by scripts have no list until one is given; a GuiListbox argument
+// must be a list box, and the fill built-ins shared with StrLists fill its list.
+const char *kListboxSetup =
+    "    resid rows, lb, lb2, lb3, lb4, lb5, nolist, c2, lbc, notList;\n"
+    "    notList = ResByName(\"autoexec.q7\");\n"
+    "    rows = ResCreateWithPropFile(\"StrList\", \"rows\", \"indexed.p\");\n"
+    "    lb = ResCreateWithPropFile(\"GuiListbox\", \"lb\", NULL);\n"
+    "    nolist = ResCreateWithPropFile(\"GuiListbox\", \"nolist\", NULL);\n"
+    "    ResPropSetResID(lb, \"StrListID\", rows);\n"
+    "    GuiListboxAppend(lb, \"one\"); GuiListboxAppend(lb, \"two\"); GuiListboxAppend(lb, \"\");\n"
+    "    GuiListboxAppend(nolist, \"x\"); GuiListboxAppend(notList, \"x\"); GuiListboxAppend(rows, \"x\");\n"
+    "    GuiListboxLoadDirFiltered(lb, \"pics\", \"bmp|PCX\");\n"
+    "    GuiListboxLoadDir(lb, \"sub\");\n"
+    "    GuiListboxLoadCSVColumn(lb, ResByName(\"items.csv\"), \"Name\");\n"
+    "    GuiListboxLoadDir(nolist, \"pics\");\n"
+    "    GuiListboxSetSelectedIndex(lb, 1);\n"
+    "    lb2 = ResCreateWithPropFile(\"GuiListbox\", \"lb2\", NULL);\n"
+    "    ResPropSetResID(lb2, \"StrListID\", rows); GuiListboxSetSelected(lb2, \"B.PCX\");\n"
+    "    lb3 = ResCreateWithPropFile(\"GuiListbox\", \"lb3\", NULL);\n"
+    "    ResPropSetResID(lb3, \"StrListID\", rows);\n"
+    "    GuiListboxSetSelected(lb3, \"two\"); GuiListboxSetSelected(lb3, \"absent\");\n"
+    "    lb4 = ResCreateWithPropFile(\"GuiListbox\", \"lb4\", NULL);\n"
+    "    ResPropSetResID(lb4, \"StrListID\", rows);\n"
+    "    GuiListboxSetSelectedIndex(lb4, 2); GuiListboxSetSelectedIndex(lb4, 99);\n"
+    "    lb5 = ResCreateWithPropFile(\"GuiListbox\", \"lb5\", NULL);\n"
+    "    ResPropSetResID(lb5, \"StrListID\", rows);\n"
+    "    GuiListboxSetSelected(lb5, \"two\"); GuiListboxSetSelected(lb5, NULL);\n"
+    "    GuiListboxSetSelectedIndex(nolist, 0); GuiListboxSetSelected(nolist, \"x\");\n"
+    "    GuiListboxSetSelectedIndex(rows, 0); GuiListboxClear(rows); GuiListboxClear(nolist);\n"
+    "    c2 = ResCreateWithPropFile(\"StrList\", \"c2\", \"indexed.p\");\n"
+    "    lbc = ResCreateWithPropFile(\"GuiListbox\", \"lbc\", NULL);\n"
+    "    ResPropSetResID(lbc, \"StrListID\", c2);\n"
+    "    GuiListboxAppend(lbc, \"gone\"); GuiListboxSetSelectedIndex(lbc, 0); GuiListboxClear(lbc);\n";
+
+TEST(FnList, ListboxBuiltInsAndTheirFailureResults) {
+  std::vector<std::pair<std::string, std::string>> files = kFiles;
+  files.push_back({"sub/inner.txt", "x"});
+  FnExpectCases(FnRunCases(
+      {
+          {'s', "GuiListboxAt(lb, 0)", "one"},
+          {'s', "GuiListboxAt(lb, 1)", "two"},
+          {'s', "GuiListboxAt(lb, 2)", "a.BMP"},
+          {'s', "GuiListboxAt(lb, 4)", "d.Pcx"},
+          {'s', "GuiListboxAt(lb, 5)", "inner.txt"},
+          {'s', "GuiListboxAt(lb, 6)", "sword"},
+          {'s', "GuiListboxAt(lb, 7)", "bow"},
+          {'s', "GuiListboxAt(lb, 8)", ""},
+          {'s', "GuiListboxAt(lb, -1)", ""},
+          {'s', "GuiListboxAt(nolist, 0)", ""},
+          {'s', "GuiListboxAt(rows, 0)", ""},
+          {'s', "GuiListboxAt(notList, 0)", ""},
+          {'i', "ResPropGetInt(lb, \"Count\")", "8"},
+          {'s', "GuiListboxGetSelected(lb)", "two"},
+          {'i', "GuiListboxGetSelectedIndex(lb)", "1"},
+          {'s', "GuiListboxGetSelected(lb2)", "b.pcx"},
+          {'i', "GuiListboxGetSelectedIndex(lb2)", "3"},
+          {'s', "GuiListboxGetSelected(lb3)", ""},
+          {'i', "GuiListboxGetSelectedIndex(lb3)", "-1"},
+          {'i', "GuiListboxGetSelectedIndex(lb4)", "-1"},
+          {'i', "GuiListboxGetSelectedIndex(lb5)", "-1"},
+          {'s', "GuiListboxGetSelected(nolist)", ""},
+          {'i', "GuiListboxGetSelectedIndex(nolist)", "-1"},
+          {'s', "GuiListboxGetSelected(rows)", ""},
+          {'i', "GuiListboxGetSelectedIndex(rows)", "-1"},
+          {'i', "GuiListboxGetSelectedIndex(RES_INVALID)", "-1"},
+          {'s', "StrListAt(rows, 0)", "one"},
+          {'i', "ResPropGetInt(c2, \"Count\")", "0"},
+          {'i', "GuiListboxGetSelectedIndex(lbc)", "-1"},
+      },
+      kListboxSetup, files));
 }
 
 // A small list refuses what does not fit, a list without duplicates refuses a name

@@ -1,10 +1,12 @@
 // Clicks in a real window under Xvfb reach the guis' scripts: the mouse labels of
 // one click, the capture of a drag, the front-most gui taking the click, the input
-// switch, and a bound key acting while guis are up.
+// switch, a bound key acting while guis are up, and list boxes and scroll bars
+// answering clicks, drags and held buttons.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "glyph_sheet.h"
 #include "xwin.h"
 
 namespace {
@@ -142,6 +144,119 @@ TEST(GuiXWin, FrontMostGuiSwitchAndBoundKeyInARealWindow) {
   const std::string off = log.substr(up, mark - up);
   EXPECT_EQ(off.find("ui.gl/left"), std::string::npos) << off;
   EXPECT_NE(At(log, "key f", mark), std::string::npos) << log;
+}
+
+// A list box of ten rows "r0".."r9" (10 pixels each, from y 24) and a scroll bar
+// from 1 to 1000 with a track from y 40 to 240 and its increment button below.
+E2EGame ListGame() {
+  GlyphSheet sheet = MakeGlyphSheet({"r0123456789"}, 10, std::vector<int>(11, 4));
+  std::string boot = "{\n  @BOOT\n  {\n    resid lb;\n    lb = GuiChildByName(ResByName(\"list.gl\"), \"lb\");\n";
+  for (int k = 0; k < 10; k++) boot += "    GuiListboxAppend(lb, \"r" + std::to_string(k) + "\");\n";
+  boot += "  }\n}\n";
+  const char *button = "{ Width = 16; Height = 20; }";
+  const std::string layer =
+      std::string("{\n  FontID = \"font/f.tf\";\n  ChildID = {\n") +
+      "    GuiListbox(\"lb\") { X = 20; Y = 20; Width = 200; Height = 100; ScriptID = \"lb.q7\"; },\n"
+      "    GuiScrollBar(\"bar\") { X = 400; Y = 20; Width = 16; Height = 240; ScrollRate = 1;\n"
+      "      MaxValue = 1000; ScriptID = \"bar.q7\";\n      ChildID = { GuiButton(\"thumb\") " +
+      button + ", GuiButton(\"dec\") " + button + ", GuiButton(\"inc\") " + button +
+      " }; }\n  };\n}\n";
+  return E2EGame(
+      {{"autoexec.q7", boot},
+       {"list.gl.p", layer},
+       {"font/f.pcx", sheet.Pcx()},
+       {"font/f.tf.p", sheet.PropFile()},
+       {"lb.q7", "{\n  @activate { LogStr(0, \"activate %s %i\\n\", GuiListboxGetSelected(SELF), "
+                 "GuiListboxGetSelectedIndex(SELF)); }\n}\n"},
+       {"bar.q7", "{\n  @report { LogStr(0, \"value %i\\n\", ResPropGetInt(SELF, \"Value\")); }\n}\n"}});
+}
+
+// The values the bar reported, in order.
+std::vector<int> Values(const std::string &log) {
+  std::vector<int> values;
+  for (size_t at = log.find("value "); at != std::string::npos; at = log.find("value ", at + 1))
+    values.push_back(std::stoi(log.substr(at + 6)));
+  return values;
+}
+
+TEST(GuiXWin, ListboxAndScrollBarAnswerClicksDragsAndHeldButtonsInARealWindow) {
+  E2EGame game = ListGame();
+  const std::string report = "say resparseevent list.gl/bar @report\n";
+  const std::string actions =
+      Move(100, 59) + kClick + "waitfor boot.log 'activate r3'\n" + Move(100, 39) +
+      "xdotool mousedown 1; sleep 0.3\n" + Move(100, 79, "0.4") +
+      "xdotool mouseup 1; sleep 0.3\nwaitfor boot.log 'activate r5'\n" + Move(408, 140) + kClick +
+      report + "waitfor boot.log value\n" + Move(408, 250) +
+      "xdotool mousedown 1; sleep 1; xdotool mouseup 1; sleep 0.3\n" + report + "sleep 0.5\n" +
+      report + "sleep 1\n";
+  XWinResult r = XWinRun(game, actions);
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  const std::string log = Labels(game);
+  // One activation per click, on the release, with the row under the pointer then.
+  size_t first = At(log, "activate r3 3");
+  size_t second = At(log, "activate r5 5", first);
+  ASSERT_NE(second, std::string::npos) << log;
+  EXPECT_EQ(log.find("activate", first + 1), second) << log;
+  EXPECT_EQ(log.find("activate", second + 1), std::string::npos) << log;
+  // The track press at y 140 jumps to 1 + 100 x 999 / 200; the held increment
+  // button steps once per tick and stops with the release.
+  std::vector<int> values = Values(log);
+  ASSERT_EQ(values.size(), 3u) << log;
+  EXPECT_EQ(values[0], 500) << log;
+  EXPECT_GT(values[1], 502) << log;
+  EXPECT_EQ(values[2], values[1]) << log;
+}
+
+// A directory list box over a directory of two files and a subdirectory: its rows
+// "[Parent]", "a.txt", "B", "c.TXT" are 10 pixels high from y 24.
+TEST(GuiXWin, ADirectoryListboxBrowsesByClicksInARealWindow) {
+  GlyphSheet sheet = MakeGlyphSheet({"[]ParentBcTXinx."}, 10, std::vector<int>(16, 4));
+  E2EGame game(
+      {{"autoexec.q7",
+        "{\n  @BOOT\n  {\n    resid dlb;\n"
+        "    dlb = GuiChildByName(ResByName(\"list.gl\"), \"dlb\");\n"
+        "    ResPropSetResID(dlb, \"StrListID\", ResCreateWithPropFile(\"StrList\", \"rows\", "
+        "\"indexed.p\"));\n"
+        "    GuiDirListboxLoadDir(dlb, \"../\");\n"
+        "    GuiDirListboxLoadDir(dlb, \"data\");\n"
+        "    LogStr(0, \"rows %s %s %s %s [%s]\\n\", GuiListboxAt(dlb, 0), GuiListboxAt(dlb, 1),\n"
+        "           GuiListboxAt(dlb, 2), GuiListboxAt(dlb, 3), GuiListboxAt(dlb, 4));\n  }\n}\n"},
+       {"indexed.p", "{ Indexed = true; }\n"},
+       {"list.gl.p",
+        "{\n  FontID = \"font/f.tf\";\n  ChildID = {\n"
+        "    GuiDirListbox(\"dlb\") { X = 20; Y = 20; Width = 200; Height = 100; ScriptID = "
+        "\"dlb.q7\";\n      ChildID = { GuiLayer(\"icon\") { ChildID = { Gui(\"default_dir\") "
+        "{ Width = 8; }, Gui(\"default_file\") { Width = 8; } }; } }; }\n  };\n}\n"},
+       {"dlb.q7",
+        "{\n  @activate { LogStr(0, \"activate %s\\n\", GuiListboxGetSelected(SELF)); }\n"
+        "  @where { LogStr(0, \"dir %s count %i\\n\", ResPropGetStr(SELF, \"Directory\"), "
+        "ResPropGetInt(SELF, \"Count\")); }\n}\n"},
+       {"font/f.pcx", sheet.Pcx()},
+       {"font/f.tf.p", sheet.PropFile()},
+       {"data/a.txt", "x"},
+       {"data/c.TXT", "x"},
+       {"data/B/inner.txt", "x"}});
+  const std::string where = "say resparseevent list.gl/dlb @where\n";
+  const std::string actions = Move(100, 49) + kClick + where + "waitfor boot.log 'dir data/B'\n" +
+                              Move(100, 29) + kClick + where + "waitfor boot.log 'dir data '\n" +
+                              Move(100, 39) + kClick + "waitfor boot.log activate\n";
+  XWinResult r = XWinRun(game, actions);
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  const std::string log = Labels(game);
+  size_t rows = At(log, "rows [Parent] a.txt B c.TXT []");
+  size_t into = At(log, "dir data/B count 2", rows);
+  size_t back = At(log, "dir data count 4", into);
+  size_t file = At(log, "activate a.txt", back);
+  ASSERT_NE(file, std::string::npos) << log;
+  EXPECT_EQ(log.find("activate"), file) << log;  // directories load instead of activating
+  EXPECT_NE(game.Read("error.log").find("err: GuiDirListboxLoadDir: refused \"../\": it leaves "
+                                        "the game directory\n"),
+            std::string::npos)
+      << game.Read("error.log");
 }
 
 }  // namespace
