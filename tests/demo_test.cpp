@@ -72,20 +72,25 @@ struct Spot {
 };
 Spot Tunic(int col, int row) { return {col * 32 + 16, row * 32 + 18}; }
 
-// The steps of the real-window tests as console lines. A step begun by hand (the hero
-// moved off its cell boundary, with a velocity) stands in for the held key; the
-// hero's script ends it on the next cell.
+// The steps of the real-window tests as console lines: a name and Play, a step of
+// the hero, the list activated with nothing selected, and quit. A step begun by hand (the hero moved off
+// its cell boundary, with a velocity) stands in for the held key; the hero's script
+// ends it on the next cell.
 TEST(Demo, RunsTheScriptedStepsCleanWithoutADisplay) {
   E2EGame game;
   CopyDemo(game);
-  E2EResult r = game.Run({"!wait boot.log startup complete", "respropset world/hero.ac MX 36000",
-                          "respropset world/hero.ac VelMX 4000", "!sleep 1500",
-                          "ressaveas world/hero.ac hero.txt", "!wait hero.txt }", "quit"});
+  E2EResult r = game.Run({"!wait boot.log startup complete", "respropset menu.gl/name InputText Ann",
+                          "resparseevent menu.gl/play @activate", "!sleep 300",
+                          "respropset world/hero.ac MX 36000", "respropset world/hero.ac VelMX 4000",
+                          "!sleep 1500", "ressaveas world/hero.ac hero.txt", "!wait hero.txt }",
+                          "resparseevent menu.gl/sounds @activate", "quit"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(Errors(game), "");
   EXPECT_NE(game.Read("hero.txt").find("  MX = 64000;\n  MY = 64000;\n  VelMX = 0;\n"), std::string::npos)
       << game.Read("hero.txt");
   EXPECT_NE(game.Read("boot.log").find("bt!: SystemQuit: Normal shutdown\n"), std::string::npos);
+  EXPECT_NE(game.Read("autoexec.cfg").find("set demoName \"Ann\"\n"), std::string::npos)
+      << game.Read("autoexec.cfg");
 }
 
 TEST(DemoInARealWindow, ArrowKeysWalkTheHeroAndTheMapEdgeBumps) {
@@ -126,15 +131,18 @@ std::string Click(int x, int y) {
 
 // Colours of the menu's images (demo/make_data.sh, demo/make_world.sh).
 constexpr uint32_t kBackground = 0x141828, kTitle = 0x2A2A40, kButtonUp = 0x3A5A8C,
+                   kSelected = 0x3A5A8C,
                    kPanel = 0x1C2030;
 
-// The menu: a name typed into the field, Play (with its click) opens the playfield,
-// Escape comes back, Quit ends the demo, and the name is kept in autoexec.cfg.
+// The menu: a row of the sound list selected (its bar in the list's colour), a name
+// typed into the field, Play (with its click) opens the playfield, Escape comes back,
+// Quit ends the demo, and the name is kept in autoexec.cfg.
 TEST(DemoInARealWindow, MenuTakesANameOpensThePlayfieldAndQuits) {
   E2EGame game;
   CopyDemo(game);
   const std::string actions =
-      "xdotool mousemove 792 164; sleep 0.5; shot menu\n" + Click(410, 184) +
+      "xdotool mousemove 792 164; sleep 0.5; shot menu\n" + Click(320, 370) +
+      "xdotool mousemove 792 164; sleep 0.3; shot list\n" + Click(410, 184) +
       "xdotool key --delay 100 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
       "BackSpace BackSpace BackSpace BackSpace A n n\n" +
       Click(320, 240) + "sleep 0.5; shot map\n" + Tap("Escape") + "shot back\n" + Click(320, 300) +
@@ -151,7 +159,8 @@ TEST(DemoInARealWindow, MenuTakesANameOpensThePlayfieldAndQuits) {
     uint32_t color;
   } pixels[] = {
       {"menu", 20, 20, kBackground},   {"menu", 150, 110, kTitle},   {"menu", 230, 240, kButtonUp},
-      {"menu", 230, 300, kButtonUp},   {"menu", 410, 190, kPanel},   {"map", 20, 300, kGrass},
+      {"menu", 230, 300, kButtonUp},   {"menu", 410, 190, kPanel},   {"menu", 400, 371, kPanel},
+      {"list", 400, 371, kSelected},   {"list", 400, 389, kPanel},    {"map", 20, 300, kGrass},
       {"map", 630, 470, kPanel},       {"back", 230, 300, kButtonUp}, {"back", 20, 20, kBackground},
   };
   for (const auto &p : pixels) {
