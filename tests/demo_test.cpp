@@ -57,6 +57,13 @@ std::string Tap(const char *key) {
   return std::string("xdotool keydown ") + key + "; sleep 0.25; xdotool keyup " + key + "; sleep 0.8\n";
 }
 
+// Moves the pointer to display position (x, y) (the 640 x 480 display is centred on
+// the harness's 1024 x 768 screen) and clicks there, the button held for a few ticks.
+std::string Click(int x, int y) {
+  return "xdotool mousemove " + std::to_string(192 + x) + " " + std::to_string(144 + y) +
+         "; sleep 0.3; xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.5\n";
+}
+
 // Colours as the 16-bit display shows them: each channel within 8 of the drawn one.
 bool Near(uint32_t shown, uint32_t drawn) {
   for (int shift : {0, 8, 16})
@@ -96,14 +103,15 @@ TEST(Demo, RunsTheScriptedStepsCleanWithoutADisplay) {
 TEST(DemoInARealWindow, ArrowKeysWalkTheHeroAndTheMapEdgeBumps) {
   E2EGame game;
   CopyDemo(game);
-  XWinResult r = XWinRun(game, "sleep 0.5; shot start\n" + Tap("Left") + "shot left\n" + Tap("Left") +
+  XWinResult r = XWinRun(game, Click(320, 240) + "xdotool mousemove 792 164; sleep 0.5; shot start\n" + Tap("Left") + "shot left\n" + Tap("Left") +
                                    Tap("Down") + "shot down\n",
                          30, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + game.Path("out.raw")});
   if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
   ASSERT_TRUE(r.windowFound) << r.log << r.out;
   EXPECT_EQ(r.status, "0\n") << r.out << r.log;
   EXPECT_EQ(Errors(game), "");
-  // The hero starts on cell (1, 2) and each tap walks it one cell, but off the map's
+  // Play opens the playfield. The hero starts on cell (1, 2) and each tap walks it one
+  // cell, but off the map's
   // left edge: that tap only bumps. The cell it left shows grass again.
   const struct {
     const char *shot;
@@ -122,13 +130,6 @@ TEST(DemoInARealWindow, ArrowKeysWalkTheHeroAndTheMapEdgeBumps) {
   EXPECT_TRUE(Holds(Samples(game.Read("out.raw")), WavSamples(game.Read("sounds/bump.wav"))));
 }
 
-// Moves the pointer to display position (x, y) (the 640 x 480 display is centred on
-// the harness's 1024 x 768 screen) and clicks there, the button held for a few ticks.
-std::string Click(int x, int y) {
-  return "xdotool mousemove " + std::to_string(192 + x) + " " + std::to_string(144 + y) +
-         "; sleep 0.3; xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.5\n";
-}
-
 // Colours of the menu's images (demo/make_data.sh, demo/make_world.sh).
 constexpr uint32_t kBackground = 0x141828, kTitle = 0x2A2A40, kButtonUp = 0x3A5A8C,
                    kSelected = 0x3A5A8C,
@@ -143,7 +144,7 @@ TEST(DemoInARealWindow, MenuTakesANameOpensThePlayfieldAndQuits) {
   const std::string actions =
       "xdotool mousemove 792 164; sleep 0.5; shot menu\n" + Click(320, 370) +
       "xdotool mousemove 792 164; sleep 0.3; shot list\n" + Click(410, 184) +
-      "xdotool key --delay 100 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
+      "xdotool key --delay 250 BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
       "BackSpace BackSpace BackSpace BackSpace A n n\n" +
       Click(320, 240) + "sleep 0.5; shot map\n" + Tap("Escape") + "shot back\n" + Click(320, 300) +
       "noquit\n";
