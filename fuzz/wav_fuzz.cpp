@@ -20,7 +20,7 @@ bool mixing = false;
 
 void Fatal() {
   if (mixing) abort();
-  FuzzResFatal();
+  FuzzFatalReturn();
 }
 
 void Start() {

@@ -522,8 +522,8 @@ void VideoBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *ds
   VideoUnlock(src);
 }
 
-void VideoBlitClipped(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx,
-                      i32 dy) {
+int VideoBlitClippedUntimed(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst,
+                            i32 dx, i32 dy) {
   // 64-bit so that positions near the ends of the int range cannot wrap.
   i64 x = sx, y = sy, ww = w, hh = h, tx = dx, ty = dy;
   if (tx < dst->vsClipX1) {
@@ -551,13 +551,18 @@ void VideoBlitClipped(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurf
   if (y + hh > src->vsHeight) hh = src->vsHeight - y;
   if (ww > dst->vsClipX2 - tx + 1) ww = dst->vsClipX2 - tx + 1;
   if (hh > dst->vsClipY2 - ty + 1) hh = dst->vsClipY2 - ty + 1;
-  if (ww < 1 || hh < 1) return;
-  Timer timer = 0;
-  TimerLap(&timer);
+  if (ww < 1 || hh < 1) return 0;
   VideoBlit(src, (i32)x, (i32)y, (i32)ww, (i32)hh, dst, (i32)tx, (i32)ty);
-  videoBlitTime += TimerLap(&timer);
   videoBlitCount++;
   videoBlitPixels += (double)ww * (double)hh;
+  return 1;
+}
+
+void VideoBlitClipped(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx,
+                      i32 dy) {
+  Timer timer = 0;
+  TimerLap(&timer);
+  if (VideoBlitClippedUntimed(src, sx, sy, w, h, dst, dx, dy)) videoBlitTime += TimerLap(&timer);
 }
 
 // ---- clip rectangle ----

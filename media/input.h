@@ -52,6 +52,21 @@ enum {
   INPUT_JOY2AXIS = 371,
 };
 
+// Editing and navigation keys the widgets handle; a letter key's code is its
+// lower-case character.
+enum {
+  INPUT_KEY_ESCAPE = 0,
+  INPUT_KEY_BACKSPACE = 8,
+  INPUT_KEY_ENTER = 10,
+  INPUT_KEY_SPACE = 32,
+  INPUT_KEY_UPARROW = 299,
+  INPUT_KEY_LEFTARROW = 300,
+  INPUT_KEY_RIGHTARROW = 301,
+  INPUT_KEY_DOWNARROW = 302,
+  INPUT_KEY_INSERT = 303,
+  INPUT_KEY_DELETE = 306,
+};
+
 enum {
   INPUT_KEY_STATES = 512,      // key state bytes, by key code
   INPUT_MOUSE_BUTTONS = 10,
