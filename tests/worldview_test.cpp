@@ -16,10 +16,6 @@
 
 namespace {
 
-std::string Solid(int w, int h, unsigned rgb) {
-  return E2EPcx8(w, h, std::vector<unsigned char>((size_t)w * h, 1), {0, rgb});
-}
-
 // Logs the mouse, draw and animate labels with the resource they run for (labels
 // ignore case: an actor's "@DRAW" is "@draw").
 const char kLogAll[] =
@@ -115,15 +111,15 @@ class WorldViewTest : public EngineTest {
            {"small.tm.p", kMap},
            {"strip.tm.p", kStrip},
            {"log.q7", kLogAll},
-           {"red.pcx", Solid(8, 8, 0xFF0000)},
-           {"blue.pcx", Solid(8, 8, 0x0000FF)},
-           {"sr.pcx", Solid(8, 8, 0xFF0000)},
+           {"red.pcx", E2ESolidPcx8(8, 8, 0xFF0000)},
+           {"blue.pcx", E2ESolidPcx8(8, 8, 0x0000FF)},
+           {"sr.pcx", E2ESolidPcx8(8, 8, 0xFF0000)},
            {"sr.pcx.p", "{ OffsetX = -6; }\n"},
-           {"sb.pcx", Solid(8, 8, 0x0000FF)},
+           {"sb.pcx", E2ESolidPcx8(8, 8, 0x0000FF)},
            {"sb.pcx.p", "{ OffsetX = -6; }\n"},
-           {"green.pcx", Solid(4, 4, 0x00FF00)},
-           {"yellow.pcx", Solid(4, 4, 0xFFFF00)},
-           {"dot.pcx", Solid(4, 4, 0xFF0000)}});
+           {"green.pcx", E2ESolidPcx8(4, 4, 0x00FF00)},
+           {"yellow.pcx", E2ESolidPcx8(4, 4, 0xFFFF00)},
+           {"dot.pcx", E2ESolidPcx8(4, 4, 0xFF0000)}});
     // Only the frame loop's idle pass moves the clock; guis loaded later than its
     // time are neither animated nor drawn.
     systemTime = SystemEngineTime() + 1000;
