@@ -1,4 +1,4 @@
-// Stand-in for the list-box and world built-ins: failure results only.
+// Stand-in for the list-box built-ins: failure results only.
 #include "stubs/fn_stub.h"
 
 FN_STUB_STR(GuiListboxAt)
@@ -9,5 +9,3 @@ FN_STUB_NONE(GuiListboxSetSelectedIndex)
 FN_STUB_STR(GuiListboxGetSelected)
 FN_STUB_NONE(GuiListboxSetSelected)
 FN_STUB_NONE(GuiDirListboxLoadDir)
-FN_STUB_INT(GuiTileMapGetRow, 0)
-FN_STUB_INT(GuiTileMapGetCol, 0)
