@@ -2,9 +2,14 @@
 
 #include <cstddef>
 
+#include "core/log.h"
+#include "core/strtable.h"
 #include "core/system.h"
+#include "gui/guilayer.h"
 #include "media/animation.h"
 #include "media/image.h"
+#include "media/textfont.h"
+#include "media/video.h"
 #include "res/respool.h"
 #include "res/restype.h"
 #include "script/sysvar.h"
@@ -68,6 +73,18 @@ GuiAnimation *AsAnim(Gui *g) { return (GuiAnimation *)g; }
 Image *FrameImage(AnimationPlayer *player) {
   Res *frame = ResByID(AnimationPlayerGetFrame(player));
   return frame && ResTypeIsA(frame->rTypeID, ImageTypeID()) ? (Image *)frame : NULL;
+}
+
+// The font an id names; NULL for none, a stale id or another type's resource.
+Textfont *FontByID(i32 id) {
+  Res *r = ResByID(id);
+  return r && ResTypeIsA(r->rTypeID, TextfontTypeID()) ? (Textfont *)r : NULL;
+}
+
+// The caption offset a derived type adds ("TextOffsetX"/"TextOffsetY"); 0 without.
+i32 TextOffset(Gui *g, const char *name) {
+  i32 v = 0;
+  return ResPropGetInt(&g->res, name, &v) ? v : 0;
 }
 
 i32 HitTest(Gui *g, GuiHitTest *hit) {
@@ -166,6 +183,44 @@ i32 GuiAnimationUpdatePosition(Gui *g) {
   return 0;
 }
 
+Textfont *GuiAnimationGetFont(Gui *g) {
+  if (!g) return NULL;
+  const i32 own = ((GuiAnimation *)g)->gFontID;
+  if (own >= 0) return FontByID(own);
+  int64_t limit = GuiWalkLimit();
+  for (Gui *up = GuiByID(g->gParentID); up; up = GuiByID(up->gParentID)) {
+    if (--limit < 0) GuiCycleFatal(up);
+    i32 id = -1;
+    if (GuiAnimationIs(&up->res)) id = ((GuiAnimation *)up)->gFontID;
+    else if (ResTypeIsA(up->res.rTypeID, GuiLayerTypeID())) id = ((GuiLayer *)up)->gFontID;
+    if (id >= 0) return FontByID(id);
+  }
+  Res *font = ResByName(guiAnimationDefaultFont, 0);
+  if (!font || !ResTypeIsA(font->rTypeID, TextfontTypeID())) {
+    Log(LOG_ERROR, "GuiAnimationDrawText: can't locate default font '%s'\n",
+        guiAnimationDefaultFont);
+    SysExit(SYSEXIT_FATAL);
+    return NULL;
+  }
+  return (Textfont *)font;
+}
+
+void GuiAnimationDrawText(Gui *g, i32 x, i32 y, i32 width, i32 height) {
+  if (!g) return;
+  GuiAnimation *a = AsAnim(g);
+  const Textfont *font = GuiAnimationGetFont(g);
+  const char *text = StrTableGet(a->gTextID);
+  if (!text) text = "";
+  const i32 tw = TextfontTextWidth(font, text), th = TextfontTextHeight(font, text);
+  i32 tx = a->gTextX ? WrapAdd(x, a->gTextX)
+                     : GuiAlignX(a->gHorizontalAlign, x, width, tw, a->gHorizontalPadding);
+  i32 ty = a->gTextY ? WrapAdd(y, a->gTextY)
+                     : GuiAlignY(a->gVerticalAlign, y, height, th, a->gVerticalPadding);
+  tx = WrapAdd(tx, TextOffset(g, "TextOffsetX"));
+  ty = WrapAdd(ty, TextOffset(g, "TextOffsetY"));
+  if (font) TextfontDraw(VideoGetPrimary(), font, text, tx, ty, 0);
+}
+
 int GuiAnimationGetPlayerProp(Res *r, const char *name, void *out) {
   AnimationPlayer *player = GuiAnimationPlayer((Gui *)r);
   return player && out ? ResPropGetInt(&player->res, name, (i32 *)out) : 0;
@@ -208,6 +263,7 @@ i32 GuiAnimationEventProc(Gui *g, i32 code, void *data) {
     case GUI_EVENT_DRAW:
       if (AnimationPlayer *player = GuiAnimationPlayer(g))
         ResDraw(&player->res, g->gScreenX, g->gScreenY, g->gWidth, g->gHeight);
+      GuiAnimationDrawText(g, g->gScreenX, g->gScreenY, g->gWidth, g->gHeight);
       break;
     default:
       break;

@@ -59,6 +59,15 @@ AnimationPlayer *GuiAnimationPlayer(const Gui *gui);
 // screen position of GuiEventProc plus the player's frame offsets. Returns 0.
 i32 GuiAnimationUpdatePosition(Gui *gui);
 
+// The caption's font: the widget's own "FontID", else that of the nearest ancestor
+// widget or layer that names one, else "font/default_aliased.tf" (fatal, 314, when
+// it cannot be found). NULL when the id found names no Textfont.
+Textfont *GuiAnimationGetFont(Gui *gui);
+// Draws the caption in the box (x, y, width, height): at "TextX"/"TextY" from its
+// corner where these are nonzero, else aligned, then moved by the widget's
+// "TextOffsetX"/"TextOffsetY" when its type has them (a button held down does).
+void GuiAnimationDrawText(Gui *gui, i32 x, i32 y, i32 width, i32 height);
+
 // Hooks of the player's properties: the player's property of the same name; 0 when
 // the player does not resolve (or a text is given).
 int GuiAnimationGetPlayerProp(Res *r, const char *name, void *out);

@@ -6,7 +6,6 @@
 
 #include "core/log.h"
 #include "core/system.h"
-#include "gui/guilayer.h"
 #include "media/blit.h"
 #include "media/image.h"
 #include "media/input.h"
@@ -84,28 +83,6 @@ const char *NameOf(const GuiTextinput *t) {
 Textfont *FontByID(i32 id) {
   Res *r = ResByID(id);
   return r && ResTypeIsA(r->rTypeID, TextfontTypeID()) ? (Textfont *)r : NULL;
-}
-
-// The font a widget draws its text with: its own, else the nearest ancestor widget's
-// or layer's, else the engine's default font, which must exist.
-Textfont *WidgetFont(Gui *g) {
-  const GuiAnimation *a = (const GuiAnimation *)g;
-  if (a->gFontID >= 0) return FontByID(a->gFontID);
-  int64_t left = GuiWalkLimit();
-  for (Gui *p = GuiByID(g->gParentID); p; p = GuiByID(p->gParentID)) {
-    if (--left < 0) GuiCycleFatal(p);
-    if (GuiAnimationIs(&p->res) && ((GuiAnimation *)p)->gFontID >= 0)
-      return FontByID(((GuiAnimation *)p)->gFontID);
-    if (ResTypeIsA(p->res.rTypeID, GuiLayerTypeID()) && ((GuiLayer *)p)->gFontID >= 0)
-      return FontByID(((GuiLayer *)p)->gFontID);
-  }
-  Res *r = ResByName(guiAnimationDefaultFont, 0);
-  if (!r || !ResTypeIsA(r->rTypeID, TextfontTypeID())) {
-    Log(LOG_ERROR, "GuiAnimationDrawText: can't locate default font '%s'\n",
-        guiAnimationDefaultFont);
-    SysExit(SYSEXIT_FATAL);
-  }
-  return (Textfont *)r;
 }
 
 Image *ImageByID(i32 id) {
@@ -403,7 +380,7 @@ int GuiTextinputGetMaxLength(Res *r, const char *, void *out) {
 
 Textfont *GuiTextinputFont(GuiTextinput *t) {
   Gui *g = GuiOf(t);
-  if (g->gDisabled || t->gInputFontID == -1) return WidgetFont(g);
+  if (g->gDisabled || t->gInputFontID == -1) return GuiAnimationGetFont(g);
   return FontByID(t->gInputFontID);
 }
 

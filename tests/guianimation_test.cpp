@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "gui/guilayer.h"
 #include "guiwidget_fixture.h"
+#include "media/textfont.h"
 
 namespace {
 
@@ -176,6 +178,83 @@ TEST_F(GuiAnimationTest, DrawShowsTheFrameAtTheWidgetThenRunsTheLabel) {
   EXPECT_EQ(Pixel(13, 7), green);
   EXPECT_EQ(Pixel(14, 7), 0u);
   EXPECT_EQ(Pixel(9, 4), 0u);
+}
+
+TEST_F(GuiAnimationTest, TheCaptionIsAlignedInTheBoxOrPlacedAtTextXY) {
+  if (StrTableGetCurrent() < 0) StrTableCreateSelect("captions");
+  Gui *l = Layer("L");
+  GuiAnimation *w = Anim("w", l, 10, 8);
+  w->gui.gWidth = 40;
+  w->gui.gHeight = 13;
+  w->gTextID = StrTableAdd("abc");
+  const int tw = sheet.Width("abc");
+  struct Case {
+    i32 halign, hpad, textX, valign, vpad, textY;
+    int x, y;
+  };
+  const Case cases[] = {
+      {GUI_ALIGN_CENTER, 0, 0, GUI_ALIGN_MIDDLE, 0, 0, 10 + (40 - tw) / 2, 8 + 4},
+      {GUI_ALIGN_RIGHT, 4, 0, GUI_ALIGN_BOTTOM, 2, 0, 10 + 40 - tw - 4, 8 + 13 - 5 - 2},
+      {GUI_ALIGN_LEFT, 3, 0, GUI_ALIGN_TOP, 1, 0, 13, 9},
+      // A nonzero TextX or TextY wins over its alignment.
+      {GUI_ALIGN_RIGHT, 4, 5, GUI_ALIGN_MIDDLE, 0, -3, 15, 5},
+  };
+  for (const Case &c : cases) {
+    w->gHorizontalAlign = c.halign;
+    w->gHorizontalPadding = c.hpad;
+    w->gTextX = c.textX;
+    w->gVerticalAlign = c.valign;
+    w->gVerticalPadding = c.vpad;
+    w->gTextY = c.textY;
+    ClearDisplay();
+    GuiSendTopLevel(GUI_EVENT_POSITION, NULL);
+    GuiSendTopLevel(GUI_EVENT_DRAW, NULL);
+    EXPECT_EQ(DrawnCorner(), std::make_pair(c.x, c.y)) << c.halign << " " << c.textX;
+  }
+  // The glyphs themselves: the first row of "a" at the caption's corner.
+  for (int gx = 0; gx < sheet.Find('a')->w; gx++)
+    EXPECT_EQ(Pixel(15 + gx, 5), imagetest::Pixel565(sheet.GlyphRgb('a', gx, 0))) << gx;
+}
+
+TEST_F(GuiAnimationTest, TheFontComesFromTheWidgetItsAncestorsOrTheDefault) {
+  PutFont("font/own", MakeGlyphSheet({"ab"}, 3));
+  PutFont("font/outer", MakeGlyphSheet({"ab"}, 4));
+  PutFont("font/layer", MakeGlyphSheet({"ab"}, 6));
+  const i32 own = IDOf("font/own.tf"), outer = IDOf("font/outer.tf"),
+            layerFont = IDOf("font/layer.tf");
+  Gui *l = Layer("L");
+  GuiAnimation *panel = Anim("panel", l);
+  Gui *box = Child("box", G(panel));
+  GuiAnimation *w = Anim("w", box);
+  auto fontOf = [](GuiAnimation *a) {
+    Textfont *f = GuiAnimationGetFont(G(a));
+    return f ? f->res.rID : -1;
+  };
+  // Nothing names a font: the default, loaded on first use.
+  EXPECT_EQ(fontOf(w), IDOf("font/default_aliased.tf"));
+  ((GuiLayer *)l)->gFontID = layerFont;
+  EXPECT_EQ(fontOf(w), layerFont);
+  // The nearest widget that names one, past a plain gui, comes before the layer.
+  panel->gFontID = outer;
+  EXPECT_EQ(fontOf(w), outer);
+  w->gFontID = own;
+  EXPECT_EQ(fontOf(w), own);
+  // An id that names no font draws no caption.
+  w->gFontID = IDOf("holed.pcx");
+  EXPECT_EQ(GuiAnimationGetFont(G(w)), nullptr);
+  w->gTextID = 5;
+  GuiSendTopLevel(GUI_EVENT_DRAW, NULL);
+}
+
+TEST_F(GuiAnimationTest, WithoutTheDefaultFontACaptionStopsTheEngine) {
+  Gui *l = Layer("L");
+  GuiAnimation *w = Anim("w", l);
+  Sh("rm -f font/default_aliased.pcx font/default_aliased.tf.p");
+  EXPECT_EXIT(GuiSendTopLevel(GUI_EVENT_DRAW, NULL), testing::ExitedWithCode(314 & 255), "");
+  // A font of its own needs no default.
+  PutFont("font/own", sheet);
+  w->gFontID = IDOf("font/own.tf");
+  GuiSendTopLevel(GUI_EVENT_DRAW, NULL);
 }
 
 }  // namespace

@@ -170,6 +170,20 @@ TEST_F(GuiButtonTest, TheCaptionMovesOnlyWhileDown) {
     EXPECT_EQ(x, state == GUI_BUTTON_DOWN ? 1 : 0) << state;
     EXPECT_EQ(y, state == GUI_BUTTON_DOWN ? 3 : 0) << state;
   }
+  // Drawn, the caption moves by the offsets while down, and only then.
+  if (StrTableGetCurrent() < 0) StrTableCreateSelect("captions");
+  b->anim.gui.gX = 4;
+  b->anim.gTextX = 2;
+  b->anim.gTextY = 1;
+  b->anim.gTextID = StrTableAdd("ab");
+  for (i32 state : {GUI_BUTTON_DOWN, GUI_BUTTON_HILIGHTED}) {
+    b->gState = state;
+    ClearDisplay();
+    GuiSendTopLevel(GUI_EVENT_POSITION, NULL);
+    GuiSendTopLevel(GUI_EVENT_DRAW, NULL);
+    const bool down = state == GUI_BUTTON_DOWN;
+    EXPECT_EQ(DrawnCorner(), std::make_pair(down ? 7 : 6, down ? 4 : 1)) << state;
+  }
 }
 
 TEST_F(GuiButtonTest, TheFocusedButtonOfTheActiveLayerShowsSelectedAndEachLayerKeepsItsOwn) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "e2e.h"
+#include "glyph_sheet.h"
 
 namespace {
 
@@ -29,7 +30,10 @@ const char kSizeScript[] =
     "}\n";
 
 E2EGame MenuGame() {
-  return E2EGame({{"autoexec.q7",
+  const GlyphSheet font = MakeGlyphSheet({"abcdef"}, 5);
+  return E2EGame({{"font/default_aliased.pcx", font.Pcx()},
+                  {"font/default_aliased.tf.p", font.PropFile()},
+                  {"autoexec.q7",
                    "{\n  @BOOT\n  {\n    ResByName(\"menu.gl\");\n    ResByName(\"empty.gl\");\n"
                    "  }\n}\n"},
                   {"menu.gl.p", kMenu},

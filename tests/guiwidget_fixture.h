@@ -11,6 +11,7 @@
 #include "core/system.h"
 #include "gui/guianimation.h"
 #include "gui/guibutton.h"
+#include "glyph_sheet.h"
 #include "gui_fixture.h"
 #include "image_fixture.h"
 #include "media/animation.h"
@@ -19,6 +20,8 @@
 
 class GuiWidgetTest : public GuiTest {
  protected:
+  // The font every caption falls back on; its glyphs are 5 high.
+  GlyphSheet sheet = MakeGlyphSheet({"abcdef", "ABC"}, 5);
   VideoSurface display = {};
   std::vector<u8> displayPixels;
 
@@ -44,6 +47,11 @@ class GuiWidgetTest : public GuiTest {
     videoTransparentColor = 0xFF00FF;
     videoTransparentKey = imagetest::Pixel565(0xFF00FF);
     systemInfo.systemFrameCount = 0;
+    PutFont("font/default_aliased", sheet);
+  }
+  static void PutFont(const std::string &base, const GlyphSheet &glyphs) {
+    Put(base + ".pcx", glyphs.Pcx());
+    Put(base + ".tf.p", glyphs.PropFile());
   }
   void TearDown() override {
     videoPrimary = nullptr;
@@ -98,4 +106,17 @@ class GuiWidgetTest : public GuiTest {
     return Make<GuiButton>(GuiButtonTypeID(), name, parent, x, y);
   }
   static Gui *G(void *widget) { return (Gui *)widget; }
+
+  // Top left of what is drawn on the display; (-1, -1) when nothing is.
+  std::pair<int, int> DrawnCorner() const {
+    int left = -1, top = -1;
+    for (int y = 0; y < display.vsHeight; y++)
+      for (int x = 0; x < display.vsWidth; x++)
+        if (Pixel(x, y)) {
+          if (top < 0) top = y;
+          if (left < 0 || x < left) left = x;
+        }
+    return {left, top};
+  }
+  void ClearDisplay() { std::fill(displayPixels.begin(), displayPixels.end(), 0); }
 };

@@ -1,0 +1,4 @@
+{
+  TileCountX = 6;
+  TileCountY = 2;
+  TileSet = { ":a.pcx"ac";-}
