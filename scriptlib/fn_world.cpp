@@ -6,16 +6,19 @@
 #include "res/restype.h"
 #include "scriptlib/function.h"
 #include "world/actor.h"
+#include "world/guitilemap.h"
 #include "world/tilemap.h"
 
 namespace {
 
 i32 ArgInt(const InterpVar *args, int i) { return (i32)(u32)args[i].ivValue; }
 
-// The map a tile-map argument names. An id that is not live does nothing, silently; a
-// live resource of another type is logged by who when who is given.
+// The map a tile-map argument names: a TileMap, or the map a GuiTileMap shows. An id
+// that is not live (also a view's) does nothing, silently; a live resource of another
+// type is logged by who when who is given.
 TileMap *ArgMap(const InterpVar *args, int i, const char *who) {
   Res *r = ResByID(ArgInt(args, i));
+  if (GuiTileMap *view = GuiTileMapByID(r ? r->rID : -1)) r = ResByID(view->gTileMapID);
   if (!r) return NULL;
   if (TileMap *map = TileMapByID(r->rID)) return map;
   if (who) {
@@ -87,4 +90,12 @@ void FnTileMapGetTileNumberByName(InterpCell *result, InterpVar *args) {
 void FnTileMapGetTileNumberByRowCol(InterpCell *result, InterpVar *args) {
   SetInt(result,
          TileMapGetTileNumberByRowCol(ArgMap(args, 0, NULL), ArgInt(args, 1), ArgInt(args, 2)));
+}
+
+void FnGuiTileMapGetRow(InterpCell *result, InterpVar *args) {
+  SetInt(result, GuiTileMapGetRow(GuiTileMapByID(ArgInt(args, 0)), ArgInt(args, 2)));
+}
+
+void FnGuiTileMapGetCol(InterpCell *result, InterpVar *args) {
+  SetInt(result, GuiTileMapGetCol(GuiTileMapByID(ArgInt(args, 0)), ArgInt(args, 1)));
 }

@@ -158,9 +158,11 @@ TEST_F(ActorTest, OnlyTheHookedAnimationIDReMeasuresAndMovesTheActorToTheEnd) {
   ResPropSetResID(&late->player.res, "AnimationID", small);
   EXPECT_EQ(late->acNode, nullptr);
   EXPECT_EQ(ActorListHitTest(screen, 0, 0, 0, 0), nullptr);
-  ActorListDraw(screen, -1, 0, 1, 0);  // same origin, but the view starts one pixel in
-  EXPECT_EQ(Px16(0, 0), 0);
+  display.vsClipX1 = 1;  // the view starts one pixel in
   ActorListDraw(screen, 0, 0, 0, 0);
+  EXPECT_EQ(Px16(1, 0), 0);
+  display.vsClipX1 = 0;
+  ActorListDraw(screen, -1, 0, 1, 0);  // the same origin from another widget place
   EXPECT_EQ(Px16(0, 0), Pixel565(0xFF0000));
 }
 

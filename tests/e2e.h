@@ -92,3 +92,8 @@ inline std::string E2EPcx8(int w, int h, const std::vector<unsigned char> &pixel
   }
   return s;
 }
+
+// An 8-bit PCX of w x h pixels of one colour 0xRRGGBB.
+inline std::string E2ESolidPcx8(int w, int h, unsigned rgb) {
+  return E2EPcx8(w, h, std::vector<unsigned char>((size_t)w * h, 1), {0, rgb});
+}

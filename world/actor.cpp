@@ -330,9 +330,11 @@ void ActorListDraw(ActorList *list, i32 scrollX, i32 scrollY, i32 screenX, i32 s
   if (!list || !list->alRoot) return;
   const i32 originX = WrapAdd(screenX, scrollX), originY = WrapAdd(screenY, scrollY);
   const VideoSurface *display = VideoGetPrimary();
-  const i32 left = WrapSub(0, scrollX), top = WrapSub(0, scrollY);
-  const i32 right = WrapSub(WrapSub(display->vsClipX2, display->vsClipX1), scrollX);
-  const i32 bottom = WrapSub(WrapSub(display->vsClipY2, display->vsClipY1), scrollY);
+  // The view in map pixels is the clip rectangle less the map origin: a widget cut by
+  // the screen edge or a parent's clip shows less than its own size.
+  const i32 left = WrapSub(display->vsClipX1, originX), top = WrapSub(display->vsClipY1, originY);
+  const i32 right = WrapSub(display->vsClipX2, originX);
+  const i32 bottom = WrapSub(display->vsClipY2, originY);
   const QuadTreeNode *root = list->alRoot;
 
   if (CVarGetInt(cvarDebugActorQuadTree)) QuadTreeDraw(list->alRoot, originX, originY);
