@@ -3,6 +3,7 @@
 // animation constants in the script engine's system-variable table.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "e2e.h"
@@ -122,6 +123,26 @@ TEST(GuiWidgetE2E, AnimationConstantsComeBeforeTheVariablesAndTheFirstLocal) {
       << game.Read("boot.log");
   const std::string snoop = game.Read("q7snoop.log");
   EXPECT_NE(snoop.find(" BA 00       pushl  i\n"), std::string::npos) << snoop;
+}
+
+TEST(GuiWidgetE2E, TheDemoMenuLoadsAndItsQuitButtonEndsTheEngine) {
+  E2EGame game;
+  const std::string copy = "cp -r '" BRUME_SOURCE_DIR "/demo/.' '" + game.dir + "'";
+  ASSERT_EQ(system(copy.c_str()), 0) << copy;
+  game.Remove("boot.log");
+  // No "quit" line: the button's "@activate" ends the run, so the second press of
+  // Play comes too late to be heard.
+  E2EResult r = game.Run({"!wait boot.log click Quit", "resparseevent menu.gl/play @activate",
+                          "!wait boot.log Play pressed", "resparseevent menu.gl/quit @activate",
+                          "!sleep 1500", "resparseevent menu.gl/play @activate"},
+                         20000);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::string boot = game.Read("boot.log");
+  const size_t pressed = boot.find("Play pressed");
+  EXPECT_NE(pressed, std::string::npos) << boot;
+  EXPECT_EQ(boot.find("Play pressed", pressed + 1), std::string::npos) << boot;
+  EXPECT_EQ(boot.find("err:"), std::string::npos) << boot;
 }
 
 }  // namespace
