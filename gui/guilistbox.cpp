@@ -4,7 +4,6 @@
 #include <initializer_list>
 #include <strings.h>
 
-#include "gui/guilayer.h"
 #include "gui/guiscrollbar.h"
 #include "gui/strlist.h"
 #include "media/blit.h"
@@ -226,17 +225,7 @@ StrList *GuiListboxList(const GuiListbox *lb) { return lb ? StrListByID(lb->StrL
 
 Textfont *GuiListboxRowFont(GuiListbox *lb) {
   if (!lb) return NULL;
-  if (lb->ListFontID != -1) return FontByID(lb->ListFontID);
-  int64_t left = GuiWalkLimit();
-  for (Gui *p = GuiOf(lb); p; p = GuiByID(p->gParentID)) {
-    if (--left < 0) GuiCycleFatal(p);
-    i32 id = -1;
-    if (GuiAnimationIs(&p->res)) id = ((GuiAnimation *)p)->gFontID;
-    else if (ResTypeIsA(p->res.rTypeID, GuiLayerTypeID())) id = ((GuiLayer *)p)->gFontID;
-    if (Textfont *font = FontByID(id)) return font;
-  }
-  Res *r = ResByName(guiAnimationDefaultFont, 0);
-  return r && ResTypeIsA(r->rTypeID, TextfontTypeID()) ? (Textfont *)r : NULL;
+  return lb->ListFontID != -1 ? FontByID(lb->ListFontID) : GuiAnimationGetFont(GuiOf(lb));
 }
 
 void GuiListboxMeasure(GuiListbox *lb) {
