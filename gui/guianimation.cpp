@@ -1,6 +1,7 @@
 #include "gui/guianimation.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "core/log.h"
 #include "core/strtable.h"
@@ -195,6 +196,12 @@ Textfont *GuiAnimationGetFont(Gui *g) {
     else if (ResTypeIsA(up->res.rTypeID, GuiLayerTypeID())) id = ((GuiLayer *)up)->gFontID;
     if (id >= 0) return FontByID(id);
   }
+  // Every caption without a font of its own asks for the default one at every draw:
+  // its id is kept, and looked up by name again once the id names another resource.
+  static i32 defaultFontID = -1;
+  Textfont *kept = FontByID(defaultFontID);
+  if (kept && kept->res.rName && strcmp(kept->res.rName, guiAnimationDefaultFont) == 0)
+    return kept;
   Res *font = ResByName(guiAnimationDefaultFont, 0);
   if (!font || !ResTypeIsA(font->rTypeID, TextfontTypeID())) {
     Log(LOG_ERROR, "GuiAnimationDrawText: can't locate default font '%s'\n",
@@ -202,6 +209,7 @@ Textfont *GuiAnimationGetFont(Gui *g) {
     SysExit(SYSEXIT_FATAL);
     return NULL;
   }
+  defaultFontID = font->rID;
   return (Textfont *)font;
 }
 

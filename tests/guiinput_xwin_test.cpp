@@ -91,4 +91,41 @@ TEST(GuiInputXWin, TypingEditingAndRadioGroupsInARealWindow) {
   EXPECT_EQ(Look(img.At(310, 110)), "on");
 }
 
+TEST(GuiInputXWin, TwoLayersKeepTheirOwnFocusInARealWindow) {
+  GlyphSheet sheet = MakeGlyphSheet({"abcdefghijklmnopqrstuvwxyz"}, 8, std::vector<int>(26, 6));
+  auto layer = [](int y) {
+    const std::string field = Field("field", y);
+    return "{\n  ChildID = {\n" + field.substr(0, field.size() - 2) + "\n  };\n}\n";
+  };
+  // The second layer is made after a release mark, so dropping it leaves the first.
+  E2EGame game({{"autoexec.q7",
+                 "{\n  @BOOT\n  {\n    ResByName(\"one.gl\");\n    Mark(\"two\");\n"
+                 "    ResByName(\"two.gl\");\n  }\n  @drop\n  {\n    Release(\"two\");\n"
+                 "    LogStr(0, \"dropped\\n\");\n  }\n}\n"},
+                {"one.gl.p", layer(20)},
+                {"two.gl.p", layer(100)},
+                {"font/default_aliased.pcx", sheet.Pcx()},
+                {"font/default_aliased.tf.p", sheet.PropFile()},
+                {"insert_cursor.pcx", Solid(2, 8, 0x0000C0)},
+                {"overwrite_cursor.pcx", Solid(2, 8, 0x00C0C0)}});
+  // Typed into the first layer's field, then the second's; with the second layer gone,
+  // the first is active again with its own field focused.
+  const std::string actions = ClickAt(30, 30) + Keys("a") + ClickAt(30, 110) + Keys("b") +
+                              "say ressaveas two.gl two_saved.gl.p\n"
+                              "waitfor two_saved.gl.p '}'\n"
+                              "say resparseevent autoexec.q7 @drop\n"
+                              "waitfor boot.log dropped\n" +
+                              Keys("c") +
+                              "say ressaveas one.gl one_saved.gl.p\n"
+                              "waitfor one_saved.gl.p '}'\n";
+  XWinResult r = XWinRun(game, actions);
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  EXPECT_NE(game.Read("two_saved.gl.p").find("InputText = 4096:\"b\";"), std::string::npos)
+      << game.Read("two_saved.gl.p");
+  EXPECT_NE(game.Read("one_saved.gl.p").find("InputText = 4096:\"ac\";"), std::string::npos)
+      << game.Read("one_saved.gl.p");
+}
+
 }  // namespace
