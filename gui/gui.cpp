@@ -291,10 +291,9 @@ struct GuiStaticInitializer {
 
 i32 GuiTypeID(void) {
   // The registry can be rebuilt (tests start it afresh), so the cached id is checked.
-  ResType *t = ResTypeGet(guiTypeID);
-  if (guiTypeID >= 0 && t && strcasecmp(t->rtName, "Gui") == 0) return guiTypeID;
+  const i32 cached = guiTypeID;
+  if (ResTypeFindCached(&guiTypeID, "Gui") == cached && cached >= 0) return guiTypeID;
   guiTypeCache.clear();
-  guiTypeID = ResTypeFind("Gui");
   if (guiTypeID >= 0) return guiTypeID;
   guiTypeID = ResTypeCreate("Gui", RESTYPE_FLAG_VIRTUAL, guiProps, GuiAllocProc, GuiFreeProc,
                             GuiInitProc, NULL, NULL, GuiCopyProc, -1);
@@ -302,12 +301,6 @@ i32 GuiTypeID(void) {
 }
 
 void GuiStaticInit(void) { GuiTypeID(); }
-
-i32 GuiFindType(i32 *cache, const char *name) {
-  ResType *t = ResTypeGet(*cache);
-  if (*cache >= 0 && t && strcasecmp(t->rtName, name) == 0) return *cache;
-  return *cache = ResTypeFind(name);
-}
 
 i32 GuiIsGui(const Res *r) {
   GuiTypeID();

@@ -118,9 +118,6 @@ extern i32 guiMouseReleasePending;  // a MOUSE1 event came during the capture
 i32 GuiTypeID(void);
 // Registers the type; a static initialiser calls it before main.
 void GuiStaticInit(void);
-// The id of the widget type called name: *cache when it still names that type (tests
-// rebuild the registry), else the registered one, stored in *cache; -1 when none is.
-i32 GuiFindType(i32 *cache, const char *name);
 // 1 when r is a live record of type Gui or a type derived from it.
 i32 GuiIsGui(const Res *r);
 // The live gui of that id, or NULL (none, stale, or not a gui).

@@ -113,7 +113,7 @@ i32 HitTest(Gui *g, GuiHitTest *hit) {
 }  // namespace
 
 i32 GuiAnimationTypeID(void) {
-  if (GuiFindType(&animTypeID, "GuiAnimation") < 0)
+  if (ResTypeFindCached(&animTypeID, "GuiAnimation") < 0)
     animTypeID = ResTypeCreate("GuiAnimation", RESTYPE_FLAG_VIRTUAL, animProps,
                                GuiAnimationAllocProc, GuiFreeProc, GuiAnimationInitProc,
                                GuiAnimationLoadedProc, NULL, GuiCopyProc, GuiTypeID());

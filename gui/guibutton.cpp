@@ -77,7 +77,7 @@ void ChangeState(GuiButton *b, i32 state) {
 // ---- GuiButtonStyle ----
 
 i32 GuiButtonStyleTypeID(void) {
-  if (GuiFindType(&styleTypeID, "GuiButtonStyle") >= 0) return styleTypeID;
+  if (ResTypeFindCached(&styleTypeID, "GuiButtonStyle") >= 0) return styleTypeID;
   // Not the gui copy procedure: it resets the tree links, which in a style's record
   // would be the four animation ids.
   styleTypeID = ResTypeCreate("GuiButtonStyle", 0, styleProps, GuiButtonStyleAllocProc, NULL,
@@ -106,7 +106,7 @@ void GuiButtonStyleInitProc(Res *r, u32 loadFlags) {
 // ---- GuiButton ----
 
 i32 GuiButtonTypeID(void) {
-  if (GuiFindType(&buttonTypeID, "GuiButton") >= 0) return buttonTypeID;
+  if (ResTypeFindCached(&buttonTypeID, "GuiButton") >= 0) return buttonTypeID;
   buttonTypeID = ResTypeCreate("GuiButton", RESTYPE_FLAG_VIRTUAL, buttonProps, GuiButtonAllocProc,
                                GuiFreeProc, GuiButtonInitProc, GuiButtonLoadedProc, NULL,
                                GuiCopyProc, GuiAnimationTypeID());

@@ -89,7 +89,7 @@ i32 Input(GuiButtonGroup *group, Gui *active, InputEvent *event) {
 }  // namespace
 
 i32 GuiButtonGroupTypeID(void) {
-  if (GuiFindType(&groupTypeID, "GuiButtonGroup") >= 0) return groupTypeID;
+  if (ResTypeFindCached(&groupTypeID, "GuiButtonGroup") >= 0) return groupTypeID;
   groupTypeID = ResTypeCreate("GuiButtonGroup", RESTYPE_FLAG_VIRTUAL, groupProps,
                               GuiButtonGroupAllocProc, GuiFreeProc, GuiButtonGroupInitProc,
                               GuiButtonGroupLoadedProc, NULL, GuiCopyProc, GuiTypeID());

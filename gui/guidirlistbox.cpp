@@ -124,7 +124,7 @@ bool RowPath(GuiDirListbox *lb, i32 tag, const char *row, char *out, size_t size
 }  // namespace
 
 i32 GuiDirListboxTypeID(void) {
-  if (GuiFindType(&dirTypeID, "GuiDirListbox") >= 0) return dirTypeID;
+  if (ResTypeFindCached(&dirTypeID, "GuiDirListbox") >= 0) return dirTypeID;
   dirTypeID = ResTypeCreate("GuiDirListbox", RESTYPE_FLAG_VIRTUAL, dirProps, GuiDirListboxAllocProc,
                             GuiFreeProc, GuiDirListboxInitProc, GuiDirListboxLoadedProc, NULL,
                             GuiCopyProc, GuiListboxTypeID());

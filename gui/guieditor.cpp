@@ -261,7 +261,7 @@ i32 MouseInput(Gui *g, i32 code, InputEvent *e) {
 }  // namespace
 
 i32 GuiEditorLayerTypeID(void) {
-  if (GuiFindType(&editorTypeID, "GuiEditorLayer") >= 0) return editorTypeID;
+  if (ResTypeFindCached(&editorTypeID, "GuiEditorLayer") >= 0) return editorTypeID;
   editorTypeID = ResTypeCreate("GuiEditorLayer", 0, NULL, GuiEditorLayerAllocProc,
                                GuiEditorLayerFreeProc, GuiEditorLayerInitProc,
                                GuiEditorLayerLoadedProc, NULL, GuiCopyProc, GuiLayerTypeID());

@@ -39,7 +39,7 @@ void SanityCheck(const Gui *layer) {
 }  // namespace
 
 i32 GuiLayerTypeID(void) {
-  if (GuiFindType(&layerTypeID, "GuiLayer") >= 0) return layerTypeID;
+  if (ResTypeFindCached(&layerTypeID, "GuiLayer") >= 0) return layerTypeID;
   layerTypeID = ResTypeCreate("GuiLayer", RESTYPE_FLAG_VIRTUAL, layerProps, GuiLayerAllocProc,
                               GuiFreeProc, GuiLayerInitProc, GuiLayerLoadedProc, NULL, GuiCopyProc,
                               GuiTypeID());

@@ -130,7 +130,7 @@ void Input(GuiListbox *lb, const InputEvent *e) {
 }  // namespace
 
 i32 GuiListboxTypeID(void) {
-  if (GuiFindType(&listboxTypeID, "GuiListbox") >= 0) return listboxTypeID;
+  if (ResTypeFindCached(&listboxTypeID, "GuiListbox") >= 0) return listboxTypeID;
   listboxTypeID = ResTypeCreate("GuiListbox", RESTYPE_FLAG_VIRTUAL, listboxProps,
                                 GuiListboxAllocProc, GuiFreeProc, GuiListboxInitProc,
                                 GuiListboxLoadedProc, NULL, GuiCopyProc, GuiAnimationTypeID());

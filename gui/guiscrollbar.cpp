@@ -105,7 +105,7 @@ i32 StepProc(Gui *button, i32 code, void *data, bool up) {
 }  // namespace
 
 i32 GuiScrollBarTypeID(void) {
-  if (GuiFindType(&barTypeID, "GuiScrollBar") >= 0) return barTypeID;
+  if (ResTypeFindCached(&barTypeID, "GuiScrollBar") >= 0) return barTypeID;
   barTypeID = ResTypeCreate("GuiScrollBar", RESTYPE_FLAG_VIRTUAL, barProps, GuiScrollBarAllocProc,
                             GuiFreeProc, GuiScrollBarInitProc, GuiScrollBarLoadedProc, NULL,
                             GuiCopyProc, GuiAnimationTypeID());

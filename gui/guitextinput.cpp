@@ -93,7 +93,7 @@ Image *ImageByID(i32 id) {
 // A child bar, looked up anew at each use; NULL when gone or not a bar.
 Gui *Bar(i32 id) {
   Gui *g = GuiByID(id);
-  if (!g || GuiFindType(&scrollBarTypeID, "GuiScrollBar") < 0) return NULL;
+  if (!g || ResTypeFindCached(&scrollBarTypeID, "GuiScrollBar") < 0) return NULL;
   return ResTypeIsA(g->res.rTypeID, scrollBarTypeID) ? g : NULL;
 }
 
@@ -280,7 +280,7 @@ void Draw(GuiTextinput *t) {
 }  // namespace
 
 i32 GuiTextinputTypeID(void) {
-  if (GuiFindType(&inputTypeID, "GuiTextinput") >= 0) return inputTypeID;
+  if (ResTypeFindCached(&inputTypeID, "GuiTextinput") >= 0) return inputTypeID;
   inputTypeID = ResTypeCreate("GuiTextinput", RESTYPE_FLAG_VIRTUAL, inputProps,
                               GuiTextinputAllocProc, GuiFreeProc, GuiTextinputInitProc,
                               GuiTextinputLoadedProc, NULL, GuiCopyProc, GuiAnimationTypeID());

@@ -42,10 +42,7 @@ static i32 strListTypeID = -1;
 
 i32 StrListTypeID(void) {
   // The registry can be rebuilt (tests start it afresh), so the cached id is checked.
-  ResType *t = ResTypeGet(strListTypeID);
-  if (strListTypeID >= 0 && t && strcasecmp(t->rtName, "StrList") == 0) return strListTypeID;
-  strListTypeID = ResTypeFind("StrList");
-  if (strListTypeID >= 0) return strListTypeID;
+  if (ResTypeFindCached(&strListTypeID, "StrList") >= 0) return strListTypeID;
   strListTypeID = ResTypeCreate("StrList", RESTYPE_FLAG_VIRTUAL, strListProps, StrListAllocProc,
                                 StrListFreeProc, StrListInitProc, StrListLoadedProc, NULL, NULL,
                                 -1);

@@ -48,27 +48,16 @@ i32 textfontFamilyTypeID = -1;
 const char *NameOf(const Res *r) { return r && r->rName ? r->rName : ""; }
 
 // The registry can be rebuilt (tests start it afresh), so a cached id is checked.
-bool Known(i32 id, const char *name) {
-  const ResType *t = id >= 0 ? ResTypeGet(id) : NULL;
-  return t && strcasecmp(t->rtName, name) == 0;
-}
-
 void RegisterTypes(void) {
-  if (!Known(textfontTypeID, "Textfont")) {
-    textfontTypeID = ResTypeFind("Textfont");
-    if (textfontTypeID < 0) {
-      textfontTypeID = ResTypeCreate("Textfont", 0, textfontProps, TextfontAllocProc, NULL,
-                                     TextfontInit, TextfontLoadedProc, NULL, NULL, -1);
-      ResTypeExtRegister("tf", textfontTypeID);
-      ResTypeExtRegister("tff", textfontTypeID);
-    }
+  if (ResTypeFindCached(&textfontTypeID, "Textfont") < 0) {
+    textfontTypeID = ResTypeCreate("Textfont", 0, textfontProps, TextfontAllocProc, NULL,
+                                   TextfontInit, TextfontLoadedProc, NULL, NULL, -1);
+    ResTypeExtRegister("tf", textfontTypeID);
+    ResTypeExtRegister("tff", textfontTypeID);
   }
-  if (!Known(textfontFamilyTypeID, "TextfontFamily")) {
-    textfontFamilyTypeID = ResTypeFind("TextfontFamily");
-    if (textfontFamilyTypeID < 0)
-      textfontFamilyTypeID = ResTypeCreate("TextfontFamily", 0, NULL, TextfontFamilyAllocProc,
-                                           NULL, TextfontInitProc, NULL, NULL, NULL, -1);
-  }
+  if (ResTypeFindCached(&textfontFamilyTypeID, "TextfontFamily") < 0)
+    textfontFamilyTypeID = ResTypeCreate("TextfontFamily", 0, NULL, TextfontFamilyAllocProc,
+                                         NULL, TextfontInitProc, NULL, NULL, NULL, -1);
 }
 
 struct TextfontStaticInitializer {

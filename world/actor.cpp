@@ -135,10 +135,7 @@ void ListAppend(Index *index, Actor *actor) {
 
 i32 ActorTypeID(void) {
   // The registry can be rebuilt (tests start it afresh), so the cached id is checked.
-  ResType *t = ResTypeGet(actorTypeID);
-  if (actorTypeID >= 0 && t && strcasecmp(t->rtName, "Actor") == 0) return actorTypeID;
-  actorTypeID = ResTypeFind("Actor");
-  if (actorTypeID >= 0) return actorTypeID;
+  if (ResTypeFindCached(&actorTypeID, "Actor") >= 0) return actorTypeID;
   actorTypeID = ResTypeCreate("Actor", RESTYPE_FLAG_VIRTUAL, actorProps, ActorAllocProc,
                               ActorFreeProc, ActorInitProc, NULL, NULL, NULL,
                               AnimationPlayerTypeID());

@@ -47,7 +47,7 @@ i32 Draw(Gui *g, GuiParticleSystem *view, void *data) {
 }  // namespace
 
 i32 GuiParticleSystemTypeID(void) {
-  if (GuiFindType(&particleViewTypeID, "GuiParticleSystem") >= 0) return particleViewTypeID;
+  if (ResTypeFindCached(&particleViewTypeID, "GuiParticleSystem") >= 0) return particleViewTypeID;
   particleViewTypeID = ResTypeCreate("GuiParticleSystem", RESTYPE_FLAG_VIRTUAL, viewProps,
                                      GuiParticleSystemAllocProc, GuiFreeProc,
                                      GuiParticleSystemInitProc, GuiParticleSystemLoadedProc, NULL,

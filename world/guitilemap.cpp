@@ -123,7 +123,7 @@ i32 CellOf(i32 d, i32 size) { return size == 0 ? 0 : (i32)FloorDiv(d, size); }
 }  // namespace
 
 i32 GuiTileMapTypeID(void) {
-  if (GuiFindType(&tileMapViewTypeID, "GuiTileMap") >= 0) return tileMapViewTypeID;
+  if (ResTypeFindCached(&tileMapViewTypeID, "GuiTileMap") >= 0) return tileMapViewTypeID;
   tileMapViewTypeID = ResTypeCreate("GuiTileMap", RESTYPE_FLAG_VIRTUAL, viewProps,
                                     GuiTileMapAllocProc, GuiFreeProc, GuiTileMapInitProc,
                                     GuiTileMapLoadedProc, NULL, NULL, GuiTypeID());

@@ -61,10 +61,7 @@ i32 lineTypeID = -1;
 
 i32 LineTypeID(void) {
   // The registry can be rebuilt (tests start it afresh), so the cached id is checked.
-  ResType *t = ResTypeGet(lineTypeID);
-  if (lineTypeID >= 0 && t && strcasecmp(t->rtName, "Line") == 0) return lineTypeID;
-  lineTypeID = ResTypeFind("Line");
-  if (lineTypeID >= 0) return lineTypeID;
+  if (ResTypeFindCached(&lineTypeID, "Line") >= 0) return lineTypeID;
   lineTypeID = ResTypeCreate("Line", RESTYPE_FLAG_VIRTUAL, lineProps, LineAllocProc, NULL,
                              LineInitProc, NULL, LineDrawProc, NULL, -1);
   ResTypeExtRegister("l", lineTypeID);

@@ -81,10 +81,7 @@ ResProp particleSystemProps[] = {
 
 // The registry can be rebuilt (tests start it afresh), so a cached id is checked by name.
 void RegisterType(void) {
-  ResType *t = ResTypeGet(particleSystemTypeID);
-  if (particleSystemTypeID >= 0 && t && strcasecmp(t->rtName, "ParticleSystem") == 0) return;
-  particleSystemTypeID = ResTypeFind("ParticleSystem");
-  if (particleSystemTypeID < 0)
+  if (ResTypeFindCached(&particleSystemTypeID, "ParticleSystem") < 0)
     particleSystemTypeID = ResTypeCreate(
         "ParticleSystem", RESTYPE_FLAG_VIRTUAL, particleSystemProps, ParticleSystemAllocProc,
         ParticleSystemFreeProc, ParticleSystemInitProc, NULL, NULL, NULL, -1);
