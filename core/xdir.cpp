@@ -24,6 +24,8 @@ static i32 xDirCursor;
 enum { XDIR_ENTRY_HEADER = 12 };
 
 bool DirFindFirst(DirFind *find, const char *path) {
+  // A held "dirlist.txt" would show its old size and time in the enumeration.
+  XFileFlushHeldFor(NULL);
   memset(find, 0, sizeof *find);
   find->status = -1;
   StrBoundedCopy(find->pattern, "*.*", sizeof find->pattern);
