@@ -119,7 +119,7 @@ void ResNameIndexRemove(Res *r) {
   // The last member takes the freed slot.
   if (pos != last) {
     Res *moved = (Res *)ResNameIndex.data[last];
-    NameSlotOf(ResNameHash(moved->rName), moved)->value.pos = pos;
+    if (OpenMap<NameSlot>::Slot *m = NameSlotOf(ResNameHash(moved->rName), moved)) m->value.pos = pos;
     resNameSorted = false;
   }
   IndexDeleteElement(&ResNameIndex, pos, NULL);
