@@ -24,12 +24,10 @@ struct XWinResult {
 // focus is on the engine's top window) and these helpers:
 //   say TEXT...        sends one console line to the engine's standard input
 //   shot NAME          saves the window's pixels as NAME.ppm in the game directory
-//   waitfor FILE TEXT  waits (up to 60 s) until FILE of the game holds TEXT
+//   waitfor FILE TEXT  waits (up to 10 s) until FILE of the game holds TEXT
 // After the actions, "quit" is sent unless the actions end with `noquit`; the
-// engine is killed after timeoutSec, never less than XWIN_MIN_TIMEOUT_SEC. Actions
-// wait for the event they need (waitfor), not for a fixed time a loaded machine misses. A run whose window never appeared is tried once
+// engine is killed after timeoutSec. A run whose window never appeared is tried once
 // more (a loaded machine can stall Xvfb's start-up).
-enum { XWIN_MIN_TIMEOUT_SEC = 120 };
 XWinResult XWinRun(const E2EGame &game, const std::string &actions, int timeoutSec = 30,
                    const std::vector<std::string> &env = {});
 
@@ -41,12 +39,12 @@ struct XWinImage {
 };
 // Reads a binary PPM (P6, maxval 255); an empty image when it is missing or broken.
 XWinImage XWinReadPpm(const std::string &path);
-// Whether a screenshot colour shows a drawn 0xRRGGBB: a 16-bit display keeps each
-// channel within a few steps.
-inline bool XWinNear(uint32_t got, uint32_t want) {
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int d = (int)((got >> shift) & 0xFF) - (int)((want >> shift) & 0xFF);
-    if (d > 12 || d < -12) return false;
+
+// Colours as the 16-bit display shows them: each channel within 8 of the drawn one.
+inline bool XWinNear(uint32_t shown, uint32_t drawn) {
+  for (int shift : {0, 8, 16}) {
+    const int a = (int)(shown >> shift & 0xFF), b = (int)(drawn >> shift & 0xFF);
+    if (a - b > 8 || b - a > 8) return false;
   }
   return true;
 }
