@@ -103,6 +103,13 @@ void SystemDraw(void) {
     systemHooks.sendTopLevel(GUI_EVENT_POSITION);
     systemHooks.sendTopLevel(GUI_EVENT_DRAW);
   }
+  // The console's output is kept in its buffer only, so the overlay that
+  // "toggleconsole" (the tilde key) turns on is where it is seen: over the frame,
+  // under the cursor, whatever clip rectangle the guis left.
+  if (CVarGetInt(cvarDebugConsole)) {
+    if (systemHooks.videoResetClip) systemHooks.videoResetClip();
+    SystemDrawConsole();
+  }
   if (systemHooks.inputDrawCursor) systemHooks.inputDrawCursor();
   if (systemHooks.videoFlip) systemHooks.videoFlip();
   if (systemHooks.videoClearNextFrame)
@@ -129,12 +136,22 @@ void SystemDrawStats(void) {
 }
 
 void SystemDrawConsole(void) {
+  static int fontWarned = 0;
+  if (!systemHooks.drawText || !systemHooks.fontLineHeight) return;
+  // Without its font the overlay draws nothing, not even its clear, so the game's
+  // picture stays; the one warning says why the console does not show.
+  const int lineHeight = systemHooks.fontLineHeight(kConsoleFont);
+  if (lineHeight <= 0) {
+    if (!fontWarned)
+      Log(LOG_WARNING, "SystemDrawConsole: font %s is missing or unusable; the console is not drawn\n",
+          kConsoleFont);
+    fontWarned = 1;
+    return;
+  }
   if (!CVarGetInt(cvarSystemVideoClear) && systemHooks.videoClearNextFrame)
     systemHooks.videoClearNextFrame(1);
-  if (!systemHooks.drawText || !systemHooks.fontLineHeight) return;
-  const int lineHeight = systemHooks.fontLineHeight(kConsoleFont);
   const int room = CVarGetInt(cvarScreenMaxY) - CONSOLE_BOTTOM_ROOM;
-  if (lineHeight <= 0 || room <= 0) return;
+  if (room <= 0) return;
   const int count = ConsoleGetCount(), fit = room / lineHeight;
   const int first = count > fit ? count - fit : 0;
   for (int i = first; i < count; i++)

@@ -17,13 +17,15 @@ void FrameSetClock(const FrameClock *clock);  // NULL restores the platform cloc
 void SystemIdle(void);
 // One animation tick: counts the frame and sends the animate event to every top-level gui.
 void SystemAnimate(void);
-// Draws and presents one frame; nothing while start-up is unfinished.
+// Draws and presents one frame (with the console overlay while "DebugConsole" is
+// set); nothing while start-up is unfinished.
 void SystemDraw(void);
-// Debugging overlays, which the loop never calls. The frame statistics along the
-// display's bottom edge, with "font/default_aliased.tf".
+// Debugging overlays. The frame statistics along the display's bottom edge, with
+// "font/default_aliased.tf"; the loop never calls it.
 void SystemDrawStats(void);
 // The display cleared (unless "systemVideoClear" is set) and the newest console
-// lines that fit from the top, with "font/verdana_9.tf".
+// lines that fit from the top, with "font/verdana_9.tf"; without that font nothing
+// is drawn and one warning is logged, once.
 void SystemDrawConsole(void);
 
 // Feeds n bytes of console input into the persistent 1024-byte line buffer and runs

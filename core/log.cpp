@@ -36,8 +36,10 @@ uint64_t logBytesThisRun[6];
 bool logCapped[6];
 
 // The last LOG_ERROR message that began a line, prefix included, so that a fatal stop
-// can repeat its reason where a game maker sees it.
+// can repeat its reason where a game maker sees it; and whether it already went to
+// standard error because its file took nothing.
 char logLastError[4096 + 8];
+int logLastErrorEchoed = 0;
 
 int logInitDone = 0;
 // Set while LogInit runs, so a fatal stop inside it cannot start it again.
@@ -79,22 +81,30 @@ void LogUnInit(void) { Log(LOG_BOOT, "LogUnInit: UnInitializing Logger\n"); }
 
 const char *LogLastError(void) { return logLastError; }
 
+int LogLastErrorEchoed(void) { return logLastErrorEchoed; }
+
 namespace {
 
 // Writes text to the channel's file while it is under its cap; the message that would
-// cross the cap is replaced by one line saying that the rest is dropped.
-void WriteCapped(int level, FILE *f, const char *text) {
-  if (!f || logCapped[level]) return;
+// cross the cap is replaced by one line saying that the rest is dropped. Returns
+// false when the text was meant for the file and did not get there.
+bool WriteCapped(int level, FILE *f, const char *text) {
+  if (!f || logCapped[level]) return true;
   size_t n = strlen(text);
   if (logBytesThisRun[level] + n > kLogFileCapBytes) {
     logCapped[level] = true;
     fprintf(f, "%sLog: %s reached %d MiB in this run; further messages are dropped\n",
             logChannels[level].atLineStart ? "" : "\n", logChannels[level].fileName,
             (int)(kLogFileCapBytes >> 20));
-    return;
+    return true;
   }
-  fputs(text, f);
   logBytesThisRun[level] += n;
+  return fputs(text, f) >= 0;
+}
+
+// The channels whose lines must reach someone: the start-up story, errors and warnings.
+bool EchoesWhenUnwritten(int level) {
+  return level == LOG_BOOT || level == LOG_ERROR || level == LOG_WARNING;
 }
 
 void KeepLastError(int level, bool lineStart, const char *prefix, const char *text) {
@@ -121,13 +131,20 @@ void Log(int level, const char *format, ...) {
     ConsolePrintf("%s", buffer);
   }
   KeepLastError(level, ch->atLineStart != 0, ch->prefix, buffer);
-  if (f) {
-    // Prefix and text are counted as one piece, so the cap never splits them.
-    char line[sizeof ch->prefix + sizeof buffer];
-    snprintf(line, sizeof line, "%s%s", ch->atLineStart ? ch->prefix : "", buffer);
-    WriteCapped(level, f, line);
+  // Prefix and text are counted as one piece, so the cap never splits them.
+  char line[sizeof ch->prefix + sizeof buffer];
+  snprintf(line, sizeof line, "%s%s", ch->atLineStart ? ch->prefix : "", buffer);
+  bool written = WriteCapped(level, f, line);
+  if (f && fclose(f) != 0) written = false;
+  // A file that cannot be opened or written (a read-only game directory, a full disk)
+  // must not leave a failure reported to no one.
+  const bool echo = EchoesWhenUnwritten(level) && ch->fileName[0] && !logCapped[level] &&
+                    (!f || !written);
+  if (echo) {
+    fputs(line, stderr);
+    fflush(stderr);
   }
+  if (level == LOG_ERROR && ch->atLineStart) logLastErrorEchoed = echo;
   size_t n = strlen(buffer);
   ch->atLineStart = (n > 0 && buffer[n - 1] == '\n') ? 1 : 0;
-  if (f) fclose(f);
 }

@@ -1,5 +1,6 @@
 // The log: five channels, each a file in the working directory and (all but
-// LOG_DEBUG) the console. Every call opens and closes its file.
+// LOG_DEBUG) the console. Every call opens and closes its file; a line of LOG_BOOT,
+// LOG_ERROR or LOG_WARNING that its file cannot take goes to standard error.
 #pragma once
 
 #include "core/common.h"
@@ -23,5 +24,7 @@ void LogInit(void);
 void LogUnInit(void);
 // The last LOG_ERROR message that began a line, with its prefix ("" before any).
 const char *LogLastError(void);
+// Whether that message went to standard error already, its file having taken nothing.
+int LogLastErrorEchoed(void);
 // Formats one message (cut to 4095 bytes) to the channel of level; bad levels are ignored.
 void Log(int level, const char *format, ...) BRUME_PRINTF(2, 3);

@@ -69,11 +69,12 @@ void EchoFatal(const char *reason, const char *exitLine) {
 
 // Logs the exit line and repeats it on standard error after the stop's reason, the
 // last error message logged before it.
+// Lines that went there already, because "error.log" took nothing, are not repeated.
 void LogExitLine(int code) {
   char reason[4200];
-  StrBoundedCopy(reason, LogLastError(), sizeof reason);
+  StrBoundedCopy(reason, LogLastErrorEchoed() ? "" : LogLastError(), sizeof reason);
   Log(LOG_ERROR, "SysSDLExit: Exiting with error level %d\n", code);
-  EchoFatal(reason, LogLastError());
+  EchoFatal(reason, LogLastErrorEchoed() ? "" : LogLastError());
 }
 
 int SplitSeconds(u32 ms, int *millis) {
@@ -162,7 +163,7 @@ void SysExit(int code) {
     _exit(code);
   }
   if (sysExitRunning) {
-    EchoFatal(LogLastError(), "");
+    EchoFatal(LogLastErrorEchoed() ? "" : LogLastError(), "");
     _exit(code);
   }
   sysExitRunning = 1;

@@ -183,6 +183,9 @@ void GuiListboxLoadedProc(Res *r, u32 loadFlags) {
   GuiAnimationLoadedProc(r, loadFlags);
   if (!GuiListboxList(lb)) {
     Res *list = ResCreateWithPropFileByTypeID(StrListTypeID(), 0, NULL, NULL);
+    // Indexed, unlike a plain StrList: the row operations (GuiListboxAt, selecting by
+    // index) need the position index, and it can only be chosen before the buffer exists.
+    ((StrList *)list)->Indexed = 1;
     ResTypeLoaded(list, 0);
     lb->StrListID = list->rID;
   }

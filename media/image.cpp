@@ -376,6 +376,23 @@ void ImageDrawProc(Res *r, i32 x, i32 y, i32 w, i32 h) {
   }
 }
 
+int ImageFindable(const char *name) {
+  if (!name || !name[0]) return 0;
+  const u32 mode = XFILE_MODE_READ | XFILE_MODE_LITTLEENDIAN | XFILE_MODE_NOIMAGE;
+  XFile *file = NULL;
+  if (XFileOpen(&file, name, mode) == XFILE_STATUS_OK) {
+    XFileClose(&file);
+    return 1;
+  }
+  if (StrEndsWithNoCase(name, "im1") || StrEndsWithNoCase(name, "im2")) return 0;
+  char cacheName[IMAGE_PATH_MAX + 1];
+  StrBoundedCopy(cacheName, name, sizeof cacheName);
+  PathSetExtension(cacheName, CacheExtension(), sizeof cacheName);
+  if (XFileOpen(&file, cacheName, mode) != XFILE_STATUS_OK) return 0;
+  XFileClose(&file);
+  return 1;
+}
+
 void ImageRead(Image *image, const char *name) {
   const u32 mode = XFILE_MODE_READ | XFILE_MODE_LITTLEENDIAN | XFILE_MODE_NOIMAGE;
   XFile *file = NULL;
@@ -409,6 +426,10 @@ void ImageRead(Image *image, const char *name) {
         }
       }
     } else if (!file) {
+      // The fatal line names the cache, the last file tried; a game maker looks for the
+      // file the game asked for.
+      Log(LOG_ERROR, "ImageRead: %s %s (nor its cache %s)\n", name,
+          status == XFILE_STATUS_FILENOTFOUND ? "not found" : "cannot be read", cacheName);
       SysFatal("ImageRead: %s - XFile error %s", cacheName, XFileStatusText(status));
     }
   }

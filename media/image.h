@@ -76,6 +76,8 @@ void ImageFreeProc(Res *r);
 void ImageDrawProc(Res *r, i32 x, i32 y, i32 w, i32 h);
 // Picks cache or source, creates the surface and reads the pixels; failures are fatal.
 void ImageRead(Image *image, const char *name);
+// Whether ImageRead would find a file to read for name (the file or its cache); nothing is read.
+int ImageFindable(const char *name);
 // 1 when (x, y) from the image's top-left is transparent (w x h: a nine-patch's drawn size).
 i32 ImageIsTransparentAt(Image *image, i32 x, i32 y, i32 w, i32 h);
 // 1 when the pixel (x, y) inside s (locked, at pixels) equals videoTransparentKey.

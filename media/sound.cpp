@@ -31,14 +31,17 @@ struct Chunk {
 };
 
 // The RIFF header, the format chunk's header and its body, leaving the file at the
-// chunk after the format chunk; false when the file ends before the PCM fields.
-bool ReadHeaders(XFile *file, WavFormat *format) {
+// chunk after the format chunk; false when the file ends before the PCM fields, with
+// the bytes of them that it holds in *got.
+bool ReadHeaders(XFile *file, WavFormat *format, i32 *got = NULL) {
   XFileSeek(file, 0, 0);
   u8 head[20];
   u8 body[SOUND_FORMAT_BODY_BYTES] = {};
+  if (got) *got = 0;
   if (XFileRead(file, head, 20, NULL) != 20) return false;
   const u32 formatSize = Le32(head + 16);
-  const i32 got = XFileRead(file, body, SOUND_FORMAT_BODY_BYTES, NULL);
+  const i32 read = XFileRead(file, body, SOUND_FORMAT_BODY_BYTES, NULL);
+  if (got) *got = read < SOUND_FORMAT_PCM_BYTES ? read : SOUND_FORMAT_PCM_BYTES;
   format->tag = Le16(body);
   format->channels = Le16(body + 2);
   format->rate = Le32(body + 4);
@@ -49,7 +52,7 @@ bool ReadHeaders(XFile *file, WavFormat *format) {
   // The size is unsigned: a huge one moves to the end of the file, never back.
   const int64_t next = 20 + (int64_t)formatSize;
   XFileSeek(file, (i32)(next < file->size ? next : file->size), 0);
-  return got >= 16;
+  return read >= SOUND_FORMAT_PCM_BYTES;
 }
 
 // The next chunk header; false when the file ends before a whole one.
@@ -108,6 +111,62 @@ ResProp soundProps[] = {
     {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
 };
 
+// The header field that makes a file unplayable and its value, for the line that goes
+// before the one catch-all message: a game maker learns which field to fix.
+struct WavFault {
+  char text[64] = "";
+};
+
+i32 QueryWav(XFile *file, u32 *dataSize, u16 *frequency, u8 *stereo, u8 *bytesPerSample,
+             WavFault *fault) {
+  WavFormat format;
+  i32 got = 0;
+  if (!ReadHeaders(file, &format, &got)) {
+    snprintf(fault->text, sizeof fault->text, "format chunk of %d bytes, %d needed", (int)got,
+             (int)SOUND_FORMAT_PCM_BYTES);
+    return 0;
+  }
+  Chunk chunk;
+  char shortID[4];
+  for (;;) {
+    if (!ReadChunk(file, &chunk)) NoDataChunk(file);
+    if (!strcmp(chunk.id, "data")) break;
+    if (strcmp(chunk.id, "fact") && strcmp(chunk.id, "cue "))
+      SysFatal("SoundWavQuery: Wave file %s - Unknown block %s!", file->path, ShortID(chunk, shortID));
+    Log(LOG_WARNING, "SoundWavQuery: Wave file %s - Ignoring block %s!\n", file->path,
+        ShortID(chunk, shortID));
+    SkipChunk(file, chunk);
+  }
+  if (format.tag != SOUND_FORMAT_PCM) {
+    snprintf(fault->text, sizeof fault->text, "format tag %u", (unsigned)format.tag);
+    return 0;
+  }
+  if (format.channels > 2)
+    Log(LOG_WARNING, "SoundWavQuery: Wave file %s - contains %d channels, format unsupported!\n",
+        file->path, format.channels);
+  // What the mixer cannot play ends here, on the engine thread: no channels, a
+  // sample size other than 8 or 16 bits, no rate or one beyond 16 bits.
+  if (format.channels == 0) {
+    snprintf(fault->text, sizeof fault->text, "0 channels");
+    return 0;
+  }
+  if (format.bits != 8 && format.bits != 16) {
+    snprintf(fault->text, sizeof fault->text, "%u bits per sample", (unsigned)format.bits);
+    return 0;
+  }
+  if (format.rate == 0 || format.rate > 0xFFFF) {
+    snprintf(fault->text, sizeof fault->text, "sample rate %u", (unsigned)format.rate);
+    return 0;
+  }
+  // Checked before the samples get their memory.
+  if ((int64_t)chunk.size > (int64_t)file->size - XFileTell(file)) ShortDataChunk(file);
+  *dataSize = chunk.size;
+  *frequency = SnapRate(format.rate);
+  *bytesPerSample = (u8)(format.bits / 8);
+  *stereo = (u8)(format.channels - 1);
+  return 1;
+}
+
 }  // namespace
 
 i32 SoundTypeID(void) {
@@ -133,8 +192,11 @@ Res *SoundAllocProc(const char *name, i32, u32) {
   u32 dataSize = 0;
   u16 frequency = 0;
   u8 stereo = 0, bytesPerSample = 0;
-  if (!StrEndsWithNoCase(name, ".wav") ||
-      !SoundWavQuery(file, &dataSize, &frequency, &stereo, &bytesPerSample))
+  WavFault fault;
+  const bool wav = StrEndsWithNoCase(name, ".wav");
+  const bool ok = wav && QueryWav(file, &dataSize, &frequency, &stereo, &bytesPerSample, &fault);
+  if (wav && !ok) Log(LOG_ERROR, "SoundAllocProc: %s - %s\n", name, fault.text);
+  if (!ok)
     SysFatal("SoundAllocProc: %s - unsupported sound format (I suspect our artist is using 24 bit "
           "color again)",
           name);
@@ -158,35 +220,8 @@ void SoundLoadedProc(Res *, u32) {}
 void SoundFreeProc(Res *r) { AudioFree(((Sound *)r)->Surface); }
 
 i32 SoundWavQuery(XFile *file, u32 *dataSize, u16 *frequency, u8 *stereo, u8 *bytesPerSample) {
-  WavFormat format;
-  if (!ReadHeaders(file, &format)) return 0;
-  Chunk chunk;
-  char shortID[4];
-  for (;;) {
-    if (!ReadChunk(file, &chunk)) NoDataChunk(file);
-    if (!strcmp(chunk.id, "data")) break;
-    if (strcmp(chunk.id, "fact") && strcmp(chunk.id, "cue "))
-      SysFatal("SoundWavQuery: Wave file %s - Unknown block %s!", file->path, ShortID(chunk, shortID));
-    Log(LOG_WARNING, "SoundWavQuery: Wave file %s - Ignoring block %s!\n", file->path,
-        ShortID(chunk, shortID));
-    SkipChunk(file, chunk);
-  }
-  if (format.tag != SOUND_FORMAT_PCM) return 0;
-  if (format.channels > 2)
-    Log(LOG_WARNING, "SoundWavQuery: Wave file %s - contains %d channels, format unsupported!\n",
-        file->path, format.channels);
-  // What the mixer cannot play ends here, on the engine thread: no channels, a
-  // sample size other than 8 or 16 bits, no rate or one beyond 16 bits.
-  if (format.channels == 0 || (format.bits != 8 && format.bits != 16) || format.rate == 0 ||
-      format.rate > 0xFFFF)
-    return 0;
-  // Checked before the samples get their memory.
-  if ((int64_t)chunk.size > (int64_t)file->size - XFileTell(file)) ShortDataChunk(file);
-  *dataSize = chunk.size;
-  *frequency = SnapRate(format.rate);
-  *bytesPerSample = (u8)(format.bits / 8);
-  *stereo = (u8)(format.channels - 1);
-  return 1;
+  WavFault fault;
+  return QueryWav(file, dataSize, frequency, stereo, bytesPerSample, &fault);
 }
 
 void SoundWavRead(XFile *file, const char *, Sound *sound) {

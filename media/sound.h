@@ -23,6 +23,7 @@ struct Sound {
 
 enum {
   SOUND_FORMAT_BODY_BYTES = 18,  // the format body as read
+  SOUND_FORMAT_PCM_BYTES = 16,   // the part of it a file must hold: tag to bits per sample
   SOUND_FORMAT_PCM = 1,
 };
 

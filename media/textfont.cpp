@@ -269,21 +269,15 @@ Res *TextfontAllocProc(const char *, i32, u32) {
   return &font->res;
 }
 
-void TextfontInit(Res *r, u32 loadFlags) {
-  ResInitProc(r, loadFlags);
-  Textfont *font = (Textfont *)r;
-  for (i32 &g : font->CharMap) g = -1;
-  const char *name = NameOf(r);
-  const NameParts parts(name);
-  if (!XDirOpen(parts.dir, NULL)) {
-    Log(LOG_ERROR, "TextfontInit: No path %s exists containing textfont %s while loading '%s'\n",
-        parts.dir, parts.base, name);
-    XFileLogPathStack(LOG_ERROR, parts.dir);
-    Fatal();
-  }
-  font->ImageID = -1;
-  // The sheet is loaded once the listing is closed: loading may need a listing of its own.
-  char sheet[XFILE_PATH_SIZE] = "";
+namespace {
+
+// The glyph sheet of a font: the first file of its directory whose name begins with
+// the font's base name and that is of an image type ("" when none); false when the
+// directory does not exist. The listing is closed on return: loading the sheet may
+// need a listing of its own.
+bool FindSheet(const NameParts &parts, char (&sheet)[XFILE_PATH_SIZE]) {
+  sheet[0] = 0;
+  if (!XDirOpen(parts.dir, NULL)) return false;
   while (const char *entry = XDirRead(-1, NULL, NULL, NULL)) {
     if (!parts.Matches(entry)) continue;
     if (snprintf(sheet, sizeof sheet, "%s%s%s", parts.dir, parts.dir[0] ? "/" : "", entry) >=
@@ -292,6 +286,33 @@ void TextfontInit(Res *r, u32 loadFlags) {
     break;
   }
   XDirClose();
+  return true;
+}
+
+}  // namespace
+
+int TextfontFindable(const char *name) {
+  if (!name || !name[0]) return 0;
+  if (ResByName(name, RES_LOAD_FIND_ONLY)) return 1;
+  char sheet[XFILE_PATH_SIZE];
+  return FindSheet(NameParts(name), sheet) && sheet[0] &&
+         (ResByName(sheet, RES_LOAD_FIND_ONLY) || ImageFindable(sheet));
+}
+
+void TextfontInit(Res *r, u32 loadFlags) {
+  ResInitProc(r, loadFlags);
+  Textfont *font = (Textfont *)r;
+  for (i32 &g : font->CharMap) g = -1;
+  const char *name = NameOf(r);
+  const NameParts parts(name);
+  char sheet[XFILE_PATH_SIZE];
+  if (!FindSheet(parts, sheet)) {
+    Log(LOG_ERROR, "TextfontInit: No path %s exists containing textfont %s while loading '%s'\n",
+        parts.dir, parts.base, name);
+    XFileLogPathStack(LOG_ERROR, parts.dir);
+    Fatal();
+  }
+  font->ImageID = -1;
   if (sheet[0]) {
     // Glyphs are blitted straight from the sheet, which a run-length form would slow.
     Res *image = ResByName(sheet, RES_LOAD_UNCOMPRESSED);

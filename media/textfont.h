@@ -59,6 +59,9 @@ void TextfontStaticInit(void);
 Res *TextfontAllocProc(const char *name, i32 id, u32 loadFlags);
 // Finds and loads the glyph sheet (fatal when there is none), then the property file.
 void TextfontInit(Res *r, u32 loadFlags);
+// Whether the font is loaded or its glyph sheet can be found and opened, so that
+// loading it would not stop at a missing file; nothing is loaded.
+int TextfontFindable(const char *name);
 // Default glyph string when none was given, the sheet parse and the character map.
 void TextfontLoadedProc(Res *r, u32 loadFlags);
 // Cuts the sheet into Glyphs and sets LineHeight; a glyph count other than GlyphNum is fatal.

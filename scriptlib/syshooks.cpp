@@ -1,9 +1,12 @@
 // The engine's wiring: installs the entry points of the modules above the core
 // into the start-up, frame-loop and fatal-stop hooks, so the core stays free of
 // upper headers. Each line names a module that exists; the rest stay empty.
+#include <cstring>
+
 #include "core/cvar.h"
 #include "core/log.h"
 #include "core/system.h"
+#include "core/xfile.h"
 #include "gui/gui.h"
 #include "gui/guicmds.h"
 #include "media/audio.h"
@@ -81,9 +84,25 @@ void PushGuiInputHandler(void) { InputHandlerPush(GuiInputHandler); }
 // The cursor may be an Image or an Animation; a file that cannot be loaded is fatal.
 void SetCursorFrom(const char *name) { InputSetCursor(ResIDByName(name)); }
 
-// The debugging overlays load their fonts by name on first use.
+// The debugging overlays load their fonts by name on first use. A font that cannot
+// be found gives none, rather than the fatal stop of a game's missing font: a debugging
+// aid must not end the game it looks at. Such a name is not searched for again.
 const Textfont *OverlayFont(const char *name) {
-  Res *r = ResByName(name, 0);
+  static char missing[2][XFILE_PATH_SIZE];
+  Res *r = ResByName(name, RES_LOAD_FIND_ONLY);
+  if (!r) {
+    for (const char *m : missing)
+      if (strcmp(m, name) == 0) return nullptr;
+    if (!TextfontFindable(name)) {
+      for (char *m : missing)
+        if (!m[0]) {
+          StrBoundedCopy(m, name, sizeof missing[0]);
+          break;
+        }
+      return nullptr;
+    }
+    r = ResByName(name, 0);
+  }
   return r && ResTypeIsA(r->rTypeID, TextfontTypeID()) ? (const Textfont *)r : nullptr;
 }
 void DrawOverlayText(const char *fontName, int x, int y, const char *text) {

@@ -99,6 +99,10 @@ void E2EGame::Remove(const std::string &name) const { unlink(Path(name).c_str())
 E2EResult E2EGame::Run(const std::vector<std::string> &input, int timeoutMs,
                        const std::vector<std::string> &env) const {
   E2EResult result;
+  // The timeout only stops an engine that hangs. On a loaded machine (a CI host at a
+  // load of 40) a start-up and shutdown that take a second here take many, so no
+  // bound is shorter than E2E_MIN_TIMEOUT_MS.
+  if (timeoutMs < E2E_MIN_TIMEOUT_MS) timeoutMs = E2E_MIN_TIMEOUT_MS;
   // Standard output goes to a file outside the game directory, so it never shows
   // up in the engine's directory listings and never blocks on a full pipe.
   std::string outPath = dir + ".stdout", errPath = dir + ".stderr";

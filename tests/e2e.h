@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// The least time an engine run is given before it counts as hung: generous, since a
+// loaded machine stretches every run, and only a hung engine ever waits it out.
+enum { E2E_MIN_TIMEOUT_MS = 120000 };
+
 struct E2EResult {
   int status = -1;      // exit status as the shell sees it (0-255); -1 when it timed out
   bool timedOut = false;
@@ -38,7 +42,7 @@ class E2EGame {
   // pauses N ms instead, "!wait FILE TEXT" waits until FILE of the game holds TEXT
   // (or the engine ended, or the timeout ran out), and "!signal N" sends signal N.
   // env entries are "NAME=value" and override the dummy drivers.
-  // The engine is killed after timeoutMs.
+  // The engine is killed after timeoutMs, never less than E2E_MIN_TIMEOUT_MS.
   E2EResult Run(const std::vector<std::string> &input, int timeoutMs = 30000,
                 const std::vector<std::string> &env = {}) const;
 

@@ -86,9 +86,10 @@ TEST(FnList, BuiltInsAndTheirFailureResults) {
 }
 
 TEST(FnList, PositionsOfAListWithoutIndexStopTheEngine) {
-  // A list box's own list, made at its load, has no position index either.
+  // A list the game made without "Indexed", alone or given to a list box.
   for (const char *make : {"p = ResCreate(\"StrList\", \"p\");\n    StrListAppend(p, \"a\");\n",
                            "p = GuiChildByName(ResByName(\"ui.gl\"), \"lb\");\n"
+                           "    ResPropSetResID(p, \"StrListID\", ResCreate(\"StrList\", \"q\"));\n"
                            "    GuiListboxAppend(p, \"a\");\n"}) {
     const std::string at = make[4] == 'R' ? "StrListAt" : "GuiListboxAt";
     E2EGame game({{"autoexec.q7", "{\n  @BOOT\n  {\n    resid p;\n    " + std::string(make) +
@@ -101,6 +102,30 @@ TEST(FnList, PositionsOfAListWithoutIndexStopTheEngine) {
         << game.Read("error.log");
     EXPECT_EQ(game.Read("boot.log").find("got"), std::string::npos) << at;
   }
+}
+
+// A list box's own list, made when its layer loads, is indexed: every row built-in
+// works on it, and so does StrListAt through its "StrListID".
+TEST(FnList, TheRowBuiltInsWorkOnAListBoxsOwnList) {
+  FnExpectCases(FnRunCases(
+      {
+          {'s', "GuiListboxAt(lb, 1)", "b"},
+          {'s', "GuiListboxAt(lb, 3)", ""},
+          {'s', "GuiListboxGetSelected(lb)", "c"},
+          {'i', "GuiListboxGetSelectedIndex(lb)", "2"},
+          {'s', "StrListAt(ResPropGetResID(lb, \"StrListID\"), 0)", "a"},
+          {'s', "GuiListboxGetSelected(lb2)", ""},
+          {'i', "GuiListboxGetSelectedIndex(lb2)", "-1"},
+      },
+      "    resid lb, lb2;\n"
+      "    lb = GuiChildByName(ResByName(\"ui.gl\"), \"lb\");\n"
+      "    GuiListboxAppend(lb, \"a\"); GuiListboxAppend(lb, \"b\"); GuiListboxAppend(lb, \"c\");\n"
+      "    GuiListboxSetSelectedIndex(lb, 2);\n"
+      "    lb2 = GuiChildByName(ResByName(\"ui.gl\"), \"lb2\");\n"
+      "    GuiListboxAppend(lb2, \"x\"); GuiListboxSetSelectedIndex(lb2, 0);\n"
+      "    GuiListboxSetSelectedIndex(lb2, 1);\n",
+      {{"ui.gl.p", "{ ChildID = { GuiListbox(\"lb\") { Hidden = true; },\n"
+                   "  GuiListbox(\"lb2\") { Hidden = true; } }; }\n"}}));
 }
 
 // List boxes made by scripts have no list until one is given; a GuiListbox argument

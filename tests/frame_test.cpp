@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "core/command.h"
+#include "core/console.h"
 #include "core/cvar.h"
 #include "core/frame.h"
 #include "core/system.h"
@@ -138,6 +140,63 @@ TEST_F(FrameTest, OneFullReadOfShortLinesRunsThemAll) {
   FrameConsoleInput(block.data(), (int)block.size());
   for (int i = 0; i < n; i++) EXPECT_NE(CVarFind(("v" + std::to_string(100 + i)).c_str()), nullptr);
   EXPECT_EQ(TestSlurp("error.log"), "<missing>");
+}
+
+// What a drawn frame calls, in order, with the console overlay on and off.
+std::vector<std::string> drawCalls;
+int consoleFontHeight = 10;
+
+TEST_F(FrameTest, TheConsoleOverlayComesAfterTheGuisAndBeforeTheCursorWhileDebugConsoleIsSet) {
+  cvarDebugConsole = CVarCreateInt("DebugConsole", 0, 0);
+  cvarScreenMaxY = CVarCreateInt("SCREEN_MAX_Y", 480, 0);
+  ConsoleInit(128, 400);
+  ConsolePrintf("hello\n");
+  systemHooks.sendTopLevel = [](int code) { drawCalls.push_back("send " + std::to_string(code)); };
+  systemHooks.inputDrawCursor = [] { drawCalls.push_back("cursor"); };
+  systemHooks.videoFlip = [] { drawCalls.push_back("flip"); };
+  systemHooks.videoResetClip = [] { drawCalls.push_back("reset clip"); };
+  systemHooks.videoClearNextFrame = [](int all) { drawCalls.push_back("clear " + std::to_string(all)); };
+  systemHooks.fontLineHeight = [](const char *font) {
+    drawCalls.push_back(std::string("height ") + font);
+    return consoleFontHeight;
+  };
+  systemHooks.drawText = [](const char *, int x, int y, const char *text) {
+    if (std::string(text) == "hello")
+      drawCalls.push_back("text " + std::to_string(x) + "," + std::to_string(y));
+  };
+  const std::vector<std::string> frameEnd = {"cursor", "flip", "clear 0", "reset clip"};
+  auto with = [&](std::vector<std::string> middle) {
+    std::vector<std::string> all = {"send 5", "send 23"};
+    all.insert(all.end(), middle.begin(), middle.end());
+    all.insert(all.end(), frameEnd.begin(), frameEnd.end());
+    return all;
+  };
+  const std::string height = "height font/verdana_9.tf";
+  const struct {
+    int debugConsole, videoClear, fontHeight;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {0, 0, 10, with({})},
+      {1, 0, 10, with({"reset clip", height, "clear 1", "text 5,5"})},
+      {1, 1, 10, with({"reset clip", height, "text 5,5"})},
+      // No font: not even the clear, so the game's picture stays.
+      {1, 0, 0, with({"reset clip", height})},
+  };
+  for (const auto &c : cases) {
+    CVarSetInt(cvarDebugConsole, c.debugConsole);
+    CVarSetInt(cvarSystemVideoClear, c.videoClear);
+    consoleFontHeight = c.fontHeight;
+    drawCalls.clear();
+    SystemDraw();
+    std::vector<std::string> want = c.calls;
+    if (c.videoClear) want[want.size() - 2] = "clear 1";
+    EXPECT_EQ(drawCalls, want) << c.debugConsole << c.videoClear << c.fontHeight;
+  }
+  SystemDraw();
+  EXPECT_EQ(TestSlurp("warning.log"),
+            "wrn: SystemDrawConsole: font font/verdana_9.tf is missing or unusable; the console is "
+            "not drawn\n");
+  ConsoleUnInit();
 }
 
 }  // namespace

@@ -65,6 +65,10 @@ TEST_F(GuiDirListboxTest, ADirectoryListsItsParentThenItsEntriesInNameOrderAndBr
   ASSERT_EQ(GuiDirListboxLoadDir(lb, "data"), 1);
   EXPECT_EQ(RowsOf(lb), "[Parent]:2 a.txt:0 B:1 c.TXT:0");
   EXPECT_EQ(Dir(lb), "data");
+  // Its own list is indexed, so rows are reached by number.
+  EXPECT_EQ(std::string(GuiListboxAt(&lb->listbox, 2)), "B");
+  EXPECT_EQ(std::string(GuiListboxSetSelectedIndex(&lb->listbox, 3)), "c.TXT");
+  EXPECT_EQ(GuiListboxGetSelectedIndex(&lb->listbox), 3);
   // Into a directory, back through "[Parent]", then up to the game's root and down.
   lb->listbox.ScrollY = -20;
   Activate(lb, "b");

@@ -351,7 +351,10 @@ TEST_F(ImageResTest, BrokenDataIsFatal) {
     std::vector<std::pair<std::string, std::string>> files;
     std::string error;
   } cases[] = {
-      {"none.pcx", {}, "err: ImageRead: none.im1 - XFile error XFILE_STATUS_FILENOTFOUND: file not found\n"},
+      // The file the game asked for is named first, then the cache that was tried last.
+      {"none.pcx", {},
+       "err: ImageRead: none.pcx not found (nor its cache none.im1)\n"
+       "err: ImageRead: none.im1 - XFile error XFILE_STATUS_FILENOTFOUND: file not found\n"},
       {"a.bmp", {{"a.bmp", "BM garbage"}}, "err: ImageRead: a.bmp - unsupported image format\n"},
       {"a.pcx", {{"a.im1", cacheOnly}},
        "err: ImageIM1Query: palette separator missing from " + dir_ + "/a.im1 - file corrupt?!?\n"},

@@ -95,6 +95,9 @@ TEST_F(SoundTest, BrokenWavFilesAreFatalWithTheirMessage) {
   const std::string unsupported =
       "err: SoundAllocProc: a.wav - unsupported sound format (I suspect our artist is using 24 "
       "bit color again)\n";
+  auto fault = [&](const std::string &field) {
+    return "err: SoundAllocProc: a.wav - " + field + "\n" + unsupported;
+  };
   const std::string noData = "err: SoundWavRead: Reached EOF in DIR/a.wav without finding data block!\n";
   const std::string shortData =
       "err: SoundWavRead: DIR/a.wav sanity check failed - unable to read entire data block!\n";
@@ -104,13 +107,18 @@ TEST_F(SoundTest, BrokenWavFilesAreFatalWithTheirMessage) {
   } cases[] = {
       {with(ok, [](WavSpec &w) { w.before = {WavChunk("LIST", "INFOxxxx")}; }),
        "err: SoundWavQuery: Wave file DIR/a.wav - Unknown block LIS!\n"},
-      {with(ok, [](WavSpec &w) { w.tag = 3; }), unsupported},
-      {with(ok, [](WavSpec &w) { w.channels = 0; }), unsupported},
-      {with(ok, [](WavSpec &w) { w.bits = 12; }), unsupported},
-      {with(ok, [](WavSpec &w) { w.bits = 24; }), unsupported},
-      {with(ok, [](WavSpec &w) { w.rate = 0; }), unsupported},
-      {with(ok, [](WavSpec &w) { w.rate = 96000; }), unsupported},
-      {std::string("RIFF\x04\0\0\0WAVEfmt ", 16), unsupported},
+      // A header fault names its field and value on the line before the catch-all one.
+      {with(ok, [](WavSpec &w) { w.tag = 3; }), fault("format tag 3")},
+      {with(ok, [](WavSpec &w) { w.channels = 0; }), fault("0 channels")},
+      {with(ok, [](WavSpec &w) { w.bits = 0; }), fault("0 bits per sample")},
+      {with(ok, [](WavSpec &w) { w.bits = 12; }), fault("12 bits per sample")},
+      {with(ok, [](WavSpec &w) { w.bits = 24; }), fault("24 bits per sample")},
+      {with(ok, [](WavSpec &w) { w.rate = 0; }), fault("sample rate 0")},
+      {with(ok, [](WavSpec &w) { w.rate = 65536; }), fault("sample rate 65536")},
+      {with(ok, [](WavSpec &w) { w.rate = 96000; }), fault("sample rate 96000")},
+      {std::string("RIFF\x04\0\0\0WAVEfmt ", 16), fault("format chunk of 0 bytes, 16 needed")},
+      {std::string("RIFF\x04\0\0\0WAVEfmt \x0a\0\0\0\x01\0\x01\0\x22\x56\0\0\0\0\0\0", 32),
+       fault("format chunk of 12 bytes, 16 needed")},
       {with(ok, [](WavSpec &w) { w.withData = false; }), noData},
       {with(ok, [](WavSpec &w) { w.before = {WavChunk("fact", "", 0xFFFFFFF0u)}; }), noData},
       {with(ok, [](WavSpec &w) { w.formatSize = 0xFFFFFFFFu; }), noData},

@@ -67,9 +67,12 @@ TEST(Engine, BootLogHoldsStartUpAndShutdownInOrder) {
 TEST(Engine, FramesRunUntilQuit) {
   // Both ways of clearing the display between frames.
   for (const char *clear : {"set systemVideoClear 0", "set systemVideoClear 1"}) {
-    E2EGame game({{"autoexec.q7", kEmptyBoot}});
-    E2EResult r =
-        game.Run({clear, "!wait boot.log startup complete", "!sleep 400", "quit"});
+    // A layer's "@draw" tells when a frame was drawn: no fixed wait that a loaded
+    // machine would miss.
+    E2EGame game({{"autoexec.q7", "{\n  @BOOT\n  {\n    ResByName(\"f.gl\");\n  }\n}\n"},
+                  {"f.gl.p", "{ ScriptID = \"f.q7\"; }\n"},
+                  {"f.q7", "{\n  @draw { LogStr(LOG_DEBUG, \"drawn\\n\"); }\n}\n"}});
+    E2EResult r = game.Run({clear, "!wait boot.log startup complete", "!wait debug.log drawn", "quit"});
     ASSERT_FALSE(r.timedOut) << clear;
     EXPECT_EQ(r.status, 0) << clear;
     std::smatch m;
@@ -173,7 +176,7 @@ TEST(Engine, InstructionLimitStopsAnEndlessBootWhileStartUpCompletes) {
 TEST(Engine, SigintAndSigtermEndWithTheNormalShutdown) {
   for (int sig : {SIGINT, SIGTERM}) {
     E2EGame game({{"autoexec.q7", kEmptyBoot}, {"autoexec.cfg", "set framerate 20\n"}});
-    E2EResult r = game.Run({"!wait boot.log startup complete", "!signal " + std::to_string(sig)}, 10000);
+    E2EResult r = game.Run({"!wait boot.log startup complete", "!signal " + std::to_string(sig)});
     ASSERT_FALSE(r.timedOut) << sig;
     EXPECT_EQ(r.status, 0) << sig;
     ExpectLinesInOrder(game.Read("boot.log"),

@@ -498,6 +498,10 @@ TEST_F(TileMapTest, BrokenActorListsStopWithTheirPlace) {
       {"{ \"a.ac\"; }\n}", 4, "unexpected character '}' when ';' expected at end of ActorList."},
       {"{ \"a.ac\";, \"dot.pcx\"; };", 3, "dot.pcx is not an actor."},
       {"{ AnimationPlayer(p) { } };", 3, "m.tm/p is not an actor."},
+      // No actor where one belongs: an empty list, or a comma before the closing brace.
+      {"{ };", 3, "unable to read actor."},
+      {"{\n};", 4, "unable to read actor."},
+      {"{ \"a.ac\";, };", 3, "unable to read actor."},
   };
   for (const auto &c : cases) {
     unlink("error.log");
@@ -506,10 +510,6 @@ TEST_F(TileMapTest, BrokenActorListsStopWithTheirPlace) {
                        " - " + c.message + "\n";
     EXPECT_TRUE(Logged("error.log", want)) << want << ReadFile("error.log");
   }
-  // An empty list is a resource value that names no type.
-  EXPECT_EXIT(Load(head + "ActorList = { };"), ExitedWith(314), "");
-  EXPECT_TRUE(Logged("error.log", "err: ResPropRead: " + dir_ + "/m.tm.p:4 - No ResType by the name of '};'\n"))
-      << ReadFile("error.log");
 }
 
 }  // namespace

@@ -201,6 +201,29 @@ TEST_F(WorldViewTest, AMapViewDrawsBandsVisibleCellsAndItsActorsByLayer) {
   EXPECT_EQ(Px(120, 100), C(0xFFFFFF));
 }
 
+// A view that holds the whole of a map without actors: the actor draw copies the
+// map's (still unallocated) actor array, which must not reach memcpy as NULL.
+TEST_F(WorldViewTest, AViewHoldingAWholeMapWithoutActorsDrawsItsCells) {
+  Start({{"autoexec.q7",
+          "{\n  @BOOT\n  {\n    resid layer;\n    layer = ResByName(\"bare.gl\");\n  }\n}\n"},
+         {"bare.gl.p",
+          "{\n  ChildID = {\n    GuiTileMap(\"view\") { X = 10; Y = 10; Width = 64; Height = 48;"
+          " TileMapID = \"bare.tm\"; }\n  };\n}\n"},
+         {"bare.tm.p",
+          "{\n  TileCountX = 2; TileCountY = 2;\n  TileSet = { \"red.pcx\" };\n"
+          "  TileArray = { 0, 0, 0, 0 };\n}\n"},
+         {"red.pcx", E2ESolidPcx8(8, 8, 0xFF0000)}});
+  systemTime = SystemEngineTime() + 1000;
+  for (int pass = 0; pass < 2; pass++) {
+    Paint();
+    Frame();
+    EXPECT_EQ(Px(10, 10), C(0xFF0000)) << pass;
+    EXPECT_EQ(Px(25, 25), C(0xFF0000)) << pass;
+    EXPECT_EQ(Px(26, 10), C(0x000000)) << "band right of the map, pass " << pass;
+    EXPECT_EQ(Px(74, 10), C(0xFFFFFF)) << "outside the view, pass " << pass;
+  }
+}
+
 TEST_F(WorldViewTest, TheViewFollowsThePointerOverItsActorsAndPassesClicksOn) {
   StartWorld();
   Frame();

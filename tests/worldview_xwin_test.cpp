@@ -3,7 +3,6 @@
 // the picture moved by the view's scroll.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -60,13 +59,6 @@ const char kBoot[] =
     "  }\n"
     "}\n";
 
-// Colours come back from a 16-bit display: each channel within a few steps.
-bool Near(uint32_t got, uint32_t want) {
-  for (int shift = 0; shift < 24; shift += 8)
-    if (std::abs((int)((got >> shift) & 0xFF) - (int)((want >> shift) & 0xFF)) > 12) return false;
-  return true;
-}
-
 struct Spot {
   int x, y;
   uint32_t rgb;
@@ -77,7 +69,7 @@ void ExpectSpots(const XWinImage &img, const std::vector<Spot> &spots, const cha
   ASSERT_EQ(img.width, 640) << shot;
   ASSERT_EQ(img.height, 480) << shot;
   for (const Spot &s : spots)
-    EXPECT_TRUE(Near(img.At(s.x, s.y), s.rgb))
+    EXPECT_TRUE(XWinNear(img.At(s.x, s.y), s.rgb))
         << shot << ": " << s.what << " at " << s.x << "," << s.y << " is " << std::hex << img.At(s.x, s.y);
 }
 

@@ -28,6 +28,9 @@ std::string Quote(const std::string &s) {
 XWinResult XWinRun(const E2EGame &game, const std::string &actions, int timeoutSec,
                    const std::vector<std::string> &env) {
   XWinResult r;
+  // As for E2EGame::Run, the bound only stops a hung run; a loaded machine stretches
+  // Xvfb's start-up, the engine's and every action.
+  if (timeoutSec < XWIN_MIN_TIMEOUT_SEC) timeoutSec = XWIN_MIN_TIMEOUT_SEC;
   r.available = Installed("xvfb-run xdotool xwd xwininfo convert");
   if (!r.available) return r;
   std::string envs;
@@ -40,10 +43,10 @@ XWinResult XWinRun(const E2EGame &game, const std::string &actions, int timeoutS
              "( exec 3>&1 >>xwin-log.txt 2>&1\n"
              "  say() { echo \"$*\" >&3; }\n"
              "  shot() { xwd -silent -id $w | convert xwd:- \"$1.ppm\"; }\n"
-             "  waitfor() { for i in $(seq 100); do grep -qF -- \"$2\" \"$1\" 2>/dev/null && return 0; sleep 0.1; done; return 1; }\n"
+             "  waitfor() { for i in $(seq 600); do grep -qF -- \"$2\" \"$1\" 2>/dev/null && return 0; sleep 0.1; done; return 1; }\n"
              "  quitting=1\n"
              "  noquit() { quitting=0; }\n"
-             "  w=$(timeout 20 xdotool search --sync --onlyvisible --class engine | head -1)\n"
+             "  w=$(timeout 60 xdotool search --sync --onlyvisible --class engine | head -1)\n"
              "  [ -n \"$w\" ] || { echo nowindow > xwin-nowindow.txt; say quit; exit 0; }\n"
              "  xdotool windowfocus --sync $w 2>/dev/null\n"
              // Full screen, SDL moves its drawing window out of the one that carries the

@@ -24,10 +24,13 @@ struct XWinResult {
 // focus is on the engine's top window) and these helpers:
 //   say TEXT...        sends one console line to the engine's standard input
 //   shot NAME          saves the window's pixels as NAME.ppm in the game directory
-//   waitfor FILE TEXT  waits (up to 10 s) until FILE of the game holds TEXT
+//   waitfor FILE TEXT  waits (up to 60 s) until FILE of the game holds TEXT
 // After the actions, "quit" is sent unless the actions end with `noquit`; the
-// engine is killed after timeoutSec. A run whose window never appeared is tried once
-// more (a loaded machine can stall Xvfb's start-up).
+// engine is killed after timeoutSec, never less than XWIN_MIN_TIMEOUT_SEC. A run
+// whose window never appeared is tried once more (a loaded machine can stall Xvfb's
+// start-up). Actions wait for the event they need (waitfor), not for a fixed time
+// that a loaded machine misses.
+enum { XWIN_MIN_TIMEOUT_SEC = 120 };
 XWinResult XWinRun(const E2EGame &game, const std::string &actions, int timeoutSec = 30,
                    const std::vector<std::string> &env = {});
 

@@ -339,7 +339,8 @@ void ActorListDraw(ActorList *list, i32 scrollX, i32 scrollY, i32 screenX, i32 s
   const i32 count = list->alIndex.count;
   ListReserve(&actorTempList, count);
   if (left <= root->qtX0 && top <= root->qtY0 && right >= root->qtX1 && bottom >= root->qtY1) {
-    memcpy(actorTempList.data, list->alIndex.data, sizeof(void *) * (size_t)count);
+    // A map without actors has no array yet, and memcpy from NULL is undefined even for 0 bytes.
+    if (count > 0) memcpy(actorTempList.data, list->alIndex.data, sizeof(void *) * (size_t)count);
     actorTempList.count = count;
   } else {
     QuadTreeQueryRect(list->alRoot, &actorTempList, left, top, right, bottom);

@@ -214,6 +214,11 @@ int TileMapReadActorListProp(Res *r, const char *, XFile *file, u32 loadFlags) {
     SYNTAX_FATAL("TileMapReadActorListProp: %s:%d - ActorList property must start with a '{'\n",
                  AT(file));
   for (;;) {
+    // A closing brace where an actor belongs (an empty list, a trailing comma) would
+    // otherwise reach the resource-id reader as a type named "}".
+    if (SkipSpace(file) == '}')
+      SYNTAX_FATAL("TileMapReadActorListProp: %s:%d - unable to read actor.\n", AT(file));
+    XFileSeek(file, -1, 1);
     if (!ResPropReadResID(r, "TempActorID", file, loadFlags | RES_LOAD_EMBEDDED, NameOf(r)))
       SYNTAX_FATAL("TileMapReadActorListProp: %s:%d - unable to read actor.\n", AT(file));
     Res *actor = ResByID(map->TempActorID);
