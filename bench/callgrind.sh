@@ -24,6 +24,8 @@ rows=(
   "sstr_bench vocabulary 1 3 string 1000000 =vocabulary_set"
   "sstr_bench distinct 1 3 string 100000 =distinct_set"
   "res_bench res_by_name 100000 300000 lookup 1 =res_by_name_map"
+  "particle_bench particle_update 10 30 particle 10000 =vector_update"
+  "particle_bench particle_draw 10 30 particle 10000 =vector_draw"
 )
 
 instructions() {  # command... -> instructions executed
