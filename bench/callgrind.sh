@@ -30,6 +30,8 @@ rows=(
   "image_bench cold_load_8000 1 2 image 8000 -"
   "res_bench res_scale_1000 2 6 gui 1000 -"
   "res_bench res_scale_200000 1 2 gui 200000 -"
+  "particle_bench particle_update 10 30 particle 10000 =vector_update"
+  "particle_bench particle_draw 10 30 particle 10000 =vector_draw"
 )
 
 instructions() {  # command... -> instructions executed

@@ -1,9 +1,11 @@
 // A particle system holding 10^4 particles, updated and drawn once per tick onto a
 // 640x480 16-bit display, against the same births, motion, deaths and blits kept
 // in a std::vector with swap-remove (the plainest fast container for the job).
-// Both draw the same 4x4 colour-keyed Image through VideoBlitClipped, so the
-// update-only pair shows what the list itself costs. Items per second are
-// particles per second.
+// Both draw the same 4x4 colour-keyed Image; the vector side through
+// VideoBlitClipped, which reads the clock twice a blit for the statistics, the
+// engine with one clock lap around the whole system. The update-only pair shows
+// what the list itself costs. Items per second are particles per second;
+// "--count WORKLOAD N" runs N ticks for bench/callgrind.sh.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_lua.h"
 #include "core/cvar.h"
 #include "core/mem.h"
 #include "core/strtable.h"
@@ -196,11 +199,42 @@ void BM_VectorSwapRemove(benchmark::State &state, bool draw) {
   state.SetItemsProcessed(state.iterations() * kParticles);
 }
 
-BENCHMARK_CAPTURE(BM_ParticleSystem, UpdateAndDraw, true);
-BENCHMARK_CAPTURE(BM_VectorSwapRemove, UpdateAndDraw, true);
-BENCHMARK_CAPTURE(BM_ParticleSystem, UpdateOnly, false);
-BENCHMARK_CAPTURE(BM_VectorSwapRemove, UpdateOnly, false);
+// n ticks of either side at the working size, for bench/callgrind.sh.
+void CountTicks(bool engine, bool draw, long n) {
+  srand(1);
+  if (engine) {
+    ParticleSystem *ps = NewSystem();
+    for (i32 i = 0; i <= kLife; i++) ParticleSystemUpdate(ps);
+    for (long i = 0; i < n; i++) {
+      ParticleSystemUpdate(ps);
+      if (draw) ParticleSystemDraw(ps, 0, 0);
+    }
+    return;
+  }
+  VectorSystem vs;
+  Image *image = Spark();
+  for (i32 i = 0; i <= kLife; i++) vs.Update();
+  for (long i = 0; i < n; i++) {
+    vs.Update();
+    if (draw) vs.Draw(image);
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  if (benchlua::CountMode(argc, argv,
+                          {{"particle_update", [](long n) { CountTicks(true, false, n); }},
+                           {"vector_update", [](long n) { CountTicks(false, false, n); }},
+                           {"particle_draw", [](long n) { CountTicks(true, true, n); }},
+                           {"vector_draw", [](long n) { CountTicks(false, true, n); }}},
+                          {}))
+    return 0;
+  benchmark::RegisterBenchmark("BM_ParticleSystem/UpdateAndDraw", BM_ParticleSystem, true);
+  benchmark::RegisterBenchmark("BM_VectorSwapRemove/UpdateAndDraw", BM_VectorSwapRemove, true);
+  benchmark::RegisterBenchmark("BM_ParticleSystem/UpdateOnly", BM_ParticleSystem, false);
+  benchmark::RegisterBenchmark("BM_VectorSwapRemove/UpdateOnly", BM_VectorSwapRemove, false);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

@@ -14,11 +14,6 @@ i32 NumberOf(const Deck *deck, const DeckNode *node) {
   return (i32)(((const char *)node - deck->nodes) / deck->nodeSize);
 }
 
-void *ElementOf(const Deck *deck, i32 number) {
-  if (number == DECK_NONE) return nullptr;
-  return (char *)NodeAt(deck, number) + DECK_NODE_HEADER;
-}
-
 DeckNode *NodeOf(const void *element) { return (DeckNode *)((char *)element - DECK_NODE_HEADER); }
 
 // A link is the byte distance to the neighbour; 0 is no neighbour, since a
@@ -115,20 +110,12 @@ void *DeckRemove(Deck *deck, void *element) {
   return following;
 }
 
-void *DeckFirst(const Deck *deck) { return deck->nodes ? ElementOf(deck, deck->head) : nullptr; }
-
-void *DeckLast(const Deck *deck) { return deck->nodes ? ElementOf(deck, deck->tail) : nullptr; }
-
-void *DeckNext(const void *element) {
-  if (!element) return nullptr;
-  DeckNode *next = Follow(NodeOf(element), NodeOf(element)->next);
-  return next ? (char *)next + DECK_NODE_HEADER : nullptr;
-}
-
-void *DeckPrev(const void *element) {
-  if (!element) return nullptr;
-  DeckNode *prev = Follow(NodeOf(element), NodeOf(element)->prev);
-  return prev ? (char *)prev + DECK_NODE_HEADER : nullptr;
+void DeckMarkFreeSlots(const Deck *deck, uint64_t *marks) {
+  for (i32 n = deck->freeHead; n != DECK_NONE;) {
+    marks[n / 64] |= (uint64_t)1 << (n % 64);
+    const DeckNode *node = NodeAt(deck, n);
+    n = node->next ? NumberOf(deck, Follow(node, node->next)) : DECK_NONE;
+  }
 }
 
 void DeckFree(Deck *deck) {

@@ -38,13 +38,42 @@ void *DeckAppend(Deck *deck);
 void *DeckPrepend(Deck *deck);
 // Unlinks element; returns the following element or NULL.
 void *DeckRemove(Deck *deck, void *element);
+// The walks are inline: a particle step is little more than a walk, and a call
+// per element would cost as much as the step itself.
+inline void *DeckElementOfNode(const Deck *deck, i32 number) {
+  if (number == DECK_NONE) return nullptr;
+  return deck->nodes + (size_t)number * (size_t)deck->nodeSize + DECK_NODE_HEADER;
+}
+// The neighbour at a link of the node in front of element (0: none), or NULL.
+inline void *DeckElementAtLink(const void *element, i32 link) {
+  return link ? (char *)element + link : nullptr;
+}
 // The head's element or NULL.
-void *DeckFirst(const Deck *deck);
+inline void *DeckFirst(const Deck *deck) {
+  return deck->nodes ? DeckElementOfNode(deck, deck->head) : nullptr;
+}
 // The tail's element or NULL.
-void *DeckLast(const Deck *deck);
+inline void *DeckLast(const Deck *deck) {
+  return deck->nodes ? DeckElementOfNode(deck, deck->tail) : nullptr;
+}
 // The following element or NULL.
-void *DeckNext(const void *element);
+inline void *DeckNext(const void *element) {
+  if (!element) return nullptr;
+  return DeckElementAtLink(element, ((const DeckNode *)((const char *)element - DECK_NODE_HEADER))->next);
+}
 // The preceding element or NULL.
-void *DeckPrev(const void *element);
+inline void *DeckPrev(const void *element) {
+  if (!element) return nullptr;
+  return DeckElementAtLink(element, ((const DeckNode *)((const char *)element - DECK_NODE_HEADER))->prev);
+}
+// The nodes handed out so far, live or free, are the slots 0 .. DeckSlotCount - 1
+// of the node array, whatever the order of either list. A walk over the slots
+// reads memory in order, for work that does not depend on the list's order.
+inline i32 DeckSlotCount(const Deck *deck) { return deck->count + deck->freeCount; }
+// The element of a slot, live or free.
+inline void *DeckSlotElement(const Deck *deck, i32 slot) { return DeckElementOfNode(deck, slot); }
+// Sets bit s % 64 of marks[s / 64] for every free slot s; marks holds
+// (DeckSlotCount + 63) / 64 words, zeroed by the caller.
+void DeckMarkFreeSlots(const Deck *deck, uint64_t *marks);
 // Checks the guards and list ends, frees the node array and marks the deck dead.
 void DeckFree(Deck *deck);

@@ -70,6 +70,25 @@ TEST_F(DeckTest, RemoveRelinksAndReusesNodes) {
   EXPECT_EQ(deck.freeCount, 1);
 }
 
+// Slots are the nodes handed out, in array order; the free ones are marked
+// whatever order they were freed in, including past the first 64.
+TEST_F(DeckTest, SlotsHoldEveryNodeHandedOutAndTheFreeOnesAreMarked) {
+  std::vector<void *> elements;
+  for (long i = 0; i < 70; i++) {
+    elements.push_back(DeckPrepend(&deck));
+    *(long *)elements.back() = i;
+  }
+  elements.clear();
+  for (i32 slot = 0; slot < DeckSlotCount(&deck); slot++) elements.push_back(DeckSlotElement(&deck, slot));
+  for (i32 slot : {66, 3, 0, 64}) DeckRemove(&deck, elements[slot]);
+  ASSERT_EQ(DeckSlotCount(&deck), 70);
+  std::vector<uint64_t> marks(2, 0);
+  DeckMarkFreeSlots(&deck, marks.data());
+  EXPECT_EQ(marks, (std::vector<uint64_t>{0x9, 0x5}));
+  for (i32 slot = 0; slot < 70; slot++) EXPECT_EQ(*(long *)DeckSlotElement(&deck, slot), slot);
+  DeckFree(&deck);
+}
+
 TEST_F(DeckTest, FreeReportsBrokenGuardsAndEnds) {
   DeckAppend(&deck);
   deck.beginGuard = 0;

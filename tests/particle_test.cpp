@@ -4,11 +4,13 @@
 // drawable resource into the small fake display of the image tests.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "e2e.h"
 #include "fn_fixture.h"
 #include "image_res_fixture.h"
 #include "media/animation.h"
@@ -25,9 +27,10 @@ class ParticleTest : public ImageResTest {
     srand(27);
   }
   // A system emitting from a point at (10, 20) with the given settings.
-  static ParticleSystem *NewSystem(const std::vector<std::pair<const char *, i32>> &settings = {}) {
+  static ParticleSystem *NewSystem(const std::vector<std::pair<const char *, i32>> &settings = {},
+                                   const char *name = "sparks") {
     ParticleSystem *ps = (ParticleSystem *)ResCreateWithPropFileByTypeID(ParticleSystemTypeID(), 0,
-                                                                         "sparks", nullptr);
+                                                                         name, nullptr);
     Set(ps, {{"EmitterType", PARTICLE_EMITTER_POINT}, {"EmitterX", 10}, {"EmitterY", 20}});
     Set(ps, settings);
     return ps;
@@ -246,6 +249,162 @@ TEST_F(ParticleTest, ListCountersShowTheListAndRefuseToBeSet) {
   EXPECT_GE(Get(ps, "SystemSize"), 402 * (i32)sizeof(Particle));
 }
 
+// Settings that once froze the engine for seconds and ran it out of memory: every
+// update stays within the cap, the births past it are made and drawn not at all,
+// and each system says so once.
+TEST_F(ParticleTest, BirthsStopAtTheCapWithOneWarningPerSystemAndNoRandomDrawsPastIt) {
+  const struct {
+    const char *name;
+    std::vector<std::pair<const char *, i32>> settings;
+    int updates;
+    i32 tickAfterFirst;
+  } cases[] = {
+      {"huge", {{"BirthRate", 1000000000}, {"Life", 1000}}, 3, 1},
+      {"dense", {{"BirthRate", 1000000}, {"Life", 100}}, 205, 1},  // refills after each die-off
+      {"led", {{"BirthRate", 1000000000}, {"LeadTime", 2000000000}, {"Life", 2100000000}}, 3,
+       2000000001},
+  };
+  for (const auto &c : cases) {
+    ParticleSystem *ps = NewSystem(c.settings, c.name);
+    srand(9);
+    ParticleSystemUpdate(ps);
+    const int next = rand();
+    // The birth count, then three numbers for each birth of a point emitter up to the cap.
+    srand(9);
+    for (int i = 0; i < 1 + 3 * PARTICLE_MAX; i++) rand();
+    EXPECT_EQ(next, rand()) << c.name;
+    EXPECT_EQ(Get(ps, "SystemNum"), PARTICLE_MAX) << c.name;
+    EXPECT_EQ(ps->psTick, c.tickAfterFirst) << c.name;
+    i32 most = 0;
+    for (int i = 1; i < c.updates; i++) {
+      ParticleSystemUpdate(ps);
+      most = std::max(most, Get(ps, "SystemNum"));
+    }
+    EXPECT_EQ(most, PARTICLE_MAX) << c.name;
+  }
+  // A full system's update draws only its birth count.
+  ParticleSystem *full = NewSystem({{"BirthRate", 1000000000}, {"Life", 1000}}, "full");
+  ParticleSystemUpdate(full);
+  srand(4);
+  ParticleSystemUpdate(full);
+  const int next = rand();
+  srand(4);
+  rand();
+  EXPECT_EQ(next, rand());
+  const std::string log = ReadFile("warning.log");
+  for (const char *name : {"huge", "dense", "led", "full"}) {
+    const std::string line = std::string("wrn: ParticleSystemUpdate: ") + name +
+                             " - BirthRate exceeds the cap of 65536 particles; births beyond it "
+                             "are skipped\n";
+    const size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << name << "\n" << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << name << " warned twice";
+  }
+}
+
+// The first update's lead steps, taken at once, leave what stepping every lead tick
+// leaves: the tick, the particles in their order, the death box, the list's
+// counters and nodes (so later births take the same nodes) and the random numbers.
+TEST_F(ParticleTest, TheLeadTimeWarmUpLeavesWhatSteppingEveryLeadTickLeaves) {
+  const struct {
+    std::vector<std::pair<const char *, i32>> settings;
+    bool rewound;  // psTick back at 0 with particles of earlier ticks, as after 2^32 ticks
+  } cases[] = {
+      {{{"BirthRate", 6}, {"Life", 4}, {"LifeVariation", 4}, {"VelMX", 700}, {"VelMXVariation", 900}},
+       false},
+      {{{"EmitterType", PARTICLE_EMITTER_PLANE}, {"EmitterWidth", 30}, {"EmitterHeight", 9},
+        {"BirthRate", 20}, {"BirthRateVariation", 5}, {"Life", 10}, {"LifeVariation", 12},
+        {"VelMX", -300}, {"VelMXVariation", 2000}, {"VelMY", 50}, {"VelMYVariation", 3000}},
+       false},
+      {{{"BirthRate", 3}, {"Life", -2}, {"VelMY", -1500}}, false},  // all die in the first step
+      {{{"BirthRate", 4}, {"Life", 2}, {"LifeVariation", 6}, {"VelMX", INT_MAX}, {"VelMXVariation", 3},
+        {"VelMY", INT_MIN}}, false},  // positions wrap
+      {{{"BirthRate", 5}, {"Life", 6}, {"LifeVariation", 6}, {"VelMX", 1200}, {"VelMYVariation", 800}},
+       true},
+  };
+  auto run = [&](const std::vector<std::pair<const char *, i32>> &settings, bool rewound, i32 lead,
+                 bool stepwise, int *next) {
+    srand(31);
+    ParticleSystem *ps = NewSystem(settings);
+    if (rewound) {
+      for (int i = 0; i < 4; i++) ParticleSystemUpdate(ps);
+      ps->psTick = 0;
+    }
+    Set(ps, {{"LeadTime", stepwise ? 0 : lead}});
+    ParticleSystemUpdate(ps);
+    if (stepwise)
+      for (i32 i = 0; i < lead; i++) ParticleSystemStep(ps);
+    *next = rand();
+    return ps;
+  };
+  auto expectSame = [&](ParticleSystem *a, ParticleSystem *b, const std::string &row) {
+    EXPECT_EQ(a->psTick, b->psTick) << row;
+    EXPECT_EQ(DeathBox(a), DeathBox(b)) << row;
+    for (const char *counter : {"SystemNum", "SystemFree", "SystemSize"})
+      EXPECT_EQ(Get(a, counter), Get(b, counter)) << row << " " << counter;
+    const Deck &da = a->psList, &db = b->psList;
+    EXPECT_EQ(std::vector<i32>({da.head, da.tail, da.freeHead, da.freeTail}),
+              std::vector<i32>({db.head, db.tail, db.freeHead, db.freeTail}))
+        << row;
+    // Every node handed out, live or free: its links and its particle's bytes (the
+    // padding after them was never written).
+    ASSERT_EQ(da.count + da.freeCount, db.count + db.freeCount) << row;
+    int differ = 0;
+    for (i32 i = 0; i < da.count + da.freeCount; i++)
+      differ += memcmp(da.nodes + (size_t)i * da.nodeSize, db.nodes + (size_t)i * db.nodeSize,
+                       DECK_NODE_HEADER + sizeof(Particle)) != 0;
+    EXPECT_EQ(differ, 0) << row;
+  };
+  int row = 0;
+  for (const auto &c : cases) {
+    for (i32 lead : {1, 2, 5, 17, 40}) {
+      const std::string name = "case " + std::to_string(row) + " lead " + std::to_string(lead);
+      int nextA = 0, nextB = 0;
+      ParticleSystem *a = run(c.settings, c.rewound, lead, false, &nextA);
+      ParticleSystem *b = run(c.settings, c.rewound, lead, true, &nextB);
+      EXPECT_EQ(nextA, nextB) << name;
+      EXPECT_EQ(a->psTick, lead + 1) << name;
+      expectSame(a, b, name);
+      // Later births and deaths go on alike.
+      for (ParticleSystem *ps : {a, b}) {
+        srand(77);
+        for (int i = 0; i < 30; i++) ParticleSystemUpdate(ps);
+      }
+      expectSame(a, b, name + " then 30 updates");
+    }
+    row++;
+  }
+}
+
+TEST_F(ParticleTest, ALongLeadTimeEndsWhereSteppingEveryTickWould) {
+  const struct {
+    i32 lead, life, velX;
+    size_t live;
+    i32 tick;          // psTick after the first update
+    i32 at;            // where the survivor is, or where it died
+  } cases[] = {
+      {2000000000, 5, 1000, 0, 2000000001, 17},  // dies after 7 moves
+      {2000000000, -7, 1000, 0, 2000000001, 11},  // dies in the first step
+      {INT_MAX, INT_MAX, 3, 1, INT_MIN, 0},        // never dies; 3 x 2^31 milli-pixels wrap
+      {INT_MAX, INT_MAX - 1, 1000, 0, INT_MIN, 10},  // dies in the last lead step: 2^31 pixels wrap to none
+  };
+  for (const auto &c : cases) {
+    ParticleSystem *ps = NewSystem({{"BirthRate", 1}, {"Life", c.life}, {"VelMX", c.velX},
+                                    {"LeadTime", c.lead}, {"DeathMinX", INT_MAX},
+                                    {"DeathMaxX", INT_MIN}});
+    ParticleSystemUpdate(ps);
+    EXPECT_EQ(ps->psTick, c.tick) << c.lead << " " << c.life;
+    ASSERT_EQ(Live(ps).size(), c.live) << c.lead << " " << c.life;
+    if (c.live) {
+      EXPECT_EQ(Live(ps)[0]->pMX, (i32)(10000u + 3u * 0x80000000u));
+      EXPECT_EQ(Get(ps, "DeathMaxX"), INT_MIN);
+    } else {
+      EXPECT_EQ(DeathBox(ps)[0], c.at) << c.lead << " " << c.life;
+      EXPECT_EQ(DeathBox(ps)[2], c.at) << c.lead << " " << c.life;
+    }
+  }
+}
+
 // Five 1 x 1 frames: magenta (transparent), red, green, blue, white.
 const std::vector<u32> kFramePal = {0xFF00FF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
 std::string Dot(u8 colour) { return imagetest::MakePcx8(1, 1, {colour}, kFramePal); }
@@ -278,6 +437,14 @@ TEST_F(ParticleTest, ImagesAndOtherDrawablesAreDrawnAtEachParticleWithinTheClip)
     EXPECT_EQ(Painted(), (std::vector<std::pair<std::pair<int, int>, u16>>{{{3, 3}, Colour(1)}}))
         << target;
   }
+  // The statistics count every particle's blit and its pixels, drawn or clipped away.
+  Set(ps, {{"AnimationID", dot->res.rID}});
+  VideoResetClip(&display);
+  const u32 blits = videoBlitCount;
+  const double pixels = videoBlitPixels;
+  ParticleSystemDraw(ps, 3, 1);
+  EXPECT_EQ(videoBlitCount - blits, 2u);
+  EXPECT_EQ(videoBlitPixels - pixels, 2.0);
   // Nothing to draw with: no id, or an id that no longer resolves.
   VideoResetClip(&display);
   std::fill(displayPixels.begin(), displayPixels.end(), 0);
@@ -333,6 +500,41 @@ TEST_F(ParticleTest, AnimationFramesFollowDeathTickPlusTickAndNeverDivideByZero)
   EXPECT_EXIT(ParticleSystemDraw(ps, 0, 0), ExitedWith(314), "");
   EXPECT_TRUE(Logged("error.log", "err: ParticleSystemDraw: Size of frame res* cache exceeded\n"))
       << ReadFile("error.log");
+}
+
+// The settings that froze the engine, each in a view of a running engine: every
+// view animates and draws, each capped system warns, and "quit" ends the run.
+TEST(ParticleE2E, ExtremeSettingsKeepTheEngineAnsweringQuit) {
+  E2EGame game({
+      {"autoexec.q7", "{\n  @BOOT\n  {\n    ResByName(\"fx.gl\");\n  }\n}\n"},
+      {"dot.pcx", E2ESolidPcx8(2, 2, 0xFFC040)},
+      {"log.q7", "{\n  @animate { LogStr(0, \"animate %s\\n\", ResName(SELF)); }\n}\n"},
+      {"fx.gl.p",
+       "{\n  ChildID = {\n"
+       "    GuiParticleSystem(\"huge\") { Width = 640; Height = 480; ScriptID = \"log.q7\";\n"
+       "      ParticleSystemID = ParticleSystem(\"huge\") { EmitterType = PLANE; EmitterWidth = 639;\n"
+       "        EmitterHeight = 479; BirthRate = 1000000000; Life = 50; AnimationID = \"dot.pcx\"; }; },\n"
+       "    GuiParticleSystem(\"lead\") { Width = 640; Height = 480; ScriptID = \"log.q7\";\n"
+       "      ParticleSystemID = ParticleSystem(\"lead\") { EmitterType = PLANE; EmitterWidth = 639;\n"
+       "        EmitterHeight = 479; BirthRate = 1000; LeadTime = 2000000000; Life = 100;\n"
+       "        LifeVariation = 100; AnimationID = \"dot.pcx\"; }; },\n"
+       "    GuiParticleSystem(\"dense\") { Width = 640; Height = 480; ScriptID = \"log.q7\";\n"
+       "      ParticleSystemID = ParticleSystem(\"dense\") { EmitterType = PLANE; EmitterWidth = 639;\n"
+       "        EmitterHeight = 479; BirthRate = 1000000; Life = 100; AnimationID = \"dot.pcx\"; }; }\n"
+       "  };\n}\n"},
+  });
+  const E2EResult r = game.Run({"!wait boot.log startup complete", "!wait boot.log animate fx.gl/dense",
+                                "!wait warning.log ParticleSystemUpdate: dense", "quit"},
+                               120000);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0) << game.Read("error.log");
+  const std::string log = game.Read("boot.log");
+  for (const char *name : {"huge", "lead", "dense"})
+    EXPECT_NE(log.find(std::string("animate fx.gl/") + name + "\n"), std::string::npos) << name;
+  const std::string warnings = game.Read("warning.log");
+  EXPECT_NE(warnings.find("ParticleSystemUpdate: huge - BirthRate exceeds the cap"), std::string::npos)
+      << warnings;
+  EXPECT_EQ(warnings.find("ParticleSystemUpdate: lead"), std::string::npos) << warnings;
 }
 
 // Through the real engine: the type is there from start-up, a property file

@@ -2,11 +2,14 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "core/log.h"
+#include "core/platform.h"
 #include "core/system.h"
 #include "media/animation.h"
 #include "media/blit.h"
@@ -129,24 +132,74 @@ void Emit(ParticleSystem *ps) {
   p->pVelMY = Spread(ps->VelMY, ps->VelMYVariation);
 }
 
-void Step(ParticleSystem *ps) {
-  Deck *list = &ps->psList;
-  Particle *p = (Particle *)DeckFirst(list);
-  while (p) {
-    p->pMX = WrapAdd(p->pMX, p->pVelMX);
-    p->pMY = WrapAdd(p->pMY, p->pVelMY);
-    if (p->pDeathTick >= ps->psTick) {
-      p = (Particle *)DeckNext(p);
-      continue;
-    }
-    const i32 x = p->pMX / 1000, y = p->pMY / 1000;
-    if (x > ps->DeathMaxX) ps->DeathMaxX = x;
-    if (y > ps->DeathMaxY) ps->DeathMaxY = y;
-    if (x < ps->DeathMinX) ps->DeathMinX = x;
-    if (y < ps->DeathMinY) ps->DeathMinY = y;
-    p = (Particle *)DeckRemove(list, p);
+// A particle past its death tick widens the death box by its whole-pixel place
+// and leaves the list; its node goes to the tail of the free list.
+void Retire(ParticleSystem *ps, Particle *p) {
+  const i32 x = p->pMX / 1000, y = p->pMY / 1000;
+  if (x > ps->DeathMaxX) ps->DeathMaxX = x;
+  if (y > ps->DeathMaxY) ps->DeathMaxY = y;
+  if (x < ps->DeathMinX) ps->DeathMinX = x;
+  if (y < ps->DeathMinY) ps->DeathMinY = y;
+  DeckRemove(&ps->psList, p);
+}
+
+// p moved n times, in 32-bit wrapping arithmetic like n single moves.
+void Move(Particle *p, u32 n) {
+  p->pMX = (i32)((u32)p->pMX + n * (u32)p->pVelMX);
+  p->pMY = (i32)((u32)p->pMY + n * (u32)p->pVelMY);
+}
+
+// Calls f on every live particle in the order of the node array, which reads
+// memory in order where the list's order chases links. A step's work on one
+// particle does not depend on any other: only the order in which the dead leave
+// the list, and so the order of the free list and which node a later birth
+// takes, follows the walk, and no property, draw or script can see that.
+// f may retire the particle it is given.
+template <typename F>
+void ForEachInSlotOrder(Deck *list, F f) {
+  const i32 slots = DeckSlotCount(list);
+  if (!list->freeCount) {
+    for (i32 i = 0; i < slots; i++) f((Particle *)DeckSlotElement(list, i));
+    return;
   }
-  ps->psTick = WrapAdd(ps->psTick, 1);
+  static std::vector<uint64_t> freeSlots;
+  freeSlots.assign(((size_t)slots + 63) / 64, 0);
+  DeckMarkFreeSlots(list, freeSlots.data());
+  for (i32 i = 0; i < slots; i++)
+    if (!(freeSlots[(size_t)i / 64] >> (i % 64) & 1)) f((Particle *)DeckSlotElement(list, i));
+}
+
+// The steps at ticks psTick .. psTick + lead, the same as lead + 1 calls of
+// ParticleSystemStep in far fewer operations: each particle moves and dies
+// independently of the others, so its place after the steps, or at its death,
+// is its velocity times the moves it makes, and it dies in the first step whose
+// tick is past its death tick. The steps draw no random numbers. What the order
+// of the steps decides is kept too: the death box takes in the same places (min
+// and max do not care about order), and the dead leave the list in the order
+// the steps would retire them (by the step they die in, and within a step in
+// the order of the step's walk), so the free list, and with it the node every
+// later birth takes, is the same. Only the time taken differs: the particles
+// are visited once however long the lead.
+void WarmUp(ParticleSystem *ps, i32 lead) {
+  const int64_t first = ps->psTick, last = first + lead;
+  struct Death {
+    int64_t tick;
+    Particle *p;
+  };
+  std::vector<Death> deaths;
+  ForEachInSlotOrder(&ps->psList, [&](Particle *p) {
+    const int64_t dies = std::max(first, (int64_t)p->pDeathTick + 1);
+    if (dies > last) {
+      Move(p, (u32)(last - first + 1));
+      return;
+    }
+    Move(p, (u32)(dies - first + 1));
+    deaths.push_back({dies, p});
+  });
+  std::stable_sort(deaths.begin(), deaths.end(),
+                   [](const Death &a, const Death &b) { return a.tick < b.tick; });
+  for (const Death &d : deaths) Retire(ps, d.p);
+  ps->psTick = WrapAdd(ps->psTick, WrapAdd(lead, 1));
 }
 
 // A frame number in 0 .. n - 1 also when the tick sum has wrapped negative.
@@ -155,10 +208,22 @@ i32 FrameOf(const Particle *p, i32 psTick, i32 n) {
   return m < 0 ? m + n : m;
 }
 
-void BlitAt(VideoSurface *display, const Image *image, i32 x, i32 y) {
+// The blit statistics' time for a whole system, lapped once around all its
+// blits rather than twice per particle (the clock reads cost more than a small
+// sprite's blit); counts and pixels are still added per blit.
+struct BlitTimer {
+  Timer timer = 0;
+  int drawn = 0;
+  BlitTimer() { TimerLap(&timer); }
+  ~BlitTimer() {
+    if (drawn) videoBlitTime += TimerLap(&timer);
+  }
+};
+
+int BlitAt(VideoSurface *display, const Image *image, i32 x, i32 y) {
   VideoSurface *s = image->Surface;
-  VideoBlitClipped(s, 0, 0, s->vsWidth, s->vsHeight, display, WrapAdd(x, image->OffsetX),
-                   WrapAdd(y, image->OffsetY));
+  return VideoBlitClippedUntimed(s, 0, 0, s->vsWidth, s->vsHeight, display,
+                                 WrapAdd(x, image->OffsetX), WrapAdd(y, image->OffsetY));
 }
 
 // A frame that resolves to an Image with pixels, else NULL.
@@ -180,9 +245,11 @@ void DrawFrames(ParticleSystem *ps, const Animation *a, i32 originX, i32 originY
   // Frames are looked up once per draw, not once per particle.
   Image *frames[PARTICLE_FRAME_CACHE_MAX];
   for (i32 i = 0; i < a->FrameCount; i++) frames[i] = FrameImage(a, i);
+  BlitTimer timer;
   for (Particle *p = (Particle *)DeckFirst(&ps->psList); p; p = (Particle *)DeckNext(p)) {
     if (const Image *image = frames[FrameOf(p, ps->psTick, a->FrameCount)])
-      BlitAt(display, image, WrapAdd(p->pMX / 1000, originX), WrapAdd(p->pMY / 1000, originY));
+      timer.drawn |= BlitAt(display, image, WrapAdd(p->pMX / 1000, originX),
+                            WrapAdd(p->pMY / 1000, originY));
   }
 }
 
@@ -221,14 +288,38 @@ ParticleSystem *ParticleSystemByID(i32 id) {
   return r && ResTypeIsA(r->rTypeID, ParticleSystemTypeID()) ? (ParticleSystem *)r : NULL;
 }
 
+void ParticleSystemStep(ParticleSystem *ps) {
+  const i32 tick = ps->psTick;
+  ForEachInSlotOrder(&ps->psList, [&](Particle *p) {
+    p->pMX = WrapAdd(p->pMX, p->pVelMX);
+    p->pMY = WrapAdd(p->pMY, p->pVelMY);
+    if (p->pDeathTick < tick) Retire(ps, p);
+  });
+  ps->psTick = WrapAdd(tick, 1);
+}
+
 void ParticleSystemUpdate(ParticleSystem *ps) {
   if (!ps) return;
-  const i32 births = Spread(ps->BirthRate, ps->BirthRateVariation);
+  const i32 wanted = Spread(ps->BirthRate, ps->BirthRateVariation);
+  // Unlike a plain birth loop, which would make every birth the rate asks for,
+  // births stop at the cap, and those beyond it draw no random numbers: so no
+  // setting can make an update take longer, or the list more memory, than a full
+  // system does. Below the cap every birth is made and draws its numbers.
+  const i32 room = PARTICLE_MAX - ps->psList.count;
+  const i32 births = wanted > room ? room : wanted;
+  if (wanted > room && !ps->psCapWarned) {
+    ps->psCapWarned = 1;
+    char name[RES_NAME_MAX + 16];
+    if (ps->res.rName) snprintf(name, sizeof name, "%s", ps->res.rName);
+    else snprintf(name, sizeof name, "system %d", ps->res.rID);
+    Log(LOG_WARNING, "ParticleSystemUpdate: %s - BirthRate exceeds the cap of %d particles; "
+        "births beyond it are skipped\n", name, PARTICLE_MAX);
+  }
   for (i32 i = 0; i < births; i++) Emit(ps);
   // A negative lead time would leave the system at tick 0, so that every update
   // counted as the first and made no step: its particles would never move or die.
-  const int64_t lead = ps->psTick == 0 && ps->LeadTime > 0 ? ps->LeadTime : 0;
-  for (int64_t step = 0; step <= lead; step++) Step(ps);
+  if (ps->psTick == 0 && ps->LeadTime > 0) WarmUp(ps, ps->LeadTime);
+  else ParticleSystemStep(ps);
 }
 
 void ParticleSystemDraw(ParticleSystem *ps, i32 originX, i32 originY) {
@@ -239,12 +330,17 @@ void ParticleSystemDraw(ParticleSystem *ps, i32 originX, i32 originY) {
     DrawFrames(ps, (Animation *)r, originX, originY);
     return;
   }
-  const bool image = r->rTypeID == ImageTypeID();
-  VideoSurface *display = VideoGetPrimary();
-  if (image && (!display || !((Image *)r)->Surface)) return;
-  for (Particle *p = (Particle *)DeckFirst(&ps->psList); p; p = (Particle *)DeckNext(p)) {
-    const i32 x = WrapAdd(p->pMX / 1000, originX), y = WrapAdd(p->pMY / 1000, originY);
-    if (image) BlitAt(display, (Image *)r, x, y);
-    else ResDraw(r, x, y, 0, 0);
+  if (r->rTypeID != ImageTypeID()) {
+    // Other drawables keep the statistics of their own draw procedures.
+    for (Particle *p = (Particle *)DeckFirst(&ps->psList); p; p = (Particle *)DeckNext(p))
+      ResDraw(r, WrapAdd(p->pMX / 1000, originX), WrapAdd(p->pMY / 1000, originY), 0, 0);
+    return;
   }
+  VideoSurface *display = VideoGetPrimary();
+  const Image *image = (Image *)r;
+  if (!display || !image->Surface) return;
+  BlitTimer timer;
+  for (Particle *p = (Particle *)DeckFirst(&ps->psList); p; p = (Particle *)DeckNext(p))
+    timer.drawn |= BlitAt(display, image, WrapAdd(p->pMX / 1000, originX),
+                          WrapAdd(p->pMY / 1000, originY));
 }

@@ -24,6 +24,9 @@ enum {
 enum {
   PARTICLE_LIST_BYTES = 8192,       // initial capacity of a system's particle list
   PARTICLE_FRAME_CACHE_MAX = 512,   // most Animation frames a system can draw
+  // Most particles a system holds: births past it are skipped. A full system
+  // takes about 2 MB and a few milliseconds a tick to update and draw.
+  PARTICLE_MAX = 65536,
 };
 
 // One live particle, an element of psList.
@@ -47,6 +50,7 @@ struct ParticleSystem {
   i32 psTick;                       // motion steps made so far
   Deck psList;                      // Particle elements, newest first
   i32 DeathMinX, DeathMinY, DeathMaxX, DeathMaxY;  // pixels
+  i32 psCapWarned;                  // 1 once births were first cut at PARTICLE_MAX
 };
 
 // Id of "ParticleSystem", registering it on first use (it is also registered at
@@ -69,8 +73,14 @@ void ParticleSystemFreeProc(Res *r);
 ParticleSystem *ParticleSystemByID(i32 id);
 // One tick: births, then one motion step (1 + LeadTime steps the first time), in
 // which particles past their death tick widen the death box and are removed.
-// Nothing for NULL.
+// Births stop at PARTICLE_MAX live particles, with one LOG_WARNING line the first
+// time for each system. The lead steps take time by the particles, not by
+// LeadTime. Nothing for NULL.
 void ParticleSystemUpdate(ParticleSystem *system);
+// One motion step, the one an update makes after its births: every particle
+// moves, those past their death tick widen the death box and leave the list,
+// and psTick goes up by one.
+void ParticleSystemStep(ParticleSystem *system);
 // Draws every particle, newest first, at its whole-pixel position plus the origin,
 // clipped to the display's clip rectangle. Nothing for NULL or an unresolved
 // "AnimationID"; an Animation of more than PARTICLE_FRAME_CACHE_MAX frames is fatal.
