@@ -30,6 +30,9 @@ class E2EGame {
   bool Exists(const std::string &name) const;
   void Remove(const std::string &name) const;
   std::string Path(const std::string &name) const;
+  // Runs a POSIX shell command in the game's directory: its exit status (127 when the
+  // shell found no such program) and everything it printed.
+  std::pair<int, std::string> Shell(const std::string &command) const;
 
   // Runs the engine here. Each input line is sent with a newline; a line "!sleep N"
   // pauses N ms instead, "!wait FILE TEXT" waits until FILE of the game holds TEXT
@@ -49,6 +52,9 @@ class E2EGame {
   // At 0 or above: the user and group the engine runs as (no other groups), for what an
   // ordinary user may not do when the tests run as root.
   int runAsUid = -1, runAsGid = -1;
+  // When set, Run starts this program (found on PATH, with its arguments) in place of
+  // the engine, for scripts that start the engine themselves.
+  std::vector<std::string> command;
 };
 
 // A small valid 8-bit PCX image (w x h, pixel values i % 256), palette appended.

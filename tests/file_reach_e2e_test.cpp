@@ -16,17 +16,6 @@ bool Contains(const std::string &text, const std::string &part) {
   return text.find(part) != std::string::npos;
 }
 
-std::string Sh(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 // The engine runs in "game"; the test's directory around it stands for the host's root.
 TEST(FileReach, NamesFromDataStayInsideTheGame) {
   E2EGame game({{"outside.txt", "host"},
@@ -99,14 +88,14 @@ TEST(FileReach, TheHostRootsListingAndCursorCacheAreNeverRead) {
       "'; cd /; echo quit | chroot '" + t + "/ovl/m' sh -c \"cd '" + game +
       "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " BRUME_ENGINE
       " >/dev/null 2>&1\"; echo rc=$?";
-  std::string out = Sh("unshare -m sh -c \"" + [&] {
+  std::string out = host.Shell("unshare -m sh -c \"" + [&] {
     std::string quoted;
     for (char c : script) {
       if (c == '"' || c == '\\' || c == '$' || c == '`') quoted += '\\';
       quoted += c;
     }
     return quoted;
-  }() + "\" 2>&1");
+  }() + "\"").second;
   if (Contains(out, "overlay") && !Contains(out, "rc="))
     GTEST_SKIP() << "no overlay file system here: " << out;
   ASSERT_TRUE(Contains(out, "rc=0")) << out;
