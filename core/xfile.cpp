@@ -21,6 +21,7 @@
 
 static char xFileWorkingDir[XFILE_PATH_SIZE];
 static char xFileSubDir[XFILE_PATH_SIZE];
+static char xFileWorkingRoot[XFILE_PATH_SIZE];  // the working directory, normalised once
 static Index xFilePathStack;  // Str256 game paths; entry 0 is the base path, the last the top
 static Index xFileOpenList;
 static BAlloc xFileBAlloc;
@@ -128,8 +129,7 @@ static bool Reachable(const char *hostPath) {
   char path[XFILE_PATH_SIZE], root[XFILE_PATH_SIZE], joined[XFILE_PATH_SIZE];
   if (strlen(hostPath) >= sizeof path) return false;
   Normalize(hostPath, path);
-  Normalize(xFileWorkingDir, root);
-  if (Under(path, root)) return true;
+  if (Under(path, xFileWorkingRoot)) return true;
   for (i32 i = 1; i < xFilePathStack.count; i++) {
     const char *gamePath = (const char *)xFilePathStack.data[i];
     if (!XFileJoinChecked(joined, sizeof joined, xFileWorkingDir, &gamePath, 1)) continue;
@@ -825,6 +825,7 @@ void XFileInit(void) {
   PathToUnix(xFileWorkingDir);
   size_t n = strlen(xFileWorkingDir);
   if (n && xFileWorkingDir[n - 1] == '/') xFileWorkingDir[n - 1] = 0;
+  Normalize(xFileWorkingDir, xFileWorkingRoot);
   xFileSubDir[0] = 0;
   IndexInit(&xFileOpenList, 256, "xFileOpenList", 0);
   IndexInit(&xFilePathStack, 256, "xFilePathStack", INDEX_FLAG_KEEPORDER);
@@ -835,6 +836,7 @@ void XFileInit(void) {
 
 void XFileUnInit(void) {
   xFileWorkingDir[0] = 0;
+  xFileWorkingRoot[0] = 0;
   xFileSubDir[0] = 0;
   XFileCloseAll();
   BAllocFree(&xFileBAlloc);
