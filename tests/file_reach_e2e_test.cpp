@@ -78,14 +78,17 @@ TEST(FileReach, TheHostRootsListingAndCursorCacheAreNeverRead) {
   ASSERT_EQ(made.status, 0) << made.err;
   ASSERT_TRUE(other.Exists("default_cursor.im1"));
   const std::string t = host.dir, game = host.dir + "/game";
+  const std::string engine = BRUME_ENGINE, engineDir = engine.substr(0, engine.rfind('/'));
   std::string script =
       "set -e; mount --make-rprivate /; mkdir -p '" + t + "/ovl'; mount -t tmpfs tmpfs '" + t +
       "/ovl'; cd '" + t + "/ovl'; mkdir u w m;"
       " printf 'hostfile.pcx|1|2\\n' > u/dirlist.txt; cp '" + other.Path("default_cursor.im1") +
       "' u/default_cursor.im1; touch -d '+1 hour' u/default_cursor.im1;"
       " mount -t overlay overlay -o lowerdir=/,upperdir=u,workdir=w m;"
-      " mount --rbind /proc m/proc; mount --rbind /dev m/dev; mount --bind '" + game + "' 'm" + game +
-      "'; cd /; echo quit | chroot '" + t + "/ovl/m' sh -c \"cd '" + game +
+      " mount --rbind /proc m/proc; mount --rbind /dev m/dev;"
+      // The game and the engine may lie on other file systems than "/".
+      " mkdir -p 'm" + game + "' 'm" + engineDir + "'; mount --bind '" + game + "' 'm" + game +
+      "'; mount --bind '" + engineDir + "' 'm" + engineDir + "'; cd /; set +e; echo quit | chroot '" + t + "/ovl/m' sh -c \"cd '" + game +
       "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " BRUME_ENGINE
       " >/dev/null 2>&1\"; echo rc=$?";
   std::string out = host.Shell("unshare -m sh -c \"" + [&] {
@@ -96,8 +99,8 @@ TEST(FileReach, TheHostRootsListingAndCursorCacheAreNeverRead) {
     }
     return quoted;
   }() + "\"").second;
-  if (Contains(out, "overlay") && !Contains(out, "rc="))
-    GTEST_SKIP() << "no overlay file system here: " << out;
+  // Without "rc=" the private view could not be made (no overlay, mounts not allowed).
+  if (!Contains(out, "rc=")) GTEST_SKIP() << "no private view of / here: " << out;
   ASSERT_TRUE(Contains(out, "rc=0")) << out;
   std::string listing = host.Read("game/dirlist.txt");
   EXPECT_TRUE(Contains(listing, "default_cursor.pcx|")) << listing;
