@@ -375,9 +375,27 @@ static int WindowDestroyed(const SDL_SysWMmsg *msg) {
 #endif
 }
 
+// A key or button event to the input module's queue: the state that pumping keeps
+// current misses a press released before the next poll.
+static void QueueKeyEvent(const SDL_Event &e) {
+  if (!systemHooks.inputQueueKey) return;
+  i32 code = -1;
+  if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+    const i32 sym = (i32)e.key.keysym.sym;
+    code = sym == SDLK_ESCAPE ? 0 : InputSDLMapKey(sym) ? InputSDLMapKey(sym) : -1;
+  } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+    // The wheel's turns are buttons 4 and 5, pressed and released at once.
+    if (e.button.button >= 1 && e.button.button <= INPUT_SDL_MOUSE_BUTTONS)
+      code = INPUT_SDL_MOUSE1 + e.button.button - 1;
+  }
+  if (code >= 0)
+    systemHooks.inputQueueKey(code, e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN);
+}
+
 int InputSDLPumpEvents(void) {
   // Input is read as state (SDL_GetKeyState, SDL_GetMouseState), which pumping keeps
-  // current; the queue is emptied all the same, or it would fill up with key and
+  // current, and the presses in the queue go to the input module for the taps that
+  // state misses; the queue is emptied every pass, or it would fill up with key and
   // motion events and SDL would drop the quit event that arrives after them.
   // SDL 1.2 makes a quit event of the close button but ignores the window's
   // destruction; that comes through as a window-system event.
@@ -389,6 +407,7 @@ int InputSDLPumpEvents(void) {
   while ((n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_ALLEVENTS)) > 0) {
     for (int i = 0; i < n; i++) {
       if (events[i].type == SDL_QUIT) quit = 1;
+      QueueKeyEvent(events[i]);
       if (events[i].type == SDL_SYSWMEVENT && WindowDestroyed(events[i].syswm.msg))
         quit = windowDestroyed = 1;
     }

@@ -106,6 +106,7 @@ void VideoSDLBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface 
 enum {
   INPUT_SDL_KEYMAP_SIZE = 323, // SDLK_FIRST to SDLK_LAST - 1
   INPUT_SDL_MOUSE_BUTTONS = 8,
+  INPUT_SDL_MOUSE1 = 309,      // engine code of SDL's button 1 ("MOUSE1")
 };
 
 // Builds the key map.
@@ -123,6 +124,7 @@ void InputSDLShowCursor(i32 show);
 void InputSDLWarpMouse(i32 x, i32 y);
 // Pumps SDL's events and empties its queue; nonzero when a quit was asked (the window's
 // close button, a destroyed window, SIGINT or SIGTERM, which SDL turns into its quit event).
+// Key and mouse button presses and releases go to systemHooks.inputQueueKey on the way.
 int InputSDLPumpEvents(void);
 // Joystick reads: succeed (1) and deliver nothing; SDL's joystick subsystem is never started.
 int InputSDLGetJoystick1(void *state);

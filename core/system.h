@@ -88,6 +88,8 @@ struct SystemHooks {
   // Runs @BOOT of the boot script.
   void (*runBoot)(i32 scriptID);
   int (*inputGetKeyState)(int code);
+  // A key or mouse button (engine code) pressed or released, as SDL's event queue reports it.
+  void (*inputQueueKey)(i32 code, int down);
   void (*inputUpdate)(int ms);
   // Sends a gui event code to every top-level gui, from the root along the sibling chain.
   void (*sendTopLevel)(int guiEventCode);

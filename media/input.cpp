@@ -107,6 +107,28 @@ struct RepeatState {
   u32 clock;  // ms, the sum of the tick lengths given to the keyboard poll
 } inputRepeatState;
 
+// The platform's last report; it may fill only the entries it knows.
+u8 platformKeys[INPUT_STATE_KEYS];
+u32 platformButtons[INPUT_MOUSE_BUTTONS];
+
+// Presses between polls. The pollers compare state, so a key or button pressed and
+// released between two polls would never reach a handler: the platform reports each
+// press and release from its event queue, and what the state scan does not see is
+// replayed, each press down at one poll and up at the next, in the order they came.
+// (A departure from a pure state scan, which loses every tap shorter than a tick.)
+struct QueuedPress {
+  i32 code;
+  u32 pressed;   // place of the press among presses and releases
+  u32 released;  // place of its release, 0 while held
+  bool scanMay;  // this poll's scan may report it as an ordinary held key
+};
+QueuedPress pending[INPUT_QUEUE_PRESSES];
+int pendingCount = 0;
+i32 sentDown[INPUT_QUEUE_PRESSES];  // codes a queued press sent down at the last poll
+int sentDownCount = 0;
+u32 queueOrder = 0;
+bool queueDropLogged = false;
+
 CVar *cvarYawRate, *cvarPitchRate, *cvarDeadZone, *cvarMouseX, *cvarMouseY, *cvarRepeatDelay,
     *cvarRepeatInterval;
 
@@ -225,15 +247,151 @@ void SendMouse(i32 code, u32 flags) {
 
 u32 DownOrUp(u32 now) { return now ? INPUT_FLAG_DOWN : INPUT_FLAG_UP; }
 
+void RefreshModifiers(void) {
+  const u8 *k = inputState.keys;
+  inputState.shift = k[INPUT_LEFTSHIFT] || k[INPUT_RIGHTSHIFT];
+  inputState.control = k[INPUT_LEFTCONTROL] || k[INPUT_RIGHTCONTROL];
+  inputState.alt = k[INPUT_LEFTALT] || k[INPUT_RIGHTALT];
+  if (k[INPUT_CAPSLOCK]) inputState.shift = !inputState.shift;
+}
+
+// ---- Presses between polls ----
+
+bool IsButton(i32 code) { return code >= INPUT_MOUSE1 && code < INPUT_MOUSE1 + INPUT_MOUSE_BUTTONS; }
+
+// Down as the handlers see it.
+bool Held(i32 code) {
+  return IsButton(code) ? inputState.buttons[code - INPUT_MOUSE1] != 0 : inputState.keys[code] != 0;
+}
+
+void SetHeld(i32 code, bool down) {
+  if (IsButton(code))
+    inputState.buttons[code - INPUT_MOUSE1] = down;
+  else
+    inputState.keys[code] = down;
+}
+
+// Down as the platform last reported it.
+bool PlatformHeld(i32 code) {
+  return IsButton(code) ? platformButtons[code - INPUT_MOUSE1] != 0 : platformKeys[code] != 0;
+}
+
+void SendCode(i32 code, u32 flags) {
+  if (IsButton(code))
+    SendMouse(code, flags);
+  else
+    Send(INPUT_TYPE_KEYBOARD, code, flags, 0, 0);
+}
+
+u32 NextOrder(void) {
+  if (++queueOrder == 0) queueOrder = 1;  // 0 means "not released"
+  return queueOrder;
+}
+
+// Wraps like the counter: a few hundred places apart at most.
+bool OrderBefore(u32 a, u32 b) { return (i32)(a - b) < 0; }
+
+int FindPending(i32 code) {
+  for (int i = 0; i < pendingCount; i++)
+    if (pending[i].code == code) return i;
+  return -1;
+}
+
+void RemovePending(int i) {
+  memmove(&pending[i], &pending[i + 1], (size_t)(pendingCount - i - 1) * sizeof *pending);
+  pendingCount--;
+}
+
+bool SentDown(i32 code) {
+  for (int i = 0; i < sentDownCount; i++)
+    if (sentDown[i] == code) return true;
+  return false;
+}
+
+void ClearQueue(void) {
+  pendingCount = sentDownCount = 0;
+  queueDropLogged = false;
+}
+
+// The queued presses sent down at the last poll go up, in their order.
+void SendQueuedUps(void) {
+  const int n = sentDownCount;
+  sentDownCount = 0;
+  for (int i = 0; i < n; i++) {
+    SetHeld(sentDown[i], false);
+    RefreshModifiers();
+    SendCode(sentDown[i], INPUT_FLAG_UP);
+    inputRepeatState.armed = 0;
+  }
+}
+
+// The presses at the head of the queue that are still held are the ones a plain state
+// scan sees: it reports them as it always has. A press behind one that was already
+// released waits for its turn, or it would overtake it.
+void MarkScanMay(void) {
+  bool head = true;
+  for (int i = 0; i < pendingCount; i++) {
+    head = head && !pending[i].released && !Held(pending[i].code);
+    pending[i].scanMay = head;
+  }
+}
+
+// Whether the scan may report code going down; a press the scan reports leaves the queue.
+bool ScanTakesPress(i32 code) {
+  const int i = FindPending(code);
+  if (i < 0) return true;
+  if (!pending[i].scanMay) return false;
+  RemovePending(i);
+  return true;
+}
+
+// After the scan: the presses it did not report, in the order they came. They go down
+// together while each was pressed before any of the others was released (a chord such
+// as shift and a letter); a press after such a release, or a second press of a key that
+// is down, waits for the next poll. A press still held when sent becomes an ordinary
+// held key, which the scan releases; any other goes up at the next poll and never repeats.
+void SendQueuedPresses(void) {
+  RepeatState &r = inputRepeatState;
+  bool limited = false;
+  u32 limit = 0;  // the first release among the presses sent at this poll
+  while (pendingCount > 0) {
+    const QueuedPress p = pending[0];
+    if (limited && !OrderBefore(p.pressed, limit)) break;
+    if (Held(p.code)) {
+      if (SentDown(p.code)) break;
+      // Released and pressed again between two polls while held: it stays held.
+      RemovePending(0);
+      continue;
+    }
+    RemovePending(0);
+    const bool stays = !p.released && PlatformHeld(p.code);
+    if (!stays) sentDown[sentDownCount++] = p.code;
+    if (p.released && (!limited || OrderBefore(p.released, limit))) {
+      limit = p.released;
+      limited = true;
+    }
+    SetHeld(p.code, true);
+    RefreshModifiers();
+    SendCode(p.code, INPUT_FLAG_DOWN);
+    if (stays && !IsButton(p.code) && !InputIsModifier(p.code)) {
+      r.armed = 1;
+      r.repeating = 0;
+      r.key = p.code;
+      r.last = r.clock;
+    } else {
+      r.armed = 0;
+    }
+  }
+  if (pendingCount == 0) queueDropLogged = false;
+}
+
 Res *CursorPlayer(void) { return ResByID(inputCursorID); }
 
 // ---- Pollers ----
 
 void PollMouse(void) {
-  u32 before[INPUT_MOUSE_BUTTONS];
-  memcpy(before, inputState.buttons, sizeof before);
   i32 x = inputState.mouseX, y = inputState.mouseY;
-  platform->getMouse(inputState.buttons, &x, &y);
+  platform->getMouse(platformButtons, &x, &y);
   if (inputState.grabCount > 0) {
     const i32 cx = systemInfo.videoCentreX, cy = systemInfo.videoCentreY;
     platform->warpMouse(cx, cy);
@@ -251,6 +409,14 @@ void PollMouse(void) {
   if (cvarMouseX) CVarSetInt(cvarMouseX, inputState.mouseX);
   if (cvarMouseY) CVarSetInt(cvarMouseY, inputState.mouseY);
   SendMouse(INPUT_MOUSEMOTION, 0);
+  SendQueuedUps();
+  MarkScanMay();
+  u32 before[INPUT_MOUSE_BUTTONS];
+  memcpy(before, inputState.buttons, sizeof before);
+  for (int i = 0; i < INPUT_MOUSE_BUTTONS; i++) {
+    const u32 now = platformButtons[i] != 0;
+    if (now != before[i] && (!now || ScanTakesPress(INPUT_MOUSE1 + i))) inputState.buttons[i] = now;
+  }
   for (int i = 0; i < INPUT_MOUSE_BUTTONS; i++)
     if (inputState.buttons[i] != before[i])
       SendMouse(INPUT_MOUSE1 + i, DownOrUp(inputState.buttons[i]));
@@ -263,12 +429,12 @@ void PollKeyboard(int ms) {
   r.clock += (u32)ms;
   u8 before[INPUT_STATE_KEYS];
   memcpy(before, inputState.keys, sizeof before);
-  platform->getKeys(inputState.keys);
-  const u8 *k = inputState.keys;
-  inputState.shift = k[INPUT_LEFTSHIFT] || k[INPUT_RIGHTSHIFT];
-  inputState.control = k[INPUT_LEFTCONTROL] || k[INPUT_RIGHTCONTROL];
-  inputState.alt = k[INPUT_LEFTALT] || k[INPUT_RIGHTALT];
-  if (k[INPUT_CAPSLOCK]) inputState.shift = !inputState.shift;
+  platform->getKeys(platformKeys);
+  for (i32 code = 0; code < INPUT_STATE_KEYS; code++) {
+    const u8 now = platformKeys[code] != 0;
+    if (now != before[code] && (!now || ScanTakesPress(code))) inputState.keys[code] = now;
+  }
+  RefreshModifiers();
   for (i32 code = 0; code < INPUT_STATE_KEYS; code++) {
     if (inputState.keys[code] == before[code]) continue;
     const bool down = inputState.keys[code] != 0;
@@ -282,6 +448,7 @@ void PollKeyboard(int ms) {
       r.armed = 0;
     }
   }
+  SendQueuedPresses();
   if (!r.armed) return;
   if (!r.repeating) {
     const i32 delay = CVarGetInt(cvarRepeatDelay);
@@ -332,6 +499,9 @@ void PollJoystick(int j) {
 
 void InputInit(void) {
   memset(&inputState, 0, sizeof inputState);
+  memset(platformKeys, 0, sizeof platformKeys);
+  memset(platformButtons, 0, sizeof platformButtons);
+  ClearQueue();
   for (InputJoystickState &j : inputState.joy) j.x = j.y = INPUT_JOY_CENTRE;
   cvarYawRate = CVarCreateFloat("inputMouseYawRate", 0.5f, CVAR_FLAG_ARCHIVE);
   cvarPitchRate = CVarCreateFloat("inputMousePitchRate", 0.5f, CVAR_FLAG_ARCHIVE);
@@ -349,6 +519,7 @@ void InputInit(void) {
 
 void InputUnInit(void) {
   if (platform->unInit) platform->unInit();
+  ClearQueue();
   Log(LOG_BOOT, "InputUnInit: Freeing input index storage\n");
   if (stackReady) {
     IndexFree(&inputIndex);
@@ -393,6 +564,26 @@ void InputUpdate(int ms) {
   PollKeyboard(ms);
   for (int j = 0; j < 2; j++)
     if (inputJoystickEnabled[j]) PollJoystick(j);
+}
+
+void InputQueueKey(i32 code, int down) {
+  if (!systemInfo.systemStarted || code < 0 || code >= INPUT_STATE_KEYS) return;
+  int last = pendingCount - 1;
+  while (last >= 0 && pending[last].code != code) last--;
+  if (!down) {
+    if (last >= 0 && !pending[last].released) pending[last].released = NextOrder();
+    return;
+  }
+  // Pressed again without a release: the platform's own key repeat.
+  if (last >= 0 && !pending[last].released) return;
+  if (pendingCount == INPUT_QUEUE_PRESSES) {
+    if (!queueDropLogged)
+      Log(LOG_WARNING, "InputQueueKey: more than %d presses between polls, dropping the oldest\n",
+          (int)INPUT_QUEUE_PRESSES);
+    queueDropLogged = true;
+    RemovePending(0);
+  }
+  pending[pendingCount++] = {code, NextOrder(), 0, false};
 }
 
 int InputGetKeyState(int code) {

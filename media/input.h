@@ -75,6 +75,7 @@ enum {
   INPUT_JOY_BUTTONS = 20,
   INPUT_JOY_CENTRE = 32767,    // axis value at rest; axes run 0 to 65534
   INPUT_NAME_BYTES = 18,       // 17 characters and the terminator
+  INPUT_QUEUE_PRESSES = 64,    // presses kept between two polls; past that the oldest go
 };
 
 struct InputJoystickState {
@@ -159,6 +160,10 @@ void InputMouseGrab(void);
 void InputMouseUngrab(void);
 // Sends the mouse-active or -inactive event when the flag changes and keeps it.
 void InputSetMouseActive(int active);
+// Reports a key or mouse button (an engine code, "MOUSE1" and up for the buttons)
+// pressed (down 1) or released (down 0) as the platform's event queue gives it, between
+// two polls. The polls replay the presses their state scan misses, in this order.
+void InputQueueKey(i32 code, int down);
 // Turns the poll of joystick 1 or 2 on or off.
 void InputSetJoystickEnabled(int joystick, int enabled);
 

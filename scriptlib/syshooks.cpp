@@ -130,6 +130,7 @@ struct SystemWiring {
     h.inputUnInit = InputUnInit;
     h.inputUpdate = InputUpdate;
     h.inputGetKeyState = InputGetKeyState;
+    h.inputQueueKey = InputQueueKey;
     h.inputDrawCursor = InputDrawCursor;
     h.resTypeInit = ResTypeInit;
     h.resTypeUnInit = ResTypeUnInit;

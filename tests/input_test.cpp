@@ -299,6 +299,142 @@ int Consumed(InputEvent *e) {
   return e->ieCode == INPUT_MOUSE1 && (e->ieFlags & INPUT_FLAG_DOWN);
 }
 
+// Presses and releases the platform's event queue reports between two polls.
+class InputQueueTest : public InputTest {
+ protected:
+  // Before a poll: presses (+code) and releases (-code) queued in this order, and the
+  // platform's state (code, 0/1); then the events the poll must send, motion left out.
+  struct Step {
+    std::vector<int> queued;
+    std::vector<std::pair<int, int>> state;
+    Events expected;
+  };
+  static void Queue(const std::vector<int> &queued) {
+    for (int q : queued) InputQueueKey(q < 0 ? -q : q, q > 0);
+  }
+  // Runs the steps; returns the characters the key-down events typed.
+  static std::string Run(const std::vector<Step> &steps) {
+    typed.clear();
+    int n = 0;
+    for (const Step &step : steps) {
+      Queue(step.queued);
+      for (const auto &k : step.state) {
+        if (k.first >= INPUT_MOUSE1 && k.first < INPUT_MOUSE1 + INPUT_MOUSE_BUTTONS)
+          fakeButtons[k.first - INPUT_MOUSE1] = (u32)k.second;
+        else
+          fakeKeys[k.first] = (u8)k.second;
+      }
+      EXPECT_EQ(Tick(), step.expected) << "poll " << n++;
+    }
+    return typed;
+  }
+  void SetUp() override {
+    InputTest::SetUp();
+    InputHandlerPush([](InputEvent *e) {
+      if (e->ieType == INPUT_TYPE_KEYBOARD && (e->ieFlags & INPUT_FLAG_DOWN))
+        if (char c = InputEventToChar(e)) typed += c;
+      return 0;
+    });
+  }
+  static std::string typed;
+};
+std::string InputQueueTest::typed;
+
+TEST_F(InputQueueTest, TapsArriveInTheirOrderDownAtOnePollUpAtTheNext) {
+  const int shift = INPUT_LEFTSHIFT;
+  // A tap is down for one poll: the key state and the modifiers of other events say so.
+  Queue({'x', -'x'});
+  EXPECT_EQ(Tick(), (Events{"K 120 D"}));
+  EXPECT_EQ(InputGetKeyState('x'), 1);
+  EXPECT_EQ(Tick(), (Events{"K 120 U"}));
+  EXPECT_EQ(InputGetKeyState('x'), 0);
+  // "Bob Lee" typed faster than the polls: a chord (shift and a letter) goes down
+  // together, a press after a release waits for the next poll, a shift still held
+  // waits behind the taps before it, and a letter pressed again gets its own polls.
+  const std::string typed = Run({
+      {{shift, 'b', -'b', -shift, 'o', -'o', 'b', -'b'}, {}, {"K 257 D|S", "K 98 D|S"}},
+      {{' ', -' ', shift}, {{shift, 1}}, {"K 257 U", "K 98 U", "K 111 D"}},
+      {{'l', -'l', -shift, 'e', -'e', 'e', -'e'}, {{shift, 0}}, {"K 111 U", "K 98 D"}},
+      {{}, {}, {"K 98 U", "K 32 D"}},
+      {{}, {}, {"K 32 U", "K 257 D|S", "K 108 D|S"}},
+      {{}, {}, {"K 257 U", "K 108 U", "K 101 D"}},
+      {{}, {}, {"K 101 U", "K 101 D"}},
+      {{}, {}, {"K 101 U"}},
+      {{}, {}, {}},
+  });
+  EXPECT_EQ(typed, "Bob Lee");
+}
+
+TEST_F(InputQueueTest, HeldKeysBehaveAsBeforeAndTapsNeverRepeat) {
+  // A press still held at the poll is the scan's, and repeats as ever; its re-press
+  // between two polls while held changes nothing.
+  Queue({'a'});
+  fakeKeys['a'] = 1;
+  EXPECT_EQ(Tick(), (Events{"K 97 D"}));
+  Queue({-'a', 'a'});
+  for (int t = 1; t < 9; t++) EXPECT_EQ(Tick(), Events{}) << t;
+  EXPECT_EQ(Tick(), (Events{"K 97 R"}));
+  Queue({-'a'});
+  fakeKeys['a'] = 0;
+  EXPECT_EQ(Tick(), (Events{"K 97 U"}));
+  // A tap never repeats, and its press ends the repeat of a key held before it.
+  fakeKeys['c'] = 1;
+  Queue({'c'});
+  EXPECT_EQ(Tick(), (Events{"K 99 D"}));
+  Queue({'x', -'x'});
+  EXPECT_EQ(Tick(), (Events{"K 120 D"}));
+  EXPECT_EQ(Tick(), (Events{"K 120 U"}));
+  for (int t = 0; t < 20; t++) EXPECT_EQ(Tick(), Events{}) << t;
+  fakeKeys['c'] = 0;
+  EXPECT_EQ(Tick(), (Events{"K 99 U"}));
+  // Pressed while a tap was still held, a key goes down with it and stays held; pressed
+  // after a tap's release, it follows one poll later.
+  Run({
+      {{'x', 'y', -'x'}, {{'y', 1}}, {"K 120 D", "K 121 D"}},
+      {{}, {}, {"K 120 U"}},
+      {{-'y', 'x', -'x', 'z'}, {{'y', 0}, {'z', 1}}, {"K 121 U", "K 120 D"}},
+      {{}, {}, {"K 120 U", "K 122 D"}},
+      {{}, {}, {}},
+  });
+  EXPECT_EQ(InputGetKeyState('z'), 1);
+}
+
+TEST_F(InputQueueTest, ClicksAndWheelTurnsAreButtonTapsWithTheModifiersHeld) {
+  fakeX = 5;
+  fakeY = 6;
+  // A click inside a shift tap carries the shift; the wheel's button 4 is a tap too.
+  Queue({INPUT_LEFTSHIFT, INPUT_MOUSE1, -INPUT_MOUSE1, -INPUT_LEFTSHIFT, INPUT_MOUSE1 + 3,
+         -(INPUT_MOUSE1 + 3)});
+  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @5,6", "K 257 D|S", "M 309 D|S @5,6"}));
+  // The motion comes first at every poll, while the last poll's taps are still down.
+  EXPECT_EQ(Tick(62, true),
+            (Events{"M 319 S @5,6", "K 257 U", "M 309 U @5,6", "M 312 D @5,6"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @5,6", "M 312 U @5,6"}));
+  // A button held at the poll is the scan's, before the keyboard, as ever.
+  Queue({INPUT_MOUSE1 + 2, 'k', -'k'});
+  fakeButtons[2] = 1;
+  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @5,6", "M 311 D @5,6", "K 107 D"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @5,6", "K 107 U"}));
+}
+
+TEST_F(InputQueueTest, PastTheBoundTheOldestPressesGoWithOneLogLine) {
+  for (int i = 0; i < INPUT_QUEUE_PRESSES + 6; i++) Queue({i, -i});
+  std::vector<int> downs;
+  for (int t = 0; t < INPUT_QUEUE_PRESSES + 2; t++)
+    for (const std::string &e : Tick())
+      if (e.find(" D") != std::string::npos) downs.push_back(std::stoi(e.substr(2)));
+  std::vector<int> expected;
+  for (int i = 6; i < INPUT_QUEUE_PRESSES + 6; i++) expected.push_back(i);
+  EXPECT_EQ(downs, expected);
+  EXPECT_EQ(ReadFile("warning.log"),
+            "wrn: InputQueueKey: more than 64 presses between polls, dropping the oldest\n");
+  // Presses before the engine has started are not kept.
+  systemInfo.systemStarted = 0;
+  Queue({'q', -'q'});
+  systemInfo.systemStarted = 1;
+  EXPECT_EQ(Tick(), Events{});
+}
+
 TEST_F(InputTest, HandlersRunTopDownUntilOneConsumes) {
   fakeKeys['q'] = 1;
   Tick();

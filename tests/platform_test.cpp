@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/cvar.h"
 #include "core/platform.h"
@@ -75,6 +77,44 @@ TEST_F(PlatformTest, KeysReportEscapeAlthoughItsCodeIsZero) {
   keys[SDLK_ESCAPE] = 0;
   InputSDLGetKeys(down);
   EXPECT_EQ(down[0], 0);
+}
+
+std::vector<std::pair<int, int>> queuedKeys;
+
+TEST_F(PlatformTest, PumpedKeyAndButtonEventsReachTheInputQueueAsEngineCodes) {
+  ASSERT_NE(SDL_SetVideoMode(32, 32, 16, 0), nullptr);
+  InputSDLInit();
+  SystemHooks saved = systemHooks;
+  systemHooks.inputQueueKey = [](i32 code, int down) { queuedKeys.push_back({code, down}); };
+  // The first pump turns on window-system events, and SDL drops what is queued then.
+  InputSDLPumpEvents();
+  queuedKeys.clear();
+  auto key = [](Uint8 type, SDLKey sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.type = type;
+    e.key.keysym.sym = sym;
+    EXPECT_EQ(SDL_PushEvent(&e), 0);
+  };
+  auto button = [](Uint8 type, Uint8 b) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.type = type;
+    e.button.button = b;
+    EXPECT_EQ(SDL_PushEvent(&e), 0);
+  };
+  key(SDL_KEYDOWN, SDLK_ESCAPE);
+  key(SDL_KEYUP, SDLK_ESCAPE);
+  key(SDL_KEYDOWN, SDLK_EQUALS);  // no engine key: not queued
+  key(SDL_KEYDOWN, SDLK_RSHIFT);
+  button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+  button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELDOWN);
+  button(SDL_MOUSEBUTTONUP, SDL_BUTTON_WHEELDOWN);
+  button(SDL_MOUSEBUTTONDOWN, 9);  // beyond the eight buttons the input state has
+  EXPECT_EQ(InputSDLPumpEvents(), 0);
+  systemHooks = saved;
+  EXPECT_EQ(queuedKeys, (std::vector<std::pair<int, int>>{
+                            {0, 1}, {0, 0}, {260, 1}, {309, 1}, {313, 1}, {313, 0}}));
 }
 
 TEST_F(PlatformTest, HardwareMouseSettingShowsAndHidesTheCursorAtThePoll) {
