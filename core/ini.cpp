@@ -9,6 +9,7 @@
 
 #include "core/log.h"
 #include "core/str.h"
+#include "core/xfile.h"
 
 namespace {
 
@@ -185,8 +186,9 @@ void INISetFloat(const char *path, const char *key, float value) {
 }
 
 int INIReplaceFile(const char *path, const char *data, size_t size) {
-  std::string temp = std::string(path) + ".tmp";
-  FILE *f = fopen(temp.c_str(), "wb");
+  char twin[XFILE_PATH_SIZE];
+  static const char suffix[] = ".tmp";
+  FILE *f = XFileReplaceBegin(path, suffix, twin, sizeof twin, nullptr);
   int ok = f != nullptr;
   if (ok && size > 0) ok = fwrite(data, 1, size, f) == size;
   if (ok) ok = fflush(f) == 0 && fsync(fileno(f)) == 0;
@@ -195,13 +197,10 @@ int INIReplaceFile(const char *path, const char *data, size_t size) {
     ok = 0;
     error = errno;
   }
-  if (ok && rename(temp.c_str(), path) != 0) {
+  if (f && !XFileReplaceEnd(twin, sizeof suffix - 1, ok != 0) && ok) {
     ok = 0;
     error = errno;
   }
-  if (!ok) {
-    if (f) unlink(temp.c_str());
-    Log(LOG_ERROR, "Unable to write %s: %s - the old file is kept\n", path, strerror(error));
-  }
+  if (!ok) Log(LOG_ERROR, "Unable to write %s: %s - the old file is kept\n", path, strerror(error));
   return ok;
 }

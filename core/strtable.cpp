@@ -280,27 +280,18 @@ static XFileStatus WriteSourceLiteral(XFile *xf, const char *text) {
   return XFileWrite(xf, buf, (i32)n, NULL);
 }
 
-// Opens name + ".tmp" beside name for writing; the caller renames it over name when done.
+// Opens a replacement of name; CommitTemp renames it over name when done.
 static XFile *OpenTemp(const char *name) {
-  char tmp[512];
-  if (snprintf(tmp, sizeof tmp, "%s.tmp", name) >= (int)sizeof tmp) return NULL;
   XFile *xf;
-  if (XFileOpen(&xf, tmp, XFILE_MODE_WRITE | XFILE_MODE_NONAMECHECK) != XFILE_STATUS_OK)
+  if (XFileOpenReplacement(&xf, name, ".tmp", XFILE_MODE_NONAMECHECK) != XFILE_STATUS_OK)
     return NULL;
   return xf;
 }
 
 // Closes a temporary file and renames it over its target; false when anything failed.
 static bool CommitTemp(XFile *xf, bool ok) {
-  char tmp[XFILE_PATH_SIZE], target[XFILE_PATH_SIZE];
-  StrBoundedCopy(tmp, xf->path, sizeof tmp);
-  StrBoundedCopy(target, tmp, sizeof target);
-  target[strlen(target) - 4] = 0;  // drop ".tmp"
   if (fflush(xf->file) != 0) ok = false;
-  XFileClose(&xf);
-  if (ok && rename(tmp, target) == 0) return true;
-  remove(tmp);
-  return false;
+  return XFileCloseReplacement(&xf, ok);
 }
 
 void StrTableWrite(void) {

@@ -194,31 +194,27 @@ static void ScanArchives(const char *gamePath, const char *path, const char *ext
   XZipDirClose();
 }
 
-// Host directory of pass gamePath: working directory, game path, subdirectory and path.
-static bool HostDir(char *out, size_t size, const char *gamePath, const char *path) {
-  const char *parts[] = {gamePath, XFileGetSubDir(), path};
-  if (!XFileJoinChecked(out, size, XFileGetWorkingDir(), parts, 3)) return false;
-  PathToNative(out);
-  return true;
-}
-
 bool XDirOpen(const char *path, const char *extension) {
   if (xDirIndex.count > 0 || xDirBuffer || xDirUsed) return false;
   if (!path) return false;
   StrBoundedCopy(xDirPath, path, sizeof xDirPath);
   xDirBuffer = (char *)ScratchAlloc(XDIR_BUFFER_BYTES);
   xDirUsed = 0;
-  char host[XFILE_PATH_SIZE];
+  char host[XFILE_PATH_SIZE], refused[XFILE_PATH_SIZE] = "";
   for (i32 gp = XFileGetPathCount() - 1; gp >= -1; gp--) {
-    bool whole = gp >= 0 ? HostDir(host, sizeof host, XFileGetPath(gp), path)
-                         : StrBoundedCopy(host, path, sizeof host);
-    if (whole) {
-      PathToNative(host);
-      ScanDisk(host, extension);
+    // Passes the file layer would not read from list nothing either, "dirlist.txt" included.
+    XFileStatus where = XFileReadPath(host, sizeof host, gp >= 0 ? XFileGetPath(gp) : NULL, path);
+    if (where == XFILE_STATUS_FILENOTFOUND) {
+      if (!refused[0]) StrBoundedCopy(refused, host, sizeof refused);
+      continue;
     }
+    if (where == XFILE_STATUS_OK) ScanDisk(host, extension);
     ScanListFile(path, extension);
     if (gp >= 0) ScanArchives(XFileGetPath(gp), path, extension);
   }
+  if (refused[0])
+    Log(LOG_WARNING, "XDirOpen: %s - %s lies outside the game's directories, not listed\n", path,
+        refused);
   if (xDirIndex.count > 0) {
     xDirCursor = 0;
     return true;

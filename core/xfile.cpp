@@ -1,5 +1,6 @@
 #include "core/xfile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdlib>
 #include <strings.h>
 
 #include "core/balloc.h"
@@ -19,6 +21,7 @@
 
 static char xFileWorkingDir[XFILE_PATH_SIZE];
 static char xFileSubDir[XFILE_PATH_SIZE];
+static char xFileWorkingRoot[XFILE_PATH_SIZE];  // the working directory, normalised once
 static Index xFilePathStack;  // Str256 game paths; entry 0 is the base path, the last the top
 static Index xFileOpenList;
 static BAlloc xFileBAlloc;
@@ -83,6 +86,83 @@ static bool ClimbsOut(const char *name) {
     }
   }
   return false;
+}
+
+// path (separators '/') with "." and ".." resolved by its text alone and "//" folded; out holds
+// at least strlen(path) + 1 bytes. Links are not followed: a game's own links are its maker's.
+// A ".." above the start of a relative path is kept, above the root of an absolute one dropped.
+static void Normalize(const char *path, char *out) {
+  size_t base = *path == '/' ? 1 : 0, floor = base, n = 0;
+  if (base) out[n++] = '/';
+  for (const char *p = path; *p;) {
+    while (*p == '/') p++;
+    const char *start = p;
+    while (*p && *p != '/') p++;
+    size_t len = (size_t)(p - start);
+    if (!len || (len == 1 && start[0] == '.')) continue;
+    bool up = len == 2 && start[0] == '.' && start[1] == '.';
+    if (up && n > floor) {
+      while (n > floor && out[n - 1] != '/') n--;
+      if (n > floor) n--;
+      continue;
+    }
+    if (up && base) continue;
+    if (n > base) out[n++] = '/';
+    memcpy(out + n, start, len);
+    n += len;
+    if (up) floor = n;
+  }
+  out[n] = 0;
+}
+
+// True when the normalised path lies in the normalised directory root (or is root).
+static bool Under(const char *path, const char *root) {
+  size_t n = strlen(root);
+  if (n == 1 && root[0] == '/') return path[0] == '/';
+  if (!n) return path[0] != '/' && !(path[0] == '.' && path[1] == '.' && (!path[2] || path[2] == '/'));
+  return strncmp(path, root, n) == 0 && (!path[n] || path[n] == '/');
+}
+
+// Reads reach only the working directory and the directories of the game paths: a name from
+// data ("../..", an absolute path) must never make the engine read the host's other files.
+static bool Reachable(const char *hostPath) {
+  char path[XFILE_PATH_SIZE], root[XFILE_PATH_SIZE], joined[XFILE_PATH_SIZE];
+  if (strlen(hostPath) >= sizeof path) return false;
+  Normalize(hostPath, path);
+  if (Under(path, xFileWorkingRoot)) return true;
+  for (i32 i = 1; i < xFilePathStack.count; i++) {
+    const char *gamePath = (const char *)xFilePathStack.data[i];
+    if (!XFileJoinChecked(joined, sizeof joined, xFileWorkingDir, &gamePath, 1)) continue;
+    PathToNative(joined);
+    Normalize(joined, root);
+    if (Under(path, root)) return true;
+  }
+  return false;
+}
+
+XFileStatus XFileReadPath(char *out, size_t size, const char *gamePath, const char *name) {
+  if (!out || !size || !name) return XFILE_STATUS_NULLARG;
+  char check[XFILE_PATH_SIZE];
+  if (gamePath) {
+    if (!ComposePath(out, size, gamePath, name)) return XFILE_STATUS_ERROR;
+    PathToNative(out);
+    return Reachable(out) ? XFILE_STATUS_OK : XFILE_STATUS_FILENOTFOUND;
+  }
+  if (!StrBoundedCopy(out, name, size)) return XFILE_STATUS_ERROR;
+  PathToNative(out);
+  if (IsSeparator(name[0])) {
+    // An absolute path the layer itself handed out (under the working directory or a game
+    // path) is taken as it is; any other leading separator means the game's root.
+    if (Reachable(out)) return XFILE_STATUS_OK;
+    if (!ComposePath(out, size, "", name)) return XFILE_STATUS_ERROR;
+    PathToNative(out);
+    return Reachable(out) ? XFILE_STATUS_OK : XFILE_STATUS_FILENOTFOUND;
+  }
+  // A relative name is opened as given, relative to the process's directory, which is the
+  // working directory.
+  if (!ComposePath(check, sizeof check, "", name)) return XFILE_STATUS_ERROR;
+  PathToNative(check);
+  return Reachable(check) ? XFILE_STATUS_OK : XFILE_STATUS_FILENOTFOUND;
 }
 
 static void *ImageAlloc(u32 mode, i32 bytes) {
@@ -179,11 +259,12 @@ static bool OpenMember(XFile *xf, u32 mode) {
   return true;
 }
 
-static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth);
+// refused collects the first candidate path that a read was not allowed to reach ("" if none).
+static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth, char *refused);
 
 // Opens the file an alias names, searched first in the alias file's own directory.
 static XFileStatus FollowAlias(XFile **out, XFile *xf, const char *name, char *text, u32 mode,
-                               i32 depth) {
+                               i32 depth, char *refused) {
   char dir[XFILE_PATH_SIZE];
   StrStripNewline(text);
   PathGetDir(xf->path, dir, sizeof dir);
@@ -202,12 +283,164 @@ static XFileStatus FollowAlias(XFile **out, XFile *xf, const char *name, char *t
     return XFILE_STATUS_ERROR;
   }
   PushPath(push);
-  XFileStatus status = OpenFile(out, text, mode, depth + 1);
+  XFileStatus status = OpenFile(out, text, mode, depth + 1, refused);
   PopPath(NULL, 0);
   return status;
 }
 
-static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth) {
+// The file a chain of symbolic links at path ends in, with its directory made canonical so that
+// it can be compared with the working directory; false (errno set) when it cannot be resolved.
+static bool FollowLinks(const char *path, char *out, size_t size) {
+  char cur[XFILE_PATH_SIZE], link[XFILE_PATH_SIZE], next[2 * XFILE_PATH_SIZE];
+  if (!StrBoundedCopy(cur, path, sizeof cur)) return errno = ENAMETOOLONG, false;
+  for (i32 hops = 0;; hops++) {
+    struct stat st;
+    if (lstat(cur, &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (hops >= 40) return errno = ELOOP, false;
+    ssize_t n = readlink(cur, link, sizeof link - 1);
+    if (n < 0) return false;
+    link[n] = 0;
+    const char *slash = strrchr(cur, '/');
+    if (link[0] == '/' || !slash) snprintf(next, sizeof next, "%s", link);
+    else snprintf(next, sizeof next, "%.*s/%s", (int)(slash - cur), cur, link);
+    if (!StrBoundedCopy(cur, next, sizeof cur)) return errno = ENAMETOOLONG, false;
+  }
+  const char *slash = strrchr(cur, '/');
+  char dir[XFILE_PATH_SIZE];
+  if (!slash) StrBoundedCopy(dir, ".", sizeof dir);
+  else if (slash == cur) StrBoundedCopy(dir, "/", sizeof dir);
+  else snprintf(dir, sizeof dir, "%.*s", (int)(slash - cur), cur);
+  char *real = realpath(dir, NULL);
+  if (!real) return false;
+  int len = snprintf(next, sizeof next, "%s/%s", real, slash ? slash + 1 : cur);
+  free(real);
+  if (len < 0 || (size_t)len >= size) return errno = ENAMETOOLONG, false;
+  Normalize(next, out);
+  return true;
+}
+
+// True when the canonical path lies in the process's (canonical) working directory.
+static bool InsideWorkingDir(const char *path) {
+  char cwd[XFILE_PATH_SIZE], root[XFILE_PATH_SIZE];
+  if (!getcwd(cwd, sizeof cwd)) return false;
+  Normalize(cwd, root);
+  return Under(path, root) && strcmp(path, root) != 0;
+}
+
+FILE *XFileReplaceBegin(const char *target, const char *suffix, char *twin, size_t twinSize,
+                        XFileStatus *status) {
+  XFileStatus ignored;
+  if (!status) status = &ignored;
+  *status = XFILE_STATUS_NULLARG;
+  if (!target || !suffix || !twin || !twinSize) return errno = EINVAL, nullptr;
+  *status = XFILE_STATUS_FILENOTOPEN;
+  char real[XFILE_PATH_SIZE];
+  struct stat st;
+  if (!StrBoundedCopy(real, target, sizeof real)) return errno = ENAMETOOLONG, nullptr;
+  if (lstat(target, &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (!FollowLinks(target, real, sizeof real)) return nullptr;
+    if (!InsideWorkingDir(real)) {
+      Log(LOG_ERROR, "XFileOpen: %s - a link to %s: writing outside the working directory is not allowed\n",
+          target, real);
+      *status = XFILE_STATUS_ERROR;
+      return errno = EACCES, nullptr;
+    }
+  }
+  bool exists = stat(real, &st) == 0;
+  // A rename would replace a file whatever its permissions; the process's own right to write
+  // it decides (root may, an ordinary user may not write a 0444 file).
+  if (exists && faccessat(AT_FDCWD, real, W_OK, AT_EACCESS) != 0) {
+    int error = errno;
+    Log(LOG_ERROR, "XFileOpen: %s - %s, the file is left unchanged\n", real, strerror(error));
+    return errno = error, nullptr;
+  }
+  int len = snprintf(twin, twinSize, "%s%s", real, suffix);
+  if (len < 0 || (size_t)len >= twinSize) return errno = ENAMETOOLONG, nullptr;
+  // O_EXCL never opens what lies at the name, a link included; a leftover twin, or a link
+  // planted there, is removed (unlink removes a link, not what it names) and the name made anew.
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = open(twin, flags, 0666);
+  if (fd < 0 && errno == EEXIST && unlink(twin) == 0) fd = open(twin, flags, 0666);
+  if (fd < 0) return nullptr;
+  FILE *f = exists && fchmod(fd, st.st_mode & 0777) != 0 ? nullptr : fdopen(fd, "wb");
+  if (!f) {
+    int error = errno;
+    close(fd);
+    unlink(twin);
+    return errno = error, nullptr;
+  }
+  *status = XFILE_STATUS_OK;
+  return f;
+}
+
+bool XFileReplaceEnd(const char *twin, size_t suffixLength, bool ok) {
+  char target[XFILE_PATH_SIZE];
+  size_t n = twin ? strlen(twin) : 0;
+  if (n <= suffixLength || n >= sizeof target) return errno = EINVAL, false;
+  memcpy(target, twin, n - suffixLength);
+  target[n - suffixLength] = 0;
+  if (ok && rename(twin, target) == 0) return true;
+  int error = errno;
+  unlink(twin);
+  errno = error;
+  return false;
+}
+
+// Writing stays inside the working directory: a leading "/" is taken relative to it by the
+// composition, but never opened as an absolute host path.
+static bool WriteRefused(const char *name, u32 mode) {
+  if (!ClimbsOut(name) && !((mode & XFILE_MODE_NOSEARCH) && IsSeparator(name[0]))) return false;
+  Log(LOG_ERROR, "XFileOpen: %s - writing outside the working directory is not allowed\n", name);
+  return true;
+}
+
+XFileStatus XFileOpenReplacement(XFile **out, const char *name, const char *suffix, u32 mode) {
+  if (!out) return XFILE_STATUS_NULLARG;
+  *out = NULL;
+  if (!name || !suffix) return XFILE_STATUS_NULLARG;
+  char temp[XFILE_PATH_SIZE], host[XFILE_PATH_SIZE], twin[XFILE_PATH_SIZE];
+  int len = snprintf(temp, sizeof temp, "%s%s", name, suffix);
+  if (len < 0 || (size_t)len >= sizeof temp) return XFILE_STATUS_ERROR;
+  if (WriteRefused(temp, mode)) return XFILE_STATUS_ERROR;
+  bool whole = (mode & XFILE_MODE_NOSEARCH)
+                   ? StrBoundedCopy(host, name, sizeof host)
+                   : ComposePath(host, sizeof host, (const char *)xFilePathStack.data[0], name);
+  if (!whole || strlen(host) + strlen(suffix) >= sizeof twin) return XFILE_STATUS_FILENOTOPEN;
+  if (!(mode & XFILE_MODE_NONAMECHECK)) {
+    StrBoundedCopy(twin, host, sizeof twin);
+    strcat(twin, suffix);  // fits: checked above
+    XFileCheckNameLength(twin);
+  }
+  PathToNative(host);
+  XFileStatus status;
+  FILE *f = XFileReplaceBegin(host, suffix, twin, sizeof twin, &status);
+  if (!f) return status;
+  XFile *xf = (XFile *)BAllocAlloc(&xFileBAlloc, NULL);
+  memset(xf, 0, sizeof *xf);
+  StrBoundedCopy(xf->path, twin, sizeof xf->path);
+  xf->file = f;
+  xf->mode = (mode | XFILE_MODE_WRITE) & ~(u32)(XFILE_MODE_READ | XFILE_MODE_APPEND);
+  xf->replaceSuffix = (i32)strlen(suffix);
+  IndexInsert(&xFileOpenList, xf, NULL);
+  *out = xf;
+  return XFILE_STATUS_OK;
+}
+
+bool XFileCloseReplacement(XFile **pxf, bool ok) {
+  if (!pxf || !*pxf) return false;
+  XFile *xf = *pxf;
+  char twin[XFILE_PATH_SIZE];
+  StrBoundedCopy(twin, xf->path, sizeof twin);
+  size_t cut = (size_t)(xf->replaceSuffix > 0 ? xf->replaceSuffix : 0);
+  if (!xf->file || ferror(xf->file)) ok = false;
+  if (xf->file && fclose(xf->file) != 0) ok = false;  // a late write error shows here
+  xf->file = NULL;
+  XFileClose(pxf);
+  if (!cut) return false;
+  return XFileReplaceEnd(twin, cut, ok);
+}
+
+static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth, char *refused) {
   if (!out) return XFILE_STATUS_NULLARG;
   *out = NULL;
   if (!(mode & (XFILE_MODE_READ | XFILE_MODE_WRITE | XFILE_MODE_APPEND)))
@@ -215,12 +448,7 @@ static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth) 
   if (!name) return XFILE_STATUS_NULLARG;
   bool writes = (mode & (XFILE_MODE_WRITE | XFILE_MODE_APPEND)) != 0;
   bool noSearch = (mode & XFILE_MODE_NOSEARCH) != 0;
-  // Writing stays inside the working directory: a leading "/" is taken relative to it by the
-  // composition below, but never opened as an absolute host path.
-  if (writes && (ClimbsOut(name) || (noSearch && IsSeparator(name[0])))) {
-    Log(LOG_ERROR, "XFileOpen: %s - writing outside the working directory is not allowed\n", name);
-    return XFILE_STATUS_ERROR;
-  }
+  if (writes && WriteRefused(name, mode)) return XFILE_STATUS_ERROR;
 
   XFile *xf = (XFile *)BAllocAlloc(&xFileBAlloc, NULL);
   memset(xf, 0, sizeof *xf);
@@ -238,12 +466,19 @@ static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth) 
   i32 passes = noSearch ? 1 : top + 1;
   bool found = false, member = false;
   for (i32 pass = 0; pass < passes && !found; pass++) {
-    bool whole = noSearch ? StrBoundedCopy(xf->path, name, sizeof xf->path)
-                          : ComposePath(xf->path, sizeof xf->path,
-                                        (const char *)xFilePathStack.data[top - pass], name);
-    if (!whole) continue;
+    const char *gamePath = noSearch ? NULL : (const char *)xFilePathStack.data[top - pass];
+    if (writes) {
+      bool whole = gamePath ? ComposePath(xf->path, sizeof xf->path, gamePath, name)
+                            : StrBoundedCopy(xf->path, name, sizeof xf->path);
+      if (!whole) continue;
+      PathToNative(xf->path);
+    } else {
+      XFileStatus where = XFileReadPath(xf->path, sizeof xf->path, gamePath, name);
+      if (where == XFILE_STATUS_FILENOTFOUND && !refused[0])
+        StrBoundedCopy(refused, xf->path, XFILE_PATH_SIZE);
+      if (where != XFILE_STATUS_OK) continue;
+    }
     if (!(mode & XFILE_MODE_NONAMECHECK)) XFileCheckNameLength(xf->path);
-    PathToNative(xf->path);
 
     xf->file = fopen(xf->path, fmode);
     if (xf->file) {
@@ -252,7 +487,7 @@ static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth) 
     }
     char alias[XFILE_ALIAS_MEMBER_MAX + 1];
     ReadAlias(xf->path, mode, alias);
-    if (alias[0]) return FollowAlias(out, xf, name, alias, mode, depth);
+    if (alias[0]) return FollowAlias(out, xf, name, alias, mode, depth, refused);
     if ((mode & XFILE_MODE_READ) && !(mode & XFILE_MODE_WRITE) && OpenMember(xf, mode))
       found = member = true;
   }
@@ -260,7 +495,7 @@ static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth) 
   if (!found || (!xf->file && xf->size == 0)) {
     ReleaseRecord(xf, mode);
     *out = NULL;
-    if (!noSearch) return OpenFile(out, name, mode | XFILE_MODE_NOSEARCH, depth);
+    if (!noSearch) return OpenFile(out, name, mode | XFILE_MODE_NOSEARCH, depth, refused);
     return (mode & XFILE_MODE_WRITE) ? XFILE_STATUS_FILENOTOPEN : XFILE_STATUS_FILENOTFOUND;
   }
   xf->mode = mode | (member ? (u32)XFILE_MODE_ARCHIVE : 0u);
@@ -270,7 +505,12 @@ static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth) 
 
 XFileStatus XFileOpen(XFile **out, const char *name, u32 mode) {
   XFileFlushHeldFor(name);
-  return OpenFile(out, name, mode, 0);
+  char refused[XFILE_PATH_SIZE] = "";
+  XFileStatus status = OpenFile(out, name, mode, 0, refused);
+  if (status != XFILE_STATUS_OK && refused[0])
+    Log(LOG_WARNING, "XFileOpen: %s - %s lies outside the game's directories, not read\n", name,
+        refused);
+  return status;
 }
 
 XFileStatus XFileClose(XFile **pxf) {
@@ -586,6 +826,7 @@ void XFileInit(void) {
   PathToUnix(xFileWorkingDir);
   size_t n = strlen(xFileWorkingDir);
   if (n && xFileWorkingDir[n - 1] == '/') xFileWorkingDir[n - 1] = 0;
+  Normalize(xFileWorkingDir, xFileWorkingRoot);
   xFileSubDir[0] = 0;
   IndexInit(&xFileOpenList, 256, "xFileOpenList", 0);
   IndexInit(&xFilePathStack, 256, "xFilePathStack", INDEX_FLAG_KEEPORDER);
@@ -596,6 +837,7 @@ void XFileInit(void) {
 
 void XFileUnInit(void) {
   xFileWorkingDir[0] = 0;
+  xFileWorkingRoot[0] = 0;
   xFileSubDir[0] = 0;
   XFileCloseAll();
   BAllocFree(&xFileBAlloc);

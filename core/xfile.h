@@ -64,6 +64,7 @@ struct XFile {
   i32 imageBytes;              // bytes taken for the image
   i32 position;                // read position in the image, 0..size
   u32 mtime;                   // seconds since the Epoch, or a member's DOS date and time
+  i32 replaceSuffix;           // length of the suffix on path when the record is a replacement's twin
 };
 
 // Reads the working directory, creates the lists and pushes the base path (mounting its archives).
@@ -78,6 +79,27 @@ XFileStatus XFileClose(XFile **xf);
 void XFileCloseAll(void);
 // Turns a file opened with XFILE_MODE_NOIMAGE into a memory image (found again by its path).
 XFileStatus XFileReopenAsImage(XFile **xf);
+
+// Every rewrite of a file goes to a temporary twin beside it (its path plus a suffix) that is
+// renamed over it once every byte landed, so no failure loses the old file. A target the
+// process may not write is refused (the old file kept, a log line); a symbolic link is written
+// through (the file it names is replaced in its own directory, the link stays), and a link to
+// a file outside the working directory is refused; the twin is created afresh, never through
+// a link planted at its name; a replaced file keeps its permission bits.
+
+// Opens the twin of host path target for writing: its stream, or NULL with errno and *status
+// (may be NULL) telling why. twin receives the twin's path.
+FILE *XFileReplaceBegin(const char *target, const char *suffix, char *twin, size_t twinSize,
+                        XFileStatus *status);
+// Renames the closed twin over the file it stands for (twin without its last suffixLength
+// bytes) when ok, else removes it. False when nothing was replaced; errno then tells why.
+bool XFileReplaceEnd(const char *twin, size_t suffixLength, bool ok);
+// Opens a replacement of name, written where XFileOpen (name, mode with XFILE_MODE_WRITE) would
+// write it; finish with XFileCloseReplacement.
+XFileStatus XFileOpenReplacement(XFile **out, const char *name, const char *suffix, u32 mode);
+// Closes a replacement; when ok and every write landed its target is replaced, else the target
+// is untouched. True when replaced (errno tells why not after a failed rename).
+bool XFileCloseReplacement(XFile **xf, bool ok);
 
 // Byte-swaps the 2- and 4-byte fields of table that lie inside the first count bytes of buffer.
 void XFileSwapFields(void *buffer, i32 count, const XFileSwapField *table);
@@ -146,6 +168,11 @@ void SysGetCwd(char *buffer, u32 size);
 // not fit in size bytes.
 bool XFileJoinChecked(char *out, size_t size, const char *first, const char *const *parts,
                       i32 count);
+// The host path a read of name tries under gamePath, or with gamePath NULL in the retry without
+// the game paths (a leading separator there means the game's root, never the host's). Reads
+// reach only the working directory and the game paths' directories: a path outside them gives
+// XFILE_STATUS_FILENOTFOUND (out still holds it, for the message); one too long XFILE_STATUS_ERROR.
+XFileStatus XFileReadPath(char *out, size_t size, const char *gamePath, const char *name);
 // The normalised working directory ("/" separators, no trailing "/").
 const char *XFileGetWorkingDir(void);
 // The current subdirectory (empty unless XFileChDir set one).

@@ -145,21 +145,12 @@ void PutLe32(u8 *p, u32 v) { PutLe16(p, v), PutLe16(p + 2, v >> 16); }
 // Rewritten files go to "<target>.new" first and are renamed over the target only
 // once every byte landed, so a failed run never leaves a half-written cache or listing.
 XFileStatus OpenReplacement(XFile **out, const char *path) {
-  char tmp[IMAGE_PATH_MAX + 8];
-  if (snprintf(tmp, sizeof tmp, "%s.new", path) >= (int)sizeof tmp) return XFILE_STATUS_ERROR;
-  return XFileOpen(out, tmp, XFILE_MODE_WRITE | XFILE_MODE_LITTLEENDIAN | XFILE_MODE_NONAMECHECK);
+  if (strlen(path) > IMAGE_PATH_MAX) return XFILE_STATUS_ERROR;
+  return XFileOpenReplacement(out, path, ".new", XFILE_MODE_LITTLEENDIAN | XFILE_MODE_NONAMECHECK);
 }
 bool CloseReplacement(XFile **file, bool ok) {
-  char tmp[XFILE_PATH_SIZE], target[XFILE_PATH_SIZE];
-  StrBoundedCopy(tmp, (*file)->path, sizeof tmp);
-  StrBoundedCopy(target, tmp, sizeof target);
-  size_t n = strlen(target);
-  if (n >= 4) target[n - 4] = 0;
   if (fflush((*file)->file) != 0) ok = false;
-  XFileClose(file);
-  if (ok && rename(tmp, target) == 0) return true;
-  remove(tmp);
-  return false;
+  return XFileCloseReplacement(file, ok);
 }
 
 // The stored form of a path as the engine names files: relative to the working

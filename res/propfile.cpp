@@ -545,7 +545,7 @@ static XFileStatus OpenTemp(XFile **out, const char *path, u32 mode, const char 
     Log(LOG_ERROR, "%s: %s - path too long\n", who, path);
     return XFILE_STATUS_ERROR;
   }
-  return XFileOpen(out, temp, mode | XFILE_MODE_WRITE | XFILE_MODE_INDENT | XFILE_MODE_NONAMECHECK);
+  return XFileOpenReplacement(out, path, kTempSuffix, mode | XFILE_MODE_INDENT | XFILE_MODE_NONAMECHECK);
 }
 
 // The file a temporary twin is renamed over; false when temp is no such twin.
@@ -593,19 +593,14 @@ int ResPropCloseForWrite(XFile **file, int ok) {
         ftruncate(fileno(xf->file), (off_t)end) != 0)
       good = false;
   }
-  XFileClose(file);
-  if (!TargetOfTemp(temp, target, sizeof target)) return 0;
-  if (!good) {
-    Log(LOG_ERROR, "ResPropCloseForWrite: %s - write failed, file left unchanged\n", target);
-    remove(temp);
+  if (!TargetOfTemp(temp, target, sizeof target)) {
+    XFileClose(file);
     return 0;
   }
-  if (rename(temp, target) != 0) {
-    Log(LOG_ERROR, "ResPropCloseForWrite: %s - %s\n", target, strerror(errno));
-    remove(temp);
-    return 0;
-  }
-  return 1;
+  if (XFileCloseReplacement(file, good)) return 1;
+  if (!good) Log(LOG_ERROR, "ResPropCloseForWrite: %s - write failed, file left unchanged\n", target);
+  else Log(LOG_ERROR, "ResPropCloseForWrite: %s - %s\n", target, strerror(errno));
+  return 0;
 }
 
 XFileStatus ResPropOpenForWrite(Res *r, XFile **out) {

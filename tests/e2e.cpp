@@ -1,6 +1,7 @@
 #include "e2e.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -111,7 +112,7 @@ E2EResult E2EGame::Run(const std::vector<std::string> &input, int timeoutMs,
   signal(SIGPIPE, SIG_IGN);
   pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (chdir((runIn.empty() ? dir : dir + "/" + runIn).c_str()) != 0) _exit(127);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(inPipe[0], 0);
@@ -130,6 +131,9 @@ E2EResult E2EGame::Run(const std::vector<std::string> &input, int timeoutMs,
       signal(SIGXFSZ, SIG_IGN);
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (runAsUid >= 0 && (setgroups(0, nullptr) != 0 || setgid((gid_t)runAsGid) != 0 ||
+                          setuid((uid_t)runAsUid) != 0))
+      _exit(127);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     for (const auto &e : env) {

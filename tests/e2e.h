@@ -50,6 +50,12 @@ class E2EGame {
   // Above 0: the largest file the engine may write, in bytes (RLIMIT_FSIZE, with
   // SIGXFSZ ignored so a write past it fails as on a full disk).
   long fileSizeLimit = 0;
+  // The subdirectory of dir the engine runs in ("" for dir itself), so that dir can stand
+  // for what lies around a game.
+  std::string runIn;
+  // At 0 or above: the user and group the engine runs as (no other groups), for what an
+  // ordinary user may not do when the tests run as root.
+  int runAsUid = -1, runAsGid = -1;
   // When set, Run starts this program (found on PATH, with its arguments) in place of
   // the engine, for scripts that start the engine themselves.
   std::vector<std::string> command;

@@ -382,3 +382,99 @@ TEST_F(VfsTest, LongWorkingDirectoryAndOverlongNames) {
   longName += "x.txt";
   EXPECT_EQ(Slurp(longName.c_str()), "<XFILE_STATUS_FILENOTFOUND: file not found>");
 }
+
+// The engine runs in "game", a subdirectory of the test's directory, which stands for the
+// host's root: a name from data must never read what lies there.
+class XFileReachTest : public VfsTest {
+ protected:
+  void SetUp() override {
+    VfsTest::SetUp();
+    Put("outside.txt", "host");
+    Put("dirlist.txt", "hostfile.pcx|1|2\n");
+    Put("shared/s.txt", "shared");
+    Put("game/in.txt", "inside");
+    Put("game/sub/deep.txt", "deep");
+    ASSERT_EQ(chdir("game"), 0);
+    Start();
+  }
+  static std::string Listing(const char *path) {
+    std::string names;
+    if (!XDirOpen(path, nullptr)) return "<none>";
+    while (const char *name = XDirRead(-1, nullptr, nullptr, nullptr)) names += std::string(name) + " ";
+    XDirClose();
+    return names;
+  }
+  static std::string Warnings() { return ReadFile("warning.log"); }
+};
+
+TEST_F(XFileReachTest, NamesOutsideTheGameAreNotFoundAndNamedOnce) {
+  const std::string absOutside = dir_ + "/outside.txt", absInside = dir_ + "/game/in.txt";
+  const char *outside[] = {"../outside.txt", "sub/../../outside.txt", "..\\outside.txt",
+                           "/../outside.txt", absOutside.c_str()};
+  for (const char *name : outside) {
+    EXPECT_EQ(Slurp(name), "<XFILE_STATUS_FILENOTFOUND: file not found>") << name;
+    EXPECT_EQ(Slurp(name, XFILE_MODE_READ | XFILE_MODE_NOSEARCH),
+              "<XFILE_STATUS_FILENOTFOUND: file not found>") << name;
+  }
+  char out[256];
+  EXPECT_EQ(XFileFindPath("/etc/passwd", out, sizeof out), XFILE_STATUS_FILENOTFOUND);
+  EXPECT_EQ(XFileFindPath("../../../../../../../../../../etc/passwd", out, sizeof out),
+            XFILE_STATUS_FILENOTFOUND);
+  // One line per refused open, however many passes refused it.
+  std::string line = "wrn: XFileOpen: ../outside.txt - " + dir_ + "/game/../outside.txt lies "
+                     "outside the game's directories, not read\n";
+  std::string warnings = Warnings();
+  ASSERT_NE(warnings.find(line), std::string::npos) << warnings;
+  size_t count = 0;
+  for (size_t at = 0; (at = warnings.find("XFileOpen: ../outside.txt -", at)) != std::string::npos; at++) count++;
+  EXPECT_EQ(count, 2u);  // the search and the NOSEARCH open above
+
+  const char *inside[] = {"in.txt", "/in.txt", "\\in.txt", "sub/../in.txt", "/sub/../in.txt",
+                          absInside.c_str()};
+  for (const char *name : inside) {
+    EXPECT_EQ(Slurp(name), "inside") << name;
+    EXPECT_EQ(Slurp(name, XFILE_MODE_READ | XFILE_MODE_NOSEARCH), "inside") << name;
+  }
+  EXPECT_EQ(Slurp("/sub/deep.txt"), "deep");
+}
+
+TEST_F(XFileReachTest, GamePathsOutsideTheGameAreStillRead) {
+  XFilePushPath("../shared");
+  EXPECT_EQ(Slurp("s.txt"), "shared");
+  EXPECT_EQ(Slurp("../shared/s.txt"), "shared");
+  char out[256];
+  ASSERT_EQ(XFileFindPath("s.txt", out, sizeof out), XFILE_STATUS_OK);
+  // Found through the game path, its absolute path reads again (the image loader's cache
+  // and listing names are made from it).
+  EXPECT_EQ(Slurp(out), "shared") << out;
+  XFile *xf;
+  ASSERT_EQ(XFileOpen(&xf, "s.txt", XFILE_MODE_READ | XFILE_MODE_NOIMAGE), XFILE_STATUS_OK);
+  ASSERT_EQ(XFileReopenAsImage(&xf), XFILE_STATUS_OK);
+  EXPECT_EQ(std::string((const char *)xf->image, (size_t)xf->size), "shared");
+  XFileClose(&xf);
+  EXPECT_EQ(Slurp("../outside.txt"), "<XFILE_STATUS_FILENOTFOUND: file not found>");
+  EXPECT_EQ(Listing("../shared"), "s.txt ");
+}
+
+TEST_F(XFileReachTest, ListingsOutsideTheGameListNothing) {
+  const std::string abs = dir_;
+  for (const char *path : {"..", "../", "/etc", "../../../../../../../../../../etc", abs.c_str(),
+                           "sub/../.."})
+    EXPECT_EQ(Listing(path), "<none>") << path;
+  EXPECT_NE(Warnings().find("wrn: XDirOpen: .. - " + dir_ + "/game/.. lies outside the game's "
+                            "directories, not listed\n"),
+            std::string::npos)
+      << Warnings();
+  // The game's root, by "" or "/", and its directories still list; the stand-in root's
+  // "dirlist.txt" never joins them.
+  for (const char *root : {"", "/"}) {
+    std::string names = Listing(root);
+    EXPECT_NE(names.find("in.txt "), std::string::npos) << names;
+    EXPECT_NE(names.find("sub "), std::string::npos) << names;
+    EXPECT_EQ(names.find("hostfile"), std::string::npos) << names;
+    EXPECT_EQ(names.find("outside"), std::string::npos) << names;
+  }
+  EXPECT_EQ(Listing("sub"), "deep.txt ");
+  EXPECT_EQ(Listing("/sub"), "deep.txt ");
+  EXPECT_EQ(Listing("sub/../sub"), "deep.txt ");
+}
