@@ -3,6 +3,9 @@
 // through the file layer.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <cctype>
+#include <ctime>
+#include <cstring>
 
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +117,64 @@ void BM_TileMapLoad1000x1000(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_TileMapLoad1000x1000)->Unit(benchmark::kMillisecond);
+
+// The peer of the load: the same file read whole and its cells parsed with strtol into an
+// array, without tiles, checks or a map; counter load_per_strtol from interleaved rounds
+// in CPU time.
+void ParseWithStrtol(std::vector<i32> &out) {
+  XFile *file = NULL;
+  if (XFileOpen(&file, "big.tm.p", XFILE_MODE_READ) != XFILE_STATUS_OK) abort();
+  std::string text((size_t)file->size, 0);
+  XFileRead(file, &text[0], file->size, NULL);
+  XFileClose(&file);
+  const char *p = strstr(text.c_str(), "TileArray");
+  p = p ? strchr(p, '{') : NULL;
+  if (!p) abort();
+  p++;
+  for (i32 i = 0; i < kCells; i++) {
+    char *end;
+    out[i] = (i32)strtol(p, &end, 10);
+    p = end;
+    while (*p == ',' || isspace((unsigned char)*p)) p++;
+  }
+}
+
+void BM_StrtolParse1000x1000(benchmark::State &state) {
+  Start();
+  std::vector<i32> out(kCells);
+  for (auto _ : state) {
+    ParseWithStrtol(out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (out != cells) abort();
+}
+BENCHMARK(BM_StrtolParse1000x1000)->Unit(benchmark::kMillisecond);
+
+// CPU time of this thread: a loaded machine's waits drop out of the ratio.
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return (double)t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+void BM_TileMapLoadPerStrtol(benchmark::State &state) {
+  Start();
+  std::vector<i32> out(kCells);
+  double load = 0, peer = 0;
+  for (auto _ : state) {
+    double t0 = ThreadSeconds();
+    benchmark::DoNotOptimize(ResByName("big.tm", 0));
+    double t1 = ThreadSeconds();
+    BackToTheTiles();
+    double t2 = ThreadSeconds();
+    ParseWithStrtol(out);
+    double t3 = ThreadSeconds();
+    load += t1 - t0;
+    peer += t3 - t2;
+  }
+  state.counters["load_per_strtol"] = peer > 0 ? load / peer : 0;
+}
+BENCHMARK(BM_TileMapLoadPerStrtol)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_TileMapSave1000x1000(benchmark::State &state) {
   Start();

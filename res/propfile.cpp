@@ -88,7 +88,7 @@ static int ReadCharAt(XFile *file, i32 depth) {
   }
 }
 
-int ResPropReadChar(XFile *file) { return ReadCharAt(file, 0); }
+int ResPropReadCharSlow(XFile *file) { return ReadCharAt(file, 0); }
 
 void ResPropReadReset(void) { blockDepth = 0; }
 

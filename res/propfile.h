@@ -15,8 +15,21 @@ enum {
   RESPROP_STR_DEFAULT = 4096,    // capacity of a new string given without a size
 };
 
+// ResPropReadChar's whole work for anything but a line end, a '/' or the end of a memory image.
+int ResPropReadCharSlow(XFile *file);
 // The next character: line ends folded to one LF, comments (nesting) skipped; end of file is fatal.
-int ResPropReadChar(XFile *file);
+// Inline because the readers take every character of a file through it: a tile map of a
+// million cells is several million calls.
+inline int ResPropReadChar(XFile *file) {
+  if (file->image && file->position >= 0 && file->position < file->size) {
+    const u8 b = file->image[file->position];
+    if (b != '/' && b != 13 && b != 10) {
+      file->position++;
+      return b;
+    }
+  }
+  return ResPropReadCharSlow(file);
+}
 // The next byte with line ends folded to one LF, comments not recognised; -1 at the end of the file.
 int ResPropReadRaw(XFile *file);
 // Forgets the block nesting a fatal stop left behind (for tools that survive SysExit).

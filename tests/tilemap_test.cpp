@@ -329,6 +329,26 @@ TEST_F(TileMapTest, TileArrayValuesFillTheUsedRangeRowByRow) {
   EXPECT_EQ(Cells(map), (Grid{{0, -1}, {1, 1}}));
 }
 
+// A map's cells read from its file go in as placed one by one: line ends of every kind
+// and comments between the numbers, the animation hook's line per animated layer
+// entering a cell and per one leaving it when a second TileArray overwrites the first.
+TEST_F(TileMapTest, ReadCellsArePlacedAsOneByOne) {
+  Pcx("t.pcx", 4, 2);
+  Pcx("anim/a1.pcx", 4, 2);
+  Put("anim/a.anm", "");
+  unlink("error.log");
+  TileMap *map = Load("TileCountX = 3; TileCountY = 2;\nTileSet = { \"t.pcx\", \"anim/a.anm\" };\n"
+                      "TileArray = { 1,\r\n0,/* 1, */1,// 0\r-1,\n\r 0 /**/, 1 };\n"
+                      "TileArray = { 0, 1, 0, 1, 1, 1 };");
+  EXPECT_EQ(Cells(map), (Grid{{0, 1, 0}, {1, 1, 1}}));
+  EXPECT_EQ(Range(map), "0,0 0,0 3,2");
+  std::string log = ReadFile("error.log");
+  size_t lines = 0;
+  for (size_t at = log.find("Aragh"); at != std::string::npos; at = log.find("Aragh", at + 1)) lines++;
+  // Three animated cells in the first array, four in the second, which empties those three.
+  EXPECT_EQ(lines, 3u + 4u + 3u) << log;
+}
+
 TEST_F(TileMapTest, TileSetNamesAreQuotedWithDoubledQuotes) {
   Pcx("say \"hi\".pcx", 4, 2);
   Pcx("dir/b.pcx", 4, 2);

@@ -298,30 +298,42 @@ i32 TileMapAddTile(TileMap *map, Res *tile) {
   return map->tmTileSet.count - 1;
 }
 
-void TileMapSetTile(TileMap *map, i32 row, i32 col, i32 n) {
+TileMapLayers TileMapLayersOf(const TileMap *map, i32 n) {
+  TileMapLayers l{-1, -1, -1, false, true};
+  if (n < 0 || n >= TileMapTileCount(map)) return l;
+  l.id = TileMapTileAt(map, n);
+  Res *tile = ResByID(l.id);
+  if (Tile *t = AsTile(tile)) {
+    l.fg = t->ForegroundID;
+    l.bg = t->BackgroundID;
+  } else {
+    l.bg = l.id;
+  }
+  l.grows = tile != NULL;
+  l.quiet = !IsAnimation(ResByID(l.fg)) && !IsAnimation(ResByID(l.bg));
+  return l;
+}
+
+void TileMapPlace(TileMap *map, i32 row, i32 col, const TileMapLayers &l) {
   i32 ax, ay;
   if (!map || !AllocatedCell(map, row, col, &ax, &ay)) return;
-  i32 fg = -1, bg = -1, id = -1;
-  Res *tile = NULL;
-  if (n >= 0 && n < TileMapTileCount(map)) {
-    id = TileMapTileAt(map, n);
-    tile = ResByID(id);
-    if (Tile *t = AsTile(tile)) {
-      fg = t->ForegroundID;
-      bg = t->BackgroundID;
-    } else {
-      bg = id;
-    }
-  }
-  fg = TileMapTileRef(fg);
-  bg = TileMapTileRef(bg);
   size_t cell = TileMapCell(map, ax, ay);
-  TileMapTileUnref(map->tmForegroundArray[cell]);
-  TileMapTileUnref(map->tmBackgroundArray[cell]);
-  map->tmForegroundArray[cell] = fg;
-  map->tmBackgroundArray[cell] = bg;
-  map->tmTileArray[cell] = id;
-  if (tile) Grow(map, ax, ay);
+  i32 &fg = map->tmForegroundArray[cell], &bg = map->tmBackgroundArray[cell];
+  // The hooks only ever log; an empty cell taking a tile of silent layers skips them.
+  if (!l.quiet || fg != -1 || bg != -1) {
+    TileMapTileRef(l.fg);
+    TileMapTileRef(l.bg);
+    TileMapTileUnref(fg);
+    TileMapTileUnref(bg);
+  }
+  fg = l.fg;
+  bg = l.bg;
+  map->tmTileArray[cell] = l.id;
+  if (l.grows) Grow(map, ax, ay);
+}
+
+void TileMapSetTile(TileMap *map, i32 row, i32 col, i32 n) {
+  if (map) TileMapPlace(map, row, col, TileMapLayersOf(map, n));
 }
 
 void TileMapClear(TileMap *map) {

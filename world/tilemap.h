@@ -79,6 +79,16 @@ i32 TileMapAddTile(TileMap *map, Res *tile);
 // Places tile number n in map cell (row, col), emptying it for a number outside the
 // set; a cell outside the grid is ignored. A placed tile grows the used range.
 void TileMapSetTile(TileMap *map, i32 row, i32 col, i32 n);
+// What tile number n puts in a cell: its id and layer ids, whether it grows the used
+// range, and whether the hooks on its layers are silent. Looked up once per number by a
+// reader that places a whole grid, while the set and its tiles stay as they are.
+struct TileMapLayers {
+  i32 id, fg, bg;
+  bool grows, quiet;
+};
+TileMapLayers TileMapLayersOf(const TileMap *map, i32 n);
+// TileMapSetTile with the number's layers looked up beforehand.
+void TileMapPlace(TileMap *map, i32 row, i32 col, const TileMapLayers &layers);
 // Empties every cell; the used range, the origin and the tile set stay.
 void TileMapClear(TileMap *map);
 // Id of tile number n; -1 outside the set or when it no longer resolves.

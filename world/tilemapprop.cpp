@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/log.h"
 #include "core/system.h"
@@ -147,6 +148,10 @@ int TileMapReadTileArrayProp(Res *r, const char *, XFile *file, u32) {
     SYNTAX_FATAL("TileMapReadTileArrayProp: %s:%d - TileSet property must start with a '{'\n",
                  AT(file));
   const int64_t cells = (int64_t)map->TileCountX * map->TileCountY;
+  // The set does not change while its cells are read: each number is looked up once.
+  const i32 tiles = TileMapTileCount(map);
+  std::vector<TileMapLayers> layers((size_t)tiles + 1);
+  for (i32 n = -1; n < tiles; n++) layers[(size_t)(n + 1)] = TileMapLayersOf(map, n);
   i32 row = 0, col = 0;
   for (int64_t read = 0;; read++) {
     int c = SkipSpace(file);
@@ -157,12 +162,12 @@ int TileMapReadTileArrayProp(Res *r, const char *, XFile *file, u32) {
     if (read >= cells)
       SYNTAX_FATAL("TileMapReadTileArrayProp: %s:%d - mapwidth=%d*mapheight=%d exceeded\n",
                    AT(file), map->TileCountX, map->TileCountY);
-    const i32 tiles = TileMapTileCount(map);
     if (n < -1 || n >= tiles)
       SYNTAX_FATAL(
           "TileMapReadTileArrayProp: %s:%d - %d is out of range for tileindex, 0 to %d expected\n",
           AT(file), n, tiles - 1);
-    TileMapSetTile(map, WrapSub(row, map->TileOriginY), WrapSub(col, map->TileOriginX), n);
+    TileMapPlace(map, WrapSub(row, map->TileOriginY), WrapSub(col, map->TileOriginX),
+                 layers[(size_t)(n + 1)]);
     if (++col >= map->TileCountX) {
       col = 0;
       row++;
