@@ -21,14 +21,19 @@ enum {
   GUI_EVENT_POSITION = 5,
   GUI_EVENT_ANIMATE = 22,
   GUI_EVENT_DRAW = 23,
-  KEY_Q = 113,
-  KEY_LEFTCONTROL = 258,
-  KEY_LEFTALT = 259,
-  KEY_RIGHTCONTROL = 261,
-  KEY_RIGHTALT = 262,
   STATS_ABOVE_BOTTOM = 15,  // the statistics line's top, above the display's bottom edge
   CONSOLE_MARGIN = 5,       // the console lines' left and top margin
   CONSOLE_BOTTOM_ROOM = 20, // display rows the console lines leave free below them
+};
+
+// The input module's codes of the quit keys, under its names: core reaches the key
+// state only through systemHooks.inputGetKeyState, never through the media headers.
+enum {
+  INPUT_Q = 113,
+  INPUT_LEFTCONTROL = 258,
+  INPUT_LEFTALT = 259,
+  INPUT_RIGHTCONTROL = 261,
+  INPUT_RIGHTALT = 262,
 };
 
 const char kStatsFont[] = "font/default_aliased.tf";
@@ -138,8 +143,8 @@ void SystemDrawConsole(void) {
 }
 
 void SystemIdle(void) {
-  if (KeyDown(KEY_Q) && (KeyDown(KEY_RIGHTCONTROL) || KeyDown(KEY_RIGHTALT) ||
-                         KeyDown(KEY_LEFTCONTROL) || KeyDown(KEY_LEFTALT))) {
+  if (KeyDown(INPUT_Q) && (KeyDown(INPUT_RIGHTCONTROL) || KeyDown(INPUT_RIGHTALT) ||
+                         KeyDown(INPUT_LEFTCONTROL) || KeyDown(INPUT_LEFTALT))) {
     Log(LOG_BOOT, "Quitting via Alt/Command - Q\n");
     Log(LOG_BOOT, "SystemQuit: Normal shutdown\n");
     SysSDLQuit();

@@ -104,7 +104,7 @@ const std::map<std::string, const char *> kNotes = {
     {"Log", "Writes str to the log channel (LOG_BOOT, LOG_ERROR, LOG_Q7SNOOP, LOG_DEBUG, or 4 for warning.log)."},
     {"LogStr", "Writes formatStr, filled from the further arguments, to the log channel."},
     {"AddGamePath", "Puts the directory path on top of the game paths and mounts its archives; -1."},
-    {"ResSaveAsAbs", "Writes the resource's property file to exactly fileName; 1 when written, else 0."},
+    {"ResSaveAsAbs", "Writes the resource's property file to exactly fileName in the game directory; an absolute path or one outside it is refused. 1 when written, else 0."},
     {"ResSaveAs", "Writes the resource's property file to fileName in the working directory; 1 or 0."},
     {"ResLoadAs", "Reads the property file fileName into the resource resName, made of type resTypeName when there is none; 1 or 0."},
     {"ResCreate", "Makes a resource of the type without a property file and runs its @LOADED; a type name that no type has stops the engine."},

@@ -72,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     const i32 x = size ? data[0] : 0, y = size > 1 ? data[1] : 0;
     Route(INPUT_MOUSEMOTION, 0, x, y);
-    Route(INPUT_KEY_MOUSE1, INPUT_FLAG_DOWN, x, y);
+    Route(INPUT_MOUSE1, INPUT_FLAG_DOWN, x, y);
     Route(INPUT_MOUSEMOTION, 0, y, x);
-    Route(INPUT_KEY_MOUSE1, INPUT_FLAG_UP, y, x);
+    Route(INPUT_MOUSE1, INPUT_FLAG_UP, y, x);
     Route(INPUT_MOUSEMOTION, 0, y, x);
     GuiCheckCycle(layer);
     GuiSetFocus(GuiByID(layer->gChildID));

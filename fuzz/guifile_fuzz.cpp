@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       SystemAnimate();
       SystemDraw();
       Route(INPUT_MOUSEMOTION, 0, x, y);
-      Route(INPUT_KEY_MOUSE1, INPUT_FLAG_DOWN, x, y);
+      Route(INPUT_MOUSE1, INPUT_FLAG_DOWN, x, y);
       Route(INPUT_MOUSEMOTION, 0, y, x);
-      Route(INPUT_KEY_MOUSE1, INPUT_FLAG_UP, y, x);
+      Route(INPUT_MOUSE1, INPUT_FLAG_UP, y, x);
       GuiSetFocus(GuiByID(((Gui *)r)->gChildID));
       GuiFocusNextLayer(NULL);
       if (ResSaveAs(r, "fz_out.p", 0) == 1) ResLoadAs(f.first == "fz.gl.p" ? "GuiLayer" : "GuiEditorLayer", "fz_back", "fz_out.p");

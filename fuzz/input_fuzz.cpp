@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       InputEvent e = {};
       e.ieType = d[0] & 3;
       // Keyboard codes up to the mouse buttons, then the buttons and the motion.
-      e.ieCode = e.ieType == INPUT_TYPE_MOUSE ? INPUT_KEY_MOUSE1 + d[1] % 11 : d[1] | (d[0] >> 7) << 8;
+      e.ieCode = e.ieType == INPUT_TYPE_MOUSE ? INPUT_MOUSE1 + d[1] % 11 : d[1] | (d[0] >> 7) << 8;
       e.ieFlags = d[2] & 63;
       e.ieX = (i32)d[3] * 3 - 64;
       e.ieY = (i32)d[4] * 2 - 16;

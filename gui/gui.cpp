@@ -687,7 +687,7 @@ i32 HitTest(const InputEvent *event) {
 int GuiInputHandler(InputEvent *event) {
   const bool mouse = event->ieType == INPUT_TYPE_MOUSE;
   const i32 code = event->ieCode;
-  if (guiMouseCaptured && mouse && code == INPUT_KEY_MOUSE1) guiMouseReleasePending = 1;
+  if (guiMouseCaptured && mouse && code == INPUT_MOUSE1) guiMouseReleasePending = 1;
   if (!guiInputEnabled || CVarGetInt(guiInputEnabled) == 0) return 0;
   if (guiMouseReleasePending) {
     SendDirect(guiHover, GUI_EVENT_MOUSEUP);
@@ -698,7 +698,7 @@ int GuiInputHandler(InputEvent *event) {
     guiHover = -1;
     return 0;
   }
-  if (mouse && code == INPUT_KEY_MOUSE1 && (event->ieFlags & INPUT_FLAG_DOWN) && !guiMouseCaptured) {
+  if (mouse && code == INPUT_MOUSE1 && (event->ieFlags & INPUT_FLAG_DOWN) && !guiMouseCaptured) {
     SendDirect(guiHover, GUI_EVENT_MOUSEDOWN);
     guiMouseCaptured = 1;
   }

@@ -186,7 +186,7 @@ i32 GuiButtonInput(GuiButton *b, InputEvent *event) {
   Res **slot = ResIteratorAlloc();
   *slot = &g->res;
   i32 result = 0;
-  if (event->ieCode == INPUT_KEY_MOUSE1) {
+  if (event->ieCode == INPUT_MOUSE1) {
     if (event->ieFlags & INPUT_FLAG_DOWN) {
       if (guiHover == id) {
         GuiButtonSetState(b, GUI_BUTTON_DOWN);

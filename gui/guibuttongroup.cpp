@@ -66,7 +66,7 @@ i32 Input(GuiButtonGroup *group, Gui *active, InputEvent *event) {
   *slot = &g->res;
   GuiCall(active, GUI_EVENT_INPUT, event);
   if (*slot && !g->gDisabled && event && event->ieType == INPUT_TYPE_MOUSE &&
-      event->ieCode == INPUT_KEY_MOUSE1) {
+      event->ieCode == INPUT_MOUSE1) {
     const bool overActive = guiHover >= 0 && guiHover == group->gActiveButtonID;
     if (!overActive) {
       if (event->ieFlags & INPUT_FLAG_UP) group->gPressed = 0;

@@ -217,7 +217,7 @@ void RememberLayout(Gui *g) {
 
 i32 KeyboardInput(Gui *g, i32 code, InputEvent *e) {
   if (!editorOn) {
-    if (e->ieCode == 'e' && (e->ieFlags & INPUT_FLAG_CONTROL)) {
+    if (e->ieCode == INPUT_E && (e->ieFlags & INPUT_FLAG_CONTROL)) {
       Log(LOG_DEBUG, "Activating Editor.\n");
       ResPropSetInt(&g->res, "Hidden", 0);
       editorOn = 1;
@@ -225,17 +225,17 @@ i32 KeyboardInput(Gui *g, i32 code, InputEvent *e) {
     }
     return 1;
   }
-  if (e->ieCode == INPUT_KEY_ESCAPE) {
+  if (e->ieCode == INPUT_ESCAPE) {
     GuiEditorDeactivate();
     return 1;
   }
-  if (e->ieCode == INPUT_KEY_SPACE && e->ieFlags == INPUT_FLAG_DOWN && selectedID >= 0) {
+  if (e->ieCode == INPUT_SPACE && e->ieFlags == INPUT_FLAG_DOWN && selectedID >= 0) {
     Gui *lock = Lock();
     Gui *shown = lock ? GuiButtonGroupGetActive((GuiButtonGroup *)lock) : NULL;
     SetLock(shown && shown->res.rID == unlockedID ? lockedID : unlockedID);
     return 1;
   }
-  if (e->ieCode >= INPUT_KEY_UPARROW && e->ieCode <= INPUT_KEY_DOWNARROW &&
+  if (e->ieCode >= INPUT_UPARROW && e->ieCode <= INPUT_DOWNARROW &&
       (e->ieFlags & (INPUT_FLAG_DOWN | INPUT_FLAG_REPEAT)) && LockShowsLocked()) {
     GuiEditorNudge(e);
     return 1;
@@ -245,7 +245,7 @@ i32 KeyboardInput(Gui *g, i32 code, InputEvent *e) {
 
 i32 MouseInput(Gui *g, i32 code, InputEvent *e) {
   if (!editorOn) return 1;
-  if (e->ieCode != INPUT_KEY_MOUSE1 || e->ieFlags != INPUT_FLAG_DOWN || e->ieX >= ScreenMaxX() ||
+  if (e->ieCode != INPUT_MOUSE1 || e->ieFlags != INPUT_FLAG_DOWN || e->ieX >= ScreenMaxX() ||
       e->ieY >= ScreenMaxY())
     return GuiLayerEventProc(g, code, e);
   const i32 picked = GuiEditorPick(e->ieX, e->ieY);
@@ -382,8 +382,8 @@ void GuiEditorNudge(const InputEvent *e) {
   const u32 f = e->ieFlags;
   i32 step = f & INPUT_FLAG_ALT ? 5 : 1;
   if (f & INPUT_FLAG_CONTROL) step = f & INPUT_FLAG_ALT ? 50 : 10;
-  i32 *field = e->ieCode == INPUT_KEY_UPARROW || e->ieCode == INPUT_KEY_DOWNARROW ? &g->gY : &g->gX;
-  const bool forward = e->ieCode == INPUT_KEY_RIGHTARROW || e->ieCode == INPUT_KEY_DOWNARROW;
+  i32 *field = e->ieCode == INPUT_UPARROW || e->ieCode == INPUT_DOWNARROW ? &g->gY : &g->gX;
+  const bool forward = e->ieCode == INPUT_RIGHTARROW || e->ieCode == INPUT_DOWNARROW;
   i32 v = forward ? WrapAdd(*field, step) : WrapSub(*field, step);
   if (f & INPUT_FLAG_SHIFT) {
     v = v / GUI_EDITOR_GRID * GUI_EDITOR_GRID;

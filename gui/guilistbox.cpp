@@ -91,7 +91,7 @@ void Input(GuiListbox *lb, const InputEvent *e) {
   StrList *list = GuiListboxList(lb);
   if (!list || !e || e->ieType != INPUT_TYPE_MOUSE) return;
   Gui *g = GuiOf(lb);
-  if (e->ieCode == INPUT_KEY_MOUSE1) {
+  if (e->ieCode == INPUT_MOUSE1) {
     if ((e->ieFlags & INPUT_FLAG_DOWN) && guiHover == g->res.rID) {
       lb->gTracking = 1;
     } else if (e->ieFlags & INPUT_FLAG_UP) {

@@ -45,7 +45,7 @@ GuiScrollBar *BarOf(Gui *button) {
 }
 
 bool IsMouse1(const InputEvent *e) {
-  return e && e->ieType == INPUT_TYPE_MOUSE && e->ieCode == INPUT_KEY_MOUSE1;
+  return e && e->ieType == INPUT_TYPE_MOUSE && e->ieCode == INPUT_MOUSE1;
 }
 
 // One child of the bar, which must be a button; the messages name which one.

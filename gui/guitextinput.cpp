@@ -155,25 +155,25 @@ i32 Keyboard(GuiTextinput *t, InputEvent *event) {
   if (!t->gInputText) return 1;
   Clamp(t);
   switch (event->ieCode) {
-    case INPUT_KEY_BACKSPACE:
+    case INPUT_BACKSPACE:
       RemoveBeforeCursor(t);
       break;
-    case INPUT_KEY_DELETE:
+    case INPUT_DELETE:
       if (t->gCursorPos < t->gLength) t->gCursorPos++;
       RemoveBeforeCursor(t);
       break;
-    case INPUT_KEY_LEFTARROW:
+    case INPUT_LEFTARROW:
       if (t->gCursorPos > 0) t->gCursorPos--;
       break;
-    case INPUT_KEY_RIGHTARROW:
+    case INPUT_RIGHTARROW:
       if (t->gCursorPos < t->gLength) t->gCursorPos++;
       break;
-    case INPUT_KEY_INSERT:
+    case INPUT_INSERT:
       t->gOverwrite = !t->gOverwrite;
       break;
     default: {
       char c = InputEventToChar(event);
-      if (event->ieCode == INPUT_KEY_ENTER && t->gMultiline) c = '\n';
+      if (event->ieCode == INPUT_ENTER && t->gMultiline) c = '\n';
       else if (!isprint((unsigned char)c)) break;
       Type(t, c);
       break;
@@ -387,7 +387,7 @@ Textfont *GuiTextinputFont(GuiTextinput *t) {
 i32 GuiTextinputInput(GuiTextinput *t, InputEvent *event) {
   if (!t || !event) return 0;
   if (event->ieType == INPUT_TYPE_KEYBOARD && !t->gInputDisabled) return Keyboard(t, event);
-  if (event->ieType == INPUT_TYPE_MOUSE && event->ieCode == INPUT_KEY_MOUSE1 &&
+  if (event->ieType == INPUT_TYPE_MOUSE && event->ieCode == INPUT_MOUSE1 &&
       (event->ieFlags & INPUT_FLAG_DOWN) && guiHover == GuiOf(t)->res.rID)
     Click(t, event);
   return 0;

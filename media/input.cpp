@@ -144,7 +144,7 @@ void AddName(i32 code, const char *name, u8 ascii, bool addConstant) {
   InputKeyName *k = (InputKeyName *)DeckAppend(&inputNameDeck);
   memset(k, 0, sizeof *k);
   k->code = (u32)code;
-  if (strlen(name) >= INPUT_KEY_NAME_BYTES)
+  if (strlen(name) >= INPUT_NAME_BYTES)
     Log(LOG_ERROR, "InputNameAdd: truncating key name string\n");
   StrBoundedCopy(k->name, name, sizeof k->name);
   k->ascii = ascii;
@@ -160,7 +160,7 @@ void AddRows(const KeyRow *rows, size_t n, bool ownAscii, bool addConstant) {
 }
 
 void AddNumbered(const char *format, int count, i32 firstCode, bool addConstant) {
-  char name[INPUT_KEY_NAME_BYTES];
+  char name[INPUT_NAME_BYTES];
   for (int i = 0; i < count; i++) {
     snprintf(name, sizeof name, format, i + 1);
     AddName(firstCode + i, name, 0, addConstant);
@@ -187,13 +187,13 @@ void RegisterBuiltins(void) {
   AddNumbered("F%d", 12, 263, c);
   AddRows(keypadKeys, sizeof keypadKeys / sizeof *keypadKeys, false, c);
   AddRows(navigationKeys, sizeof navigationKeys / sizeof *navigationKeys, false, c);
-  AddNumbered("MOUSE%d", INPUT_MOUSE_BUTTONS, INPUT_KEY_MOUSE1, c);
+  AddNumbered("MOUSE%d", INPUT_MOUSE_BUTTONS, INPUT_MOUSE1, c);
   static const char *const directions[] = {"LEFT", "RIGHT", "UP", "DOWN"};
   for (int j = 0; j < 2; j++) {
-    const i32 base = j ? INPUT_KEY_JOY2BUTTON1 : INPUT_KEY_JOY1BUTTON1;
+    const i32 base = j ? INPUT_JOY2BUTTON1 : INPUT_JOY1BUTTON1;
     AddNumbered(j ? "JOY2BUTTON%d" : "JOY1BUTTON%d", INPUT_JOY_BUTTONS, base, c);
     for (int d = 0; d < 4; d++) {
-      char name[INPUT_KEY_NAME_BYTES];
+      char name[INPUT_NAME_BYTES];
       snprintf(name, sizeof name, "JOY%d%s", j + 1, directions[d]);
       AddName(base + JOY_LEFT + d, name, 0, c);
     }
@@ -253,7 +253,7 @@ void PollMouse(void) {
   SendMouse(INPUT_MOUSEMOTION, 0);
   for (int i = 0; i < INPUT_MOUSE_BUTTONS; i++)
     if (inputState.buttons[i] != before[i])
-      SendMouse(INPUT_KEY_MOUSE1 + i, DownOrUp(inputState.buttons[i]));
+      SendMouse(INPUT_MOUSE1 + i, DownOrUp(inputState.buttons[i]));
   if (cursorProcs.animate)
     if (Res *player = CursorPlayer()) cursorProcs.animate(player);
 }
@@ -261,15 +261,15 @@ void PollMouse(void) {
 void PollKeyboard(int ms) {
   RepeatState &r = inputRepeatState;
   r.clock += (u32)ms;
-  u8 before[INPUT_KEY_STATES];
+  u8 before[INPUT_STATE_KEYS];
   memcpy(before, inputState.keys, sizeof before);
   platform->getKeys(inputState.keys);
   const u8 *k = inputState.keys;
-  inputState.shift = k[INPUT_KEY_LEFTSHIFT] || k[INPUT_KEY_RIGHTSHIFT];
-  inputState.control = k[INPUT_KEY_LEFTCONTROL] || k[INPUT_KEY_RIGHTCONTROL];
-  inputState.alt = k[INPUT_KEY_LEFTALT] || k[INPUT_KEY_RIGHTALT];
-  if (k[INPUT_KEY_CAPSLOCK]) inputState.shift = !inputState.shift;
-  for (i32 code = 0; code < INPUT_KEY_STATES; code++) {
+  inputState.shift = k[INPUT_LEFTSHIFT] || k[INPUT_RIGHTSHIFT];
+  inputState.control = k[INPUT_LEFTCONTROL] || k[INPUT_RIGHTCONTROL];
+  inputState.alt = k[INPUT_LEFTALT] || k[INPUT_RIGHTALT];
+  if (k[INPUT_CAPSLOCK]) inputState.shift = !inputState.shift;
+  for (i32 code = 0; code < INPUT_STATE_KEYS; code++) {
     if (inputState.keys[code] == before[code]) continue;
     const bool down = inputState.keys[code] != 0;
     Send(INPUT_TYPE_KEYBOARD, code, DownOrUp(down), 0, 0);
@@ -301,7 +301,7 @@ void PollKeyboard(int ms) {
 
 void PollJoystick(int j) {
   const i32 type = j ? INPUT_TYPE_JOY2 : INPUT_TYPE_JOY1;
-  const i32 base = j ? INPUT_KEY_JOY2BUTTON1 : INPUT_KEY_JOY1BUTTON1;
+  const i32 base = j ? INPUT_JOY2BUTTON1 : INPUT_JOY1BUTTON1;
   InputJoystickState &joy = inputState.joy[j];
   const InputJoystickState before = joy;
   if (!platform->getJoystick[j] || !platform->getJoystick[j](&inputState)) {
@@ -396,7 +396,7 @@ void InputUpdate(int ms) {
 }
 
 int InputGetKeyState(int code) {
-  return code >= 0 && code < INPUT_KEY_STATES ? inputState.keys[code] != 0 : 0;
+  return code >= 0 && code < INPUT_STATE_KEYS ? inputState.keys[code] != 0 : 0;
 }
 
 void InputGetMousePos(i32 *x, i32 *y) {
@@ -446,7 +446,7 @@ void InputAddModifiers(InputEvent *event) {
 }
 
 int InputIsModifier(i32 code) {
-  return (code >= INPUT_KEY_CAPSLOCK && code <= INPUT_KEY_RIGHTALT) || code == INPUT_KEY_NUMLOCK;
+  return (code >= INPUT_CAPSLOCK && code <= INPUT_RIGHTALT) || code == INPUT_NUMLOCK;
 }
 
 void InputSetCursor(i32 id) {

@@ -34,45 +34,47 @@ enum {
 
 // Key codes the module itself uses; the full table of named keys lives in input.cpp.
 enum {
-  INPUT_KEY_CAPSLOCK = 256,
-  INPUT_KEY_LEFTSHIFT = 257,
-  INPUT_KEY_LEFTCONTROL = 258,
-  INPUT_KEY_LEFTALT = 259,
-  INPUT_KEY_RIGHTSHIFT = 260,
-  INPUT_KEY_RIGHTCONTROL = 261,
-  INPUT_KEY_RIGHTALT = 262,
-  INPUT_KEY_NUMLOCK = 278,
-  INPUT_KEY_MOUSE1 = 309,        // "MOUSE1" to "MOUSE10": 309 to 318
-  INPUT_MOUSEMOTION = 319,       // codes without a name
+  INPUT_CAPSLOCK = 256,
+  INPUT_LEFTSHIFT = 257,
+  INPUT_LEFTCONTROL = 258,
+  INPUT_LEFTALT = 259,
+  INPUT_RIGHTSHIFT = 260,
+  INPUT_RIGHTCONTROL = 261,
+  INPUT_RIGHTALT = 262,
+  INPUT_NUMLOCK = 278,
+  INPUT_MOUSE1 = 309,        // "MOUSE1" to "MOUSE10": 309 to 318
+  INPUT_MOUSEMOTION = 319,   // codes without a name
   INPUT_MOUSEINACTIVE = 320,
   INPUT_MOUSEACTIVE = 321,
-  INPUT_KEY_JOY1BUTTON1 = 322,   // 20 buttons, then LEFT, RIGHT, UP, DOWN
+  INPUT_JOY1BUTTON1 = 322,   // 20 buttons, then LEFT, RIGHT, UP, DOWN
   INPUT_JOY1AXIS = 346,
-  INPUT_KEY_JOY2BUTTON1 = 347,
+  INPUT_JOY2BUTTON1 = 347,
   INPUT_JOY2AXIS = 371,
 };
 
 // Editing and navigation keys the widgets handle; a letter key's code is its
 // lower-case character.
 enum {
-  INPUT_KEY_ESCAPE = 0,
-  INPUT_KEY_BACKSPACE = 8,
-  INPUT_KEY_ENTER = 10,
-  INPUT_KEY_SPACE = 32,
-  INPUT_KEY_UPARROW = 299,
-  INPUT_KEY_LEFTARROW = 300,
-  INPUT_KEY_RIGHTARROW = 301,
-  INPUT_KEY_DOWNARROW = 302,
-  INPUT_KEY_INSERT = 303,
-  INPUT_KEY_DELETE = 306,
+  INPUT_ESCAPE = 0,
+  INPUT_BACKSPACE = 8,
+  INPUT_ENTER = 10,
+  INPUT_SPACE = 32,
+  INPUT_E = 101,  // with control: the editor layer's switch
+  INPUT_Q = 113,  // with control or alt: the quit keys
+  INPUT_UPARROW = 299,
+  INPUT_LEFTARROW = 300,
+  INPUT_RIGHTARROW = 301,
+  INPUT_DOWNARROW = 302,
+  INPUT_INSERT = 303,
+  INPUT_DELETE = 306,
 };
 
 enum {
-  INPUT_KEY_STATES = 512,      // key state bytes, by key code
+  INPUT_STATE_KEYS = 512,      // key state bytes, by key code
   INPUT_MOUSE_BUTTONS = 10,
   INPUT_JOY_BUTTONS = 20,
   INPUT_JOY_CENTRE = 32767,    // axis value at rest; axes run 0 to 65534
-  INPUT_KEY_NAME_BYTES = 18,   // 17 characters and the terminator
+  INPUT_NAME_BYTES = 18,       // 17 characters and the terminator
 };
 
 struct InputJoystickState {
@@ -82,7 +84,7 @@ struct InputJoystickState {
 
 struct InputState {
   u32 alt, shift, control;           // 1 while held
-  u8 keys[INPUT_KEY_STATES];         // 1 while down
+  u8 keys[INPUT_STATE_KEYS];         // 1 while down
   i32 mouseX, mouseY;
   u32 buttons[INPUT_MOUSE_BUTTONS];  // 1 while pressed
   i32 grabCount;                     // above 0: relative mouse mode
@@ -92,7 +94,7 @@ struct InputState {
 
 struct InputKeyName {
   u32 code;
-  char name[INPUT_KEY_NAME_BYTES];
+  char name[INPUT_NAME_BYTES];
   u8 ascii;  // character of one-character lookups, 0 for none
 };
 
@@ -103,7 +105,7 @@ typedef int (*InputHandler)(InputEvent *event);
 struct InputPlatform {
   void (*init)(void);
   void (*unInit)(void);
-  void (*getKeys)(u8 *down);                          // fills INPUT_KEY_STATES bytes
+  void (*getKeys)(u8 *down);                          // fills INPUT_STATE_KEYS bytes
   void (*getMouse)(u32 *buttons, i32 *x, i32 *y);     // fills up to INPUT_MOUSE_BUTTONS flags
   void (*warpMouse)(i32 x, i32 y);
   int (*getJoystick[2])(InputState *state);           // 0 when the device cannot be read

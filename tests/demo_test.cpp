@@ -12,45 +12,34 @@
 #include <vector>
 
 #include "e2e.h"
+#include "wav_fixture.h"
 #include "xwin.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Copies the demo's own files into the game, leaving out what a run there left behind.
-void CopyDemo(const E2EGame &game) {
-  const fs::path from = fs::path(BRUME_SOURCE_DIR) / "demo";
+// Copies the demo's own files into the game (into its directory `into`), leaving out
+// what a run there left behind. Copied to the game's top, it gets its "autoexec.cfg"
+// from the defaults, as the demo's set-up (demo/run.sh) makes it on a fresh checkout.
+void CopyDemo(const E2EGame &game, const std::string &into = "") {
+  const fs::path from = fs::path(BRUME_SOURCE_DIR) / "demo", to = fs::path(game.dir) / into;
+  fs::create_directories(to);
   for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
     const fs::path rel = fs::relative(it->path(), from);
     const std::string name = rel.filename().string(), ext = rel.extension().string();
     if (it->is_directory()) {
-      fs::create_directories(fs::path(game.dir) / rel);
+      fs::create_directories(to / rel);
       continue;
     }
-    if (ext == ".log" || ext == ".im1" || ext == ".im2" || name == "dirlist.txt") continue;
-    fs::copy_file(it->path(), fs::path(game.dir) / rel, fs::copy_options::overwrite_existing);
+    if (ext == ".log" || ext == ".im1" || ext == ".im2" || name == "dirlist.txt" || rel == "autoexec.cfg")
+      continue;
+    fs::copy_file(it->path(), to / rel, fs::copy_options::overwrite_existing);
   }
+  if (into.empty()) fs::copy_file(from / "defaults.cfg", to / "autoexec.cfg");
 }
 
 std::string Errors(const E2EGame &game) { return game.Read("error.log"); }
-
-// The 16-bit samples of a PCM WAV file's data chunk, or of a raw 16-bit stream.
-std::vector<int> Samples(const std::string &bytes, size_t from = 0) {
-  std::vector<int> out;
-  for (size_t i = from; i + 2 <= bytes.size(); i += 2)
-    out.push_back((int16_t)((uint8_t)bytes[i] | (uint8_t)bytes[i + 1] << 8));
-  return out;
-}
-std::vector<int> WavSamples(const std::string &wav) {
-  const size_t data = wav.find("data");
-  return data == std::string::npos ? std::vector<int>() : Samples(wav, data + 8);
-}
-// 1 when the mixed output holds the sound's samples unchanged, one after another:
-// the mixer passes a lone sound at the device's rate through as it is.
-bool Holds(const std::vector<int> &mixed, const std::vector<int> &sound) {
-  return !sound.empty() && std::search(mixed.begin(), mixed.end(), sound.begin(), sound.end()) != mixed.end();
-}
 
 // A key held for a few ticks: the scripts see keys that are down at a tick.
 std::string Tap(const char *key) {
@@ -62,13 +51,6 @@ std::string Tap(const char *key) {
 std::string Click(int x, int y) {
   return "xdotool mousemove " + std::to_string(192 + x) + " " + std::to_string(144 + y) +
          "; sleep 0.3; xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.5\n";
-}
-
-// Colours as the 16-bit display shows them: each channel within 8 of the drawn one.
-bool Near(uint32_t shown, uint32_t drawn) {
-  for (int shift : {0, 8, 16})
-    if (std::abs((int)(shown >> shift & 0xFF) - (int)(drawn >> shift & 0xFF)) > 8) return false;
-  return true;
 }
 
 // Colours of the demo's images (demo/make_world.sh).
@@ -100,6 +82,52 @@ TEST(Demo, RunsTheScriptedStepsCleanWithoutADisplay) {
       << game.Read("autoexec.cfg");
 }
 
+// The demo's set-up on a fresh checkout (the demo and .gitignore in a new repository):
+// the first run starts from the defaults and keeps a name changed without Play; the
+// next run starts with that name, and what the runs leave behind stays out of git
+// status. A run without a sound device says so on the terminal, once; one with a
+// device says nothing about sound.
+TEST(Demo, SetUpOnAFreshCheckoutKeepsTheNameAndLeavesTheCheckoutClean) {
+  E2EGame game;
+  CopyDemo(game, "demo");
+  fs::copy_file(fs::path(BRUME_SOURCE_DIR) / ".gitignore", game.Path(".gitignore"));
+  const auto commit = game.Shell("git init -q . && git add -A && "
+                                  "git -c user.name=demo -c user.email=demo@localhost commit -qm fresh");
+  if (commit.first == 127) GTEST_SKIP() << "git is not installed";
+  ASSERT_EQ(commit.first, 0) << commit.second;
+  game.command = {"bash", "demo/run.sh", BRUME_ENGINE};
+  // The run's standard error, beside the game directory, as a name inside it.
+  const std::string said = "../" + fs::path(game.dir).filename().string() + ".stderr";
+  // The disk driver cannot open a file in a directory that does not exist.
+  E2EResult first = game.Run({"!wait demo/boot.log startup complete", "ressaveas menu.gl/name first.txt",
+                              "!wait demo/first.txt }", "respropset menu.gl/name InputText Ann",
+                              "nextframe", "!wait " + said + " without sound", "quit"},
+                             30000, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + game.Path("none/out.raw")});
+  EXPECT_EQ(first.status, 0) << first.out << first.err;
+  EXPECT_NE(game.Read("demo/boot.log").find("AudioSDLSetPrimary: Unable to open audio"), std::string::npos);
+  const std::string terminal = first.out + first.err;
+  const size_t sound = terminal.find("demo: runs without sound, as no sound device could be opened (boot.log: "
+                                 "AudioSDLSetPrimary: Unable to open audio");
+  EXPECT_NE(sound, std::string::npos) << terminal;
+  EXPECT_EQ(terminal.find("without sound", terminal.find('\n', sound)), std::string::npos) << terminal;
+  EXPECT_NE(game.Read("demo/first.txt").find("InputText = 32:\"Wanderer\";"), std::string::npos)
+      << game.Read("demo/first.txt");
+  EXPECT_NE(game.Read("demo/autoexec.cfg").find("set demoName \"Ann\"\n"), std::string::npos)
+      << game.Read("demo/autoexec.cfg");
+  game.Remove("demo/first.txt");
+  EXPECT_EQ(game.Shell("git status --porcelain"), std::make_pair(0, std::string()));
+
+  E2EResult second = game.Run({"!wait demo/boot.log startup complete", "ressaveas menu.gl/name second.txt",
+                               "!wait demo/second.txt }", "quit"});
+  EXPECT_EQ(second.status, 0) << second.out << second.err;
+  EXPECT_EQ((second.out + second.err).find("without sound"), std::string::npos) << second.out << second.err;
+  EXPECT_NE(game.Read("demo/second.txt").find("InputText = 32:\"Ann\";"), std::string::npos)
+      << game.Read("demo/second.txt");
+  game.Remove("demo/second.txt");
+  EXPECT_EQ(game.Shell("git status --porcelain"), std::make_pair(0, std::string()));
+  EXPECT_EQ(game.Read("demo/error.log"), "");
+}
+
 TEST(DemoInARealWindow, ArrowKeysWalkTheHeroAndTheMapEdgeBumps) {
   E2EGame game;
   CopyDemo(game);
@@ -124,16 +152,16 @@ TEST(DemoInARealWindow, ArrowKeysWalkTheHeroAndTheMapEdgeBumps) {
   for (const auto &s : steps) {
     XWinImage img = XWinReadPpm(game.Path(std::string(s.shot) + ".ppm"));
     ASSERT_EQ(img.width, 640) << s.shot << r.log;
-    EXPECT_TRUE(Near(img.At(s.hero.x, s.hero.y), kTunic)) << s.shot << std::hex << " " << img.At(s.hero.x, s.hero.y);
-    EXPECT_TRUE(Near(img.At(s.left.x, s.left.y), kGrass)) << s.shot << std::hex << " " << img.At(s.left.x, s.left.y);
+    EXPECT_TRUE(XWinNear(img.At(s.hero.x, s.hero.y), kTunic)) << s.shot << std::hex << " " << img.At(s.hero.x, s.hero.y);
+    EXPECT_TRUE(XWinNear(img.At(s.left.x, s.left.y), kGrass)) << s.shot << std::hex << " " << img.At(s.left.x, s.left.y);
   }
-  EXPECT_TRUE(Holds(Samples(game.Read("out.raw")), WavSamples(game.Read("sounds/bump.wav"))));
+  EXPECT_TRUE(WavHolds(WavSamples16(game.Read("out.raw")), WavDataSamples16(game.Read("sounds/bump.wav"))));
 }
 
 // Colours of the menu's images (demo/make_data.sh, demo/make_world.sh).
 constexpr uint32_t kBackground = 0x141828, kTitle = 0x2A2A40, kButtonUp = 0x3A5A8C,
                    kSelected = 0x3A5A8C,
-                   kPanel = 0x1C2030;
+                   kPanel = 0x1C2030, kInk = 0xF8F4E0;
 
 // The menu: a row of the sound list selected (its bar in the list's colour), a name
 // typed into the field, Play (with its click) opens the playfield, Escape comes back,
@@ -167,10 +195,10 @@ TEST(DemoInARealWindow, MenuTakesANameOpensThePlayfieldAndQuits) {
   for (const auto &p : pixels) {
     XWinImage img = XWinReadPpm(game.Path(std::string(p.shot) + ".ppm"));
     ASSERT_EQ(img.width, 640) << p.shot << r.log;
-    EXPECT_TRUE(Near(img.At(p.x, p.y), p.color))
+    EXPECT_TRUE(XWinNear(img.At(p.x, p.y), p.color))
         << p.shot << " " << p.x << "," << p.y << std::hex << " " << img.At(p.x, p.y);
   }
-  EXPECT_TRUE(Holds(Samples(game.Read("out.raw")), WavSamples(game.Read("sounds/click.wav"))));
+  EXPECT_TRUE(WavHolds(WavSamples16(game.Read("out.raw")), WavDataSamples16(game.Read("sounds/click.wav"))));
   EXPECT_NE(game.Read("autoexec.cfg").find("set demoName \"Ann\"\n"), std::string::npos)
       << game.Read("autoexec.cfg");
 }
@@ -193,6 +221,54 @@ TEST(DemoInARealWindow, CloseButtonEndsTheDemoWithTheNormalShutdown) {
   EXPECT_NE(game.Read("boot.log").find("bt!: SystemQuit: Normal shutdown\n"), std::string::npos);
   EXPECT_EQ(Errors(game), "");
 #endif
+}
+
+// A name typed into the field and never played is kept when the demo ends by its
+// Quit button.
+TEST(DemoInARealWindow, NameTypedWithoutPlayIsKeptAfterQuit) {
+  E2EGame game;
+  CopyDemo(game);
+  const std::string actions =
+      Click(410, 184) +
+      "xdotool key --delay 250 BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
+      "BackSpace BackSpace BackSpace BackSpace B o\n" +
+      Click(320, 300) + "noquit\n";
+  XWinResult r = XWinRun(game, actions, 30);
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  EXPECT_EQ(Errors(game), "");
+  EXPECT_NE(game.Read("autoexec.cfg").find("set demoName \"Bo\"\n"), std::string::npos)
+      << game.Read("autoexec.cfg");
+}
+
+// With the longest name the field takes (31 characters of a wide letter) the status
+// line under the map still ends inside the display: its strip's right margin holds
+// no ink, while the name reaches far across.
+TEST(DemoInARealWindow, StatusLineFitsTheDisplayWithTheLongestName) {
+  E2EGame game;
+  CopyDemo(game);
+  const std::string name(31, 'W');
+  const std::string actions = "say respropset menu.gl/name InputText " + name +
+                              "\nsay ressaveas menu.gl/name name.txt\nwaitfor name.txt " + name + "\n" +
+                              Click(320, 240) +
+                              "waitfor boot.log 'Play pressed'\nxdotool mousemove 792 164; sleep 0.5; shot status\n";
+  XWinResult r = XWinRun(game, actions, 30);
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  EXPECT_EQ(Errors(game), "");
+  XWinImage img = XWinReadPpm(game.Path("status.ppm"));
+  ASSERT_EQ(img.width, 640) << r.log;
+  int inkRight = -1;
+  for (int y = 450; y < 480; y++)
+    for (int x = 0; x < 640; x++)
+      if (XWinNear(img.At(x, y), kInk)) inkRight = std::max(inkRight, x);
+  EXPECT_GT(inkRight, 400);
+  EXPECT_LT(inkRight, 628);
+  for (int y = 450; y < 480; y++)
+    for (int x = 628; x < 640; x++)
+      ASSERT_TRUE(XWinNear(img.At(x, y), kPanel)) << x << "," << y << std::hex << " " << img.At(x, y);
 }
 
 }  // namespace

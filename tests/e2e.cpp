@@ -84,6 +84,16 @@ bool E2EGame::Exists(const std::string &name) const {
   return stat(Path(name).c_str(), &st) == 0;
 }
 
+std::pair<int, std::string> E2EGame::Shell(const std::string &command) const {
+  std::string out;
+  FILE *p = popen(("cd '" + dir + "' && { " + command + "\n} 2>&1").c_str(), "r");
+  if (!p) return {-1, out};
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  const int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
 void E2EGame::Remove(const std::string &name) const { unlink(Path(name).c_str()); }
 
 E2EResult E2EGame::Run(const std::vector<std::string> &input, int timeoutMs,
@@ -122,6 +132,13 @@ E2EResult E2EGame::Run(const std::vector<std::string> &input, int timeoutMs,
       size_t eq = e.find('=');
       if (eq == std::string::npos) unsetenv(e.c_str());
       else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    if (!command.empty()) {
+      std::vector<char *> argv;
+      for (const auto &a : command) argv.push_back(const_cast<char *>(a.c_str()));
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
     }
     execl(BRUME_ENGINE, BRUME_ENGINE, (char *)nullptr);
     _exit(127);

@@ -30,6 +30,9 @@ class E2EGame {
   bool Exists(const std::string &name) const;
   void Remove(const std::string &name) const;
   std::string Path(const std::string &name) const;
+  // Runs a POSIX shell command in the game's directory: its exit status (127 when the
+  // shell found no such program) and everything it printed.
+  std::pair<int, std::string> Shell(const std::string &command) const;
 
   // Runs the engine here. Each input line is sent with a newline; a line "!sleep N"
   // pauses N ms instead, "!wait FILE TEXT" waits until FILE of the game holds TEXT
@@ -43,6 +46,9 @@ class E2EGame {
   // Above 0: the largest file the engine may write, in bytes (RLIMIT_FSIZE, with
   // SIGXFSZ ignored so a write past it fails as on a full disk).
   long fileSizeLimit = 0;
+  // When set, Run starts this program (found on PATH, with its arguments) in place of
+  // the engine, for scripts that start the engine themselves.
+  std::vector<std::string> command;
 };
 
 // A small valid 8-bit PCX image (w x h, pixel values i % 256), palette appended.

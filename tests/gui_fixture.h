@@ -101,10 +101,10 @@ class GuiTest : public ResConsoleTest {
   }
   static std::string Motion(i32 x, i32 y) { return Send(Mouse(INPUT_MOUSEMOTION, 0, x, y)); }
   static std::string Press(i32 x, i32 y) {
-    return Send(Mouse(INPUT_KEY_MOUSE1, INPUT_FLAG_DOWN, x, y));
+    return Send(Mouse(INPUT_MOUSE1, INPUT_FLAG_DOWN, x, y));
   }
   static std::string Release(i32 x, i32 y) {
-    return Send(Mouse(INPUT_KEY_MOUSE1, INPUT_FLAG_UP, x, y));
+    return Send(Mouse(INPUT_MOUSE1, INPUT_FLAG_UP, x, y));
   }
 
   // Names along a chain from first through gNextID, checking each gPrevID on the way.

@@ -231,13 +231,13 @@ TEST_F(GuiRouterTest, KeysPassOnAndTheSwitchStopsEverything) {
   Send(Mouse(INPUT_MOUSEMOTION, 0, 5, 5), &consumed);
   EXPECT_EQ(consumed, 1);
   // Mouse buttons other than the first reach the guis only as input.
-  EXPECT_EQ(Send(Mouse(INPUT_KEY_MOUSE1 + 1, INPUT_FLAG_DOWN, 5, 5), &consumed), "");
+  EXPECT_EQ(Send(Mouse(INPUT_MOUSE1 + 1, INPUT_FLAG_DOWN, 5, 5), &consumed), "");
   EXPECT_EQ(consumed, 1);
 
   EXPECT_EQ(Press(5, 5), "A mousedown, A activate");
   CVarSetInt(guiInputEnabled, 0);
   GuiInputHandler(&key);
-  EXPECT_EQ(Send(Mouse(INPUT_KEY_MOUSE1, INPUT_FLAG_UP, 25, 5), &consumed), "");
+  EXPECT_EQ(Send(Mouse(INPUT_MOUSE1, INPUT_FLAG_UP, 25, 5), &consumed), "");
   EXPECT_EQ(consumed, 0);
   EXPECT_EQ(Take(), "");
   // The release that came meanwhile is delivered with the first event after.

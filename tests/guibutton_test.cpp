@@ -126,7 +126,7 @@ TEST_F(GuiButtonTest, APressOnTheButtonKeepsTheInputFromItsChildren) {
   Tick();
   Motion(5, 5);
   Take();
-  InputEvent press = Mouse(INPUT_KEY_MOUSE1, INPUT_FLAG_DOWN, 5, 5);
+  InputEvent press = Mouse(INPUT_MOUSE1, INPUT_FLAG_DOWN, 5, 5);
   GuiInputHandler(&press);
   EXPECT_EQ(Take(), "A mousedown, L input, A input, A mousedown");
   InputEvent move = Mouse(INPUT_MOUSEMOTION, 0, 5, 5);
@@ -134,7 +134,7 @@ TEST_F(GuiButtonTest, APressOnTheButtonKeepsTheInputFromItsChildren) {
   EXPECT_EQ(Take(), "L input, A input, A mousemove, kid input, A mousemove");
   // Released away from every button, the children hear of it.
   guiHover = -1;
-  InputEvent release = Mouse(INPUT_KEY_MOUSE1, INPUT_FLAG_UP, 50, 50);
+  InputEvent release = Mouse(INPUT_MOUSE1, INPUT_FLAG_UP, 50, 50);
   EXPECT_EQ(GuiButtonInput(a, &release), 0);
   EXPECT_EQ(a->gState, GUI_BUTTON_UP);
 }

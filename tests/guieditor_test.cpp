@@ -49,9 +49,9 @@ class GuiEditorTest : public GuiWidgetTest {
   }
   static void Click(i32 x, i32 y) {
     Tick();
-    InputEvent e = Mouse(INPUT_KEY_MOUSE1, INPUT_FLAG_DOWN, x, y);
+    InputEvent e = Mouse(INPUT_MOUSE1, INPUT_FLAG_DOWN, x, y);
     GuiInputHandler(&e);
-    InputEvent up = Mouse(INPUT_KEY_MOUSE1, INPUT_FLAG_UP, x, y);
+    InputEvent up = Mouse(INPUT_MOUSE1, INPUT_FLAG_UP, x, y);
     GuiInputHandler(&up);
   }
   static std::string Selected() {
@@ -109,7 +109,7 @@ TEST_F(GuiEditorTest, ControlEShowsTheEditorInFrontAndEscapeHidesItAtTheBack) {
   EXPECT_EQ(Selected(), "menu.gl/a");
   EXPECT_EQ(Text("editor.gel/selected_display_name"),
             "menu.gl/a(" + std::to_string(GuiEditorSelection()) + ")");
-  KeyEvent(INPUT_KEY_ESCAPE, INPUT_FLAG_UP);
+  KeyEvent(INPUT_ESCAPE, INPUT_FLAG_UP);
   EXPECT_FALSE(GuiEditorIsOn());
   EXPECT_TRUE(editor->gHidden);
   EXPECT_EQ(GuiEditorSelection(), -1);
@@ -181,23 +181,23 @@ TEST_F(GuiEditorTest, ArrowsMoveTheLockedSelectionByTheirStepsAndShiftSnapsToThe
     return std::string(shown ? shown->res.rName : "-");
   };
   EXPECT_EQ(Lock(), "editor.gel/SelectionLock/UnLocked");
-  KeyEvent(INPUT_KEY_SPACE, INPUT_FLAG_DOWN);  // no selection: no toggle
+  KeyEvent(INPUT_SPACE, INPUT_FLAG_DOWN);  // no selection: no toggle
   EXPECT_EQ(Lock(), "editor.gel/SelectionLock/UnLocked");
   Click(12, 12);
-  KeyEvent(INPUT_KEY_SPACE, INPUT_FLAG_DOWN);
+  KeyEvent(INPUT_SPACE, INPUT_FLAG_DOWN);
   EXPECT_EQ(Lock(), "editor.gel/SelectionLock/Locked");
   // Locked without a selection, an arrow only unlocks.
   Click(100, 100);
-  KeyEvent(INPUT_KEY_RIGHTARROW, INPUT_FLAG_DOWN);
+  KeyEvent(INPUT_RIGHTARROW, INPUT_FLAG_DOWN);
   EXPECT_EQ(Lock(), "editor.gel/SelectionLock/UnLocked");
   Click(12, 12);
   ASSERT_EQ(Selected(), "menu.gl/a");
-  KeyEvent(INPUT_KEY_RIGHTARROW, INPUT_FLAG_DOWN);
+  KeyEvent(INPUT_RIGHTARROW, INPUT_FLAG_DOWN);
   EXPECT_EQ(a->gX, 10);  // unlocked
-  KeyEvent(INPUT_KEY_SPACE, INPUT_FLAG_DOWN | INPUT_FLAG_SHIFT);
-  KeyEvent(INPUT_KEY_RIGHTARROW, INPUT_FLAG_DOWN);
+  KeyEvent(INPUT_SPACE, INPUT_FLAG_DOWN | INPUT_FLAG_SHIFT);
+  KeyEvent(INPUT_RIGHTARROW, INPUT_FLAG_DOWN);
   EXPECT_EQ(a->gX, 10);  // a space with a modifier is no toggle
-  KeyEvent(INPUT_KEY_SPACE, INPUT_FLAG_DOWN);
+  KeyEvent(INPUT_SPACE, INPUT_FLAG_DOWN);
   EXPECT_EQ(Lock(), "editor.gel/SelectionLock/Locked");
   struct Case {
     i32 key;
@@ -208,15 +208,15 @@ TEST_F(GuiEditorTest, ArrowsMoveTheLockedSelectionByTheirStepsAndShiftSnapsToThe
   const u32 D = INPUT_FLAG_DOWN, S = INPUT_FLAG_SHIFT, C = INPUT_FLAG_CONTROL,
             A = INPUT_FLAG_ALT;
   const Case cases[] = {
-      {INPUT_KEY_RIGHTARROW, D, 12, 20, 13, 20},
-      {INPUT_KEY_RIGHTARROW, D | S, 12, 20, 15, 20},
-      {INPUT_KEY_LEFTARROW, D | S, 12, 20, 10, 20},
-      {INPUT_KEY_LEFTARROW, D | C, 12, 20, 2, 20},
-      {INPUT_KEY_DOWNARROW, INPUT_FLAG_REPEAT | A, 12, 20, 12, 25},
-      {INPUT_KEY_UPARROW, D | C | A, 12, 20, 12, -30},
-      {INPUT_KEY_DOWNARROW, D | S | A, 12, 22, 12, 25},  // a step of 5 adds no grid step
-      {INPUT_KEY_UPARROW, D | S, 12, 22, 12, 20},
-      {INPUT_KEY_RIGHTARROW, INPUT_FLAG_UP, 12, 20, 12, 20},
+      {INPUT_RIGHTARROW, D, 12, 20, 13, 20},
+      {INPUT_RIGHTARROW, D | S, 12, 20, 15, 20},
+      {INPUT_LEFTARROW, D | S, 12, 20, 10, 20},
+      {INPUT_LEFTARROW, D | C, 12, 20, 2, 20},
+      {INPUT_DOWNARROW, INPUT_FLAG_REPEAT | A, 12, 20, 12, 25},
+      {INPUT_UPARROW, D | C | A, 12, 20, 12, -30},
+      {INPUT_DOWNARROW, D | S | A, 12, 22, 12, 25},  // a step of 5 adds no grid step
+      {INPUT_UPARROW, D | S, 12, 22, 12, 20},
+      {INPUT_RIGHTARROW, INPUT_FLAG_UP, 12, 20, 12, 20},
   };
   for (const Case &c : cases) {
     a->gX = c.x;
@@ -226,17 +226,17 @@ TEST_F(GuiEditorTest, ArrowsMoveTheLockedSelectionByTheirStepsAndShiftSnapsToThe
     EXPECT_EQ(a->gY, c.wantY) << c.key << " " << c.flags;
   }
   EXPECT_EQ(Row("X"), "12");  // the panel follows
-  KeyEvent(INPUT_KEY_SPACE, INPUT_FLAG_DOWN);
-  KeyEvent(INPUT_KEY_RIGHTARROW, INPUT_FLAG_DOWN);
+  KeyEvent(INPUT_SPACE, INPUT_FLAG_DOWN);
+  KeyEvent(INPUT_RIGHTARROW, INPUT_FLAG_DOWN);
   EXPECT_EQ(a->gX, 12);
 }
 
 TEST_F(GuiEditorTest, SavingWritesTheMovedLayoutAndThePanelNeverRewindsTheIdCounter) {
   KeyEvent('e', INPUT_FLAG_DOWN | INPUT_FLAG_CONTROL);
   Click(12, 12);
-  KeyEvent(INPUT_KEY_SPACE, INPUT_FLAG_DOWN);
+  KeyEvent(INPUT_SPACE, INPUT_FLAG_DOWN);
   const i32 before = resIDNext;
-  KeyEvent(INPUT_KEY_RIGHTARROW, INPUT_FLAG_DOWN | INPUT_FLAG_SHIFT);
+  KeyEvent(INPUT_RIGHTARROW, INPUT_FLAG_DOWN | INPUT_FLAG_SHIFT);
   // Made between two panels, a resource of the main pool keeps its id reachable.
   Gui *made = Child("made", NULL);
   for (int i = 0; i < 3; i++) Click(12, 12);

@@ -73,7 +73,7 @@ TEST_F(GuiScrollBarTest, APlainPressOnTheBareTrackJumpsByTheTrackRule) {
   for (const Case &c : cases) {
     bar->gValue = 7;
     guiHover = c.overTrack ? G(bar)->res.rID : bar->gThumbID;
-    InputEvent e = Mouse(INPUT_KEY_MOUSE1, c.flags, 5, c.y);
+    InputEvent e = Mouse(INPUT_MOUSE1, c.flags, 5, c.y);
     EXPECT_EQ(GuiCall(G(bar), GUI_EVENT_INPUT, &e), 0);
     EXPECT_EQ(bar->gValue, c.want) << c.y << " flags " << c.flags;
   }
@@ -81,7 +81,7 @@ TEST_F(GuiScrollBarTest, APlainPressOnTheBareTrackJumpsByTheTrackRule) {
   GuiScrollBar *wide = Bar(layer, GUI_SCROLLBAR_HORIZONTAL, 0, 300, 240, 16);
   GuiSendTopLevel(GUI_EVENT_POSITION, NULL);
   guiHover = G(wide)->res.rID;
-  InputEvent e = Mouse(INPUT_KEY_MOUSE1, INPUT_FLAG_DOWN, 120, 305);
+  InputEvent e = Mouse(INPUT_MOUSE1, INPUT_FLAG_DOWN, 120, 305);
   GuiCall(G(wide), GUI_EVENT_INPUT, &e);
   EXPECT_EQ(wide->gValue, 50);
 }
@@ -102,14 +102,14 @@ TEST_F(GuiScrollBarTest, DraggingTheThumbMovesTheValueUntilAnyRelease) {
   Motion(5, 400);  // the capture keeps the drag going off the bar
   EXPECT_EQ(bar->gValue, 100);
   // A release with a modifier held still ends the drag.
-  Send(Mouse(INPUT_KEY_MOUSE1, INPUT_FLAG_UP | INPUT_FLAG_CONTROL, 5, 400));
+  Send(Mouse(INPUT_MOUSE1, INPUT_FLAG_UP | INPUT_FLAG_CONTROL, 5, 400));
   EXPECT_EQ(bar->gDragging, 0);
   Motion(5, 120);
   EXPECT_EQ(bar->gValue, 100);
   // A press with a modifier starts no drag.
   GuiSendTopLevel(GUI_EVENT_POSITION, NULL);
   Motion(5, thumb->gScreenY + 1);
-  Send(Mouse(INPUT_KEY_MOUSE1, INPUT_FLAG_DOWN | INPUT_FLAG_SHIFT, 5, thumb->gScreenY + 1));
+  Send(Mouse(INPUT_MOUSE1, INPUT_FLAG_DOWN | INPUT_FLAG_SHIFT, 5, thumb->gScreenY + 1));
   EXPECT_EQ(bar->gDragging, 0);
 }
 

@@ -51,27 +51,27 @@ TEST_F(GuiTextinputTest, EachKeyEditsTheTextAsTheTableGives) {
     i32 wantCursor;
   };
   const Case cases[] = {
-      {"abc", 0, 0, 0, INPUT_KEY_BACKSPACE, "abc", 0},
-      {"abc", 3, 0, 0, INPUT_KEY_BACKSPACE, "ab", 2},
-      {"abc", 1, 0, 0, INPUT_KEY_BACKSPACE, "bc", 0},
-      {"abc", 1, 0, 0, INPUT_KEY_DELETE, "ac", 1},
-      {"abc", 0, 0, 0, INPUT_KEY_DELETE, "bc", 0},
-      {"abc", 3, 0, 0, INPUT_KEY_DELETE, "ab", 2},  // at the end: as BACKSPACE
-      {"", 0, 0, 0, INPUT_KEY_DELETE, "", 0},
-      {"", 0, 0, 0, INPUT_KEY_BACKSPACE, "", 0},
-      {"abc", 0, 0, 0, INPUT_KEY_LEFTARROW, "abc", 0},
-      {"abc", 2, 0, 0, INPUT_KEY_LEFTARROW, "abc", 1},
-      {"abc", 3, 0, 0, INPUT_KEY_RIGHTARROW, "abc", 3},
-      {"abc", 0, 0, 0, INPUT_KEY_RIGHTARROW, "abc", 1},
+      {"abc", 0, 0, 0, INPUT_BACKSPACE, "abc", 0},
+      {"abc", 3, 0, 0, INPUT_BACKSPACE, "ab", 2},
+      {"abc", 1, 0, 0, INPUT_BACKSPACE, "bc", 0},
+      {"abc", 1, 0, 0, INPUT_DELETE, "ac", 1},
+      {"abc", 0, 0, 0, INPUT_DELETE, "bc", 0},
+      {"abc", 3, 0, 0, INPUT_DELETE, "ab", 2},  // at the end: as BACKSPACE
+      {"", 0, 0, 0, INPUT_DELETE, "", 0},
+      {"", 0, 0, 0, INPUT_BACKSPACE, "", 0},
+      {"abc", 0, 0, 0, INPUT_LEFTARROW, "abc", 0},
+      {"abc", 2, 0, 0, INPUT_LEFTARROW, "abc", 1},
+      {"abc", 3, 0, 0, INPUT_RIGHTARROW, "abc", 3},
+      {"abc", 0, 0, 0, INPUT_RIGHTARROW, "abc", 1},
       {"abc", 1, 0, 0, 'x', "axbc", 2},
       {"abc", 3, 0, 0, 'x', "abcx", 4},
       {"abc", 1, 1, 0, 'x', "axc", 2},
       {"abc", 3, 1, 0, 'x', "abcx", 4},  // overwriting at the end appends
-      {"abc", 1, 0, 0, INPUT_KEY_ENTER, "abc", 1},
-      {"abc", 1, 0, 1, INPUT_KEY_ENTER, "a\nbc", 2},
+      {"abc", 1, 0, 0, INPUT_ENTER, "abc", 1},
+      {"abc", 1, 0, 1, INPUT_ENTER, "a\nbc", 2},
       {"abc", 1, 0, 0, 9, "abc", 1},  // TAB has no printable character
-      {"abc", 1, 0, 0, INPUT_KEY_UPARROW, "abc", 1},
-      {"abc", 1, 0, 0, INPUT_KEY_SPACE, "a bc", 2},
+      {"abc", 1, 0, 0, INPUT_UPARROW, "abc", 1},
+      {"abc", 1, 0, 0, INPUT_SPACE, "a bc", 2},
   };
   GuiTextinput *t = Input("t");
   GuiSetFocus(G(t));
@@ -88,9 +88,9 @@ TEST_F(GuiTextinputTest, EachKeyEditsTheTextAsTheTableGives) {
     row++;
   }
   t->gOverwrite = 0;
-  EXPECT_EQ(Key(t, INPUT_KEY_INSERT), 1);
+  EXPECT_EQ(Key(t, INPUT_INSERT), 1);
   EXPECT_EQ(t->gOverwrite, 1);
-  EXPECT_EQ(Key(t, INPUT_KEY_INSERT, INPUT_FLAG_REPEAT), 1);
+  EXPECT_EQ(Key(t, INPUT_INSERT, INPUT_FLAG_REPEAT), 1);
   EXPECT_EQ(t->gOverwrite, 0);
 
   // A cursor and length set beyond the text are brought back to it before the edit.
@@ -102,7 +102,7 @@ TEST_F(GuiTextinputTest, EachKeyEditsTheTextAsTheTableGives) {
   EXPECT_EQ(t->gLength, 3);
   ResPropSetInt(&G(t)->res, "CursorPos", -7);
   ResPropSetInt(&G(t)->res, "Length", -7);
-  Key(t, INPUT_KEY_DELETE);
+  Key(t, INPUT_DELETE);
   EXPECT_STREQ(t->gInputText, "bc");
   EXPECT_EQ(t->gCursorPos, 0);
 }

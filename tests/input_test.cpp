@@ -21,7 +21,7 @@
 namespace {
 
 // What the fake platform reports on the next poll.
-u8 fakeKeys[INPUT_KEY_STATES];
+u8 fakeKeys[INPUT_STATE_KEYS];
 u32 fakeButtons[INPUT_MOUSE_BUTTONS];
 i32 fakeX = 0, fakeY = 0;
 std::vector<std::string> warps;
@@ -119,7 +119,7 @@ TEST_F(InputTest, KeyNamesLookUpBothWaysAndBecomeScriptConstants) {
   EXPECT_STREQ(InputNameFromCode(262), "RIGHTALT");
   // Every named code comes back by its name, and 159 codes have one.
   int named = 0;
-  for (i32 code = 0; code < INPUT_KEY_STATES; code++) {
+  for (i32 code = 0; code < INPUT_STATE_KEYS; code++) {
     const char *name = InputNameFromCode(code);
     if (!name) continue;
     named++;
@@ -171,12 +171,12 @@ TEST_F(InputTest, EventCharactersFollowTheUSLayout) {
     EXPECT_EQ(InputEventToChar(&e), c.expected) << c.code << " " << c.flags;
   }
   // Caps lock inverts a held shift: the letter comes out lower case.
-  fakeKeys['a'] = fakeKeys[INPUT_KEY_CAPSLOCK] = fakeKeys[INPUT_KEY_LEFTSHIFT] = 1;
+  fakeKeys['a'] = fakeKeys[INPUT_CAPSLOCK] = fakeKeys[INPUT_LEFTSHIFT] = 1;
   EXPECT_EQ(Tick(), (Events{"K 97 D", "K 256 D", "K 257 D"}));
   InputEvent a = {INPUT_TYPE_KEYBOARD, 'a', INPUT_FLAG_DOWN, 0, 0};
   InputAddModifiers(&a);
   EXPECT_EQ(InputEventToChar(&a), 'a');
-  fakeKeys[INPUT_KEY_CAPSLOCK] = 0;
+  fakeKeys[INPUT_CAPSLOCK] = 0;
   EXPECT_EQ(Tick(), (Events{"K 256 U|S"}));
   InputAddModifiers(&a);
   EXPECT_EQ(InputEventToChar(&a), 'A');
@@ -191,7 +191,7 @@ TEST_F(InputTest, KeysSendDownUpAndRepeatWithTheHeldModifiers) {
     Events expected;
   };
   const Step steps[] = {
-      {{{INPUT_KEY_LEFTCONTROL, 1}}, {"K 258 D|C"}},
+      {{{INPUT_LEFTCONTROL, 1}}, {"K 258 D|C"}},
       {{{'a', 1}}, {"K 97 D|C"}},
       {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}},
       {{}, {"K 97 R|C"}},  // 9 ticks after the press
@@ -199,14 +199,14 @@ TEST_F(InputTest, KeysSendDownUpAndRepeatWithTheHeldModifiers) {
       {{}, {"K 97 R|C"}},
       {{}, {}},
       {{}, {"K 97 R|C"}},
-      {{{INPUT_KEY_LEFTCONTROL, 0}}, {"K 258 U"}},  // a modifier change stops the repeat
+      {{{INPUT_LEFTCONTROL, 0}}, {"K 258 U"}},  // a modifier change stops the repeat
       {{}, {}}, {{}, {}}, {{}, {}},
       {{{'a', 0}, {'b', 1}, {'c', 1}}, {"K 97 U", "K 98 D", "K 99 D"}},
       {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}},
       {{}, {"K 99 R"}},  // the last key down repeats
       {{{'c', 0}}, {"K 99 U"}},  // and its release ends the repeat
       {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}},
-      {{{INPUT_KEY_RIGHTALT, 1}, {INPUT_KEY_RIGHTSHIFT, 1}}, {"K 260 D|S|A", "K 262 D|S|A"}},
+      {{{INPUT_RIGHTALT, 1}, {INPUT_RIGHTSHIFT, 1}}, {"K 260 D|S|A", "K 262 D|S|A"}},
   };
   int n = 0;
   for (const Step &step : steps) {
@@ -255,7 +255,7 @@ TEST_F(InputTest, MouseSendsMotionEveryTickThenChangedButtons) {
   fakeX = 11;
   EXPECT_EQ(Tick(62, true), (Events{"M 319 - @11,20", "M 309 D @11,20", "M 316 D @11,20"}));
   fakeButtons[0] = 0;
-  fakeKeys[INPUT_KEY_LEFTSHIFT] = 1;
+  fakeKeys[INPUT_LEFTSHIFT] = 1;
   // The mouse is polled before the keyboard: its events carry last tick's modifiers.
   EXPECT_EQ(Tick(62, true), (Events{"M 319 - @11,20", "M 309 U @11,20", "K 257 D|S"}));
   EXPECT_EQ(Tick(62, true), (Events{"M 319 S @11,20"}));
@@ -296,7 +296,7 @@ TEST_F(InputTest, GrabbedMouseMovesByItsDistanceFromTheCentre) {
 
 int Consumed(InputEvent *e) {
   events.push_back("top " + Describe(e));
-  return e->ieCode == INPUT_KEY_MOUSE1 && (e->ieFlags & INPUT_FLAG_DOWN);
+  return e->ieCode == INPUT_MOUSE1 && (e->ieFlags & INPUT_FLAG_DOWN);
 }
 
 TEST_F(InputTest, HandlersRunTopDownUntilOneConsumes) {

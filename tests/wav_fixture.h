@@ -1,6 +1,7 @@
 // WAV files made to order, well-formed or broken in one field.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,4 +50,22 @@ inline std::string MakeWav(const WavSpec &w) {
   std::string file = "RIFF";
   WavPut32(file, (u32)body.size());
   return file + body;
+}
+
+// The 16-bit samples of a raw little-endian stream, from byte `from` on.
+inline std::vector<int> WavSamples16(const std::string &bytes, size_t from = 0) {
+  std::vector<int> out;
+  for (size_t i = from; i + 2 <= bytes.size(); i += 2)
+    out.push_back((int16_t)((uint8_t)bytes[i] | (uint8_t)bytes[i + 1] << 8));
+  return out;
+}
+// The 16-bit samples of a PCM WAV file's data chunk.
+inline std::vector<int> WavDataSamples16(const std::string &wav) {
+  const size_t data = wav.find("data");
+  return data == std::string::npos ? std::vector<int>() : WavSamples16(wav, data + 8);
+}
+// 1 when the mixed output holds the sound's samples unchanged, one after another:
+// the mixer passes a lone sound at the device's rate through as it is.
+inline bool WavHolds(const std::vector<int> &mixed, const std::vector<int> &sound) {
+  return !sound.empty() && std::search(mixed.begin(), mixed.end(), sound.begin(), sound.end()) != mixed.end();
 }

@@ -209,7 +209,7 @@ TEST_F(WorldViewTest, TheViewFollowsThePointerOverItsActorsAndPassesClicksOn) {
   Mouse(INPUT_MOUSEMOTION, 0, 29, 18);  // high again: nothing
   Mouse(INPUT_MOUSEMOTION, 0, 50, 35);  // bare map
   Mouse(INPUT_MOUSEMOTION, 0, 26, 14);
-  Mouse(INPUT_KEY_MOUSE1, INPUT_FLAG_DOWN, 26, 14);
+  Mouse(INPUT_MOUSE1, INPUT_FLAG_DOWN, 26, 14);
   const std::vector<std::string> want = {
       // The view follows its actors during the hit test, before the router tells the
       // view itself that the pointer came in.

@@ -39,3 +39,12 @@ struct XWinImage {
 };
 // Reads a binary PPM (P6, maxval 255); an empty image when it is missing or broken.
 XWinImage XWinReadPpm(const std::string &path);
+
+// Colours as the 16-bit display shows them: each channel within 8 of the drawn one.
+inline bool XWinNear(uint32_t shown, uint32_t drawn) {
+  for (int shift : {0, 8, 16}) {
+    const int a = (int)(shown >> shift & 0xFF), b = (int)(drawn >> shift & 0xFF);
+    if (a - b > 8 || b - a > 8) return false;
+  }
+  return true;
+}
