@@ -83,16 +83,20 @@ TEST(Demo, RunsTheScriptedStepsCleanWithoutADisplay) {
 }
 
 // The demo's set-up on a fresh checkout (the demo and .gitignore in a new repository):
-// the first run starts from the defaults and keeps a name changed without Play; the
-// next run starts with that name, and what the runs leave behind stays out of git
-// status. A run without a sound device says so on the terminal, once; one with a
+// the first run starts from the defaults and keeps a name changed without Play (its
+// field's tick label is run at once, as right after start-up no tick may have come
+// yet; the real-window test below types and quits through the ticks); the next run
+// starts with that name, and what the runs leave behind stays out of git status. A run without a sound device says so on the terminal, once; one with a
 // device says nothing about sound.
 TEST(Demo, SetUpOnAFreshCheckoutKeepsTheNameAndLeavesTheCheckoutClean) {
   E2EGame game;
   CopyDemo(game, "demo");
   fs::copy_file(fs::path(BRUME_SOURCE_DIR) / ".gitignore", game.Path(".gitignore"));
-  const auto commit = game.Shell("git init -q . && git add -A && "
-                                  "git -c user.name=demo -c user.email=demo@localhost commit -qm fresh");
+  // git here sees only the copy, whatever repository the suite runs from.
+  const std::string git = "unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE; ";
+  const auto commit = game.Shell(git + "git init -q . && git add -A && "
+                                  "git -c user.name=demo -c user.email=demo@localhost -c commit.gpgsign=false "
+                                  "-c core.hooksPath=/dev/null commit -qm fresh");
   if (commit.first == 127) GTEST_SKIP() << "git is not installed";
   ASSERT_EQ(commit.first, 0) << commit.second;
   game.command = {"bash", "demo/run.sh", BRUME_ENGINE};
@@ -101,7 +105,7 @@ TEST(Demo, SetUpOnAFreshCheckoutKeepsTheNameAndLeavesTheCheckoutClean) {
   // The disk driver cannot open a file in a directory that does not exist.
   E2EResult first = game.Run({"!wait demo/boot.log startup complete", "ressaveas menu.gl/name first.txt",
                               "!wait demo/first.txt }", "respropset menu.gl/name InputText Ann",
-                              "nextframe", "!wait " + said + " without sound", "quit"},
+                              "resparseevent menu.gl/name @animate", "!wait " + said + " without sound", "quit"},
                              30000, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + game.Path("none/out.raw")});
   EXPECT_EQ(first.status, 0) << first.out << first.err;
   EXPECT_NE(game.Read("demo/boot.log").find("AudioSDLSetPrimary: Unable to open audio"), std::string::npos);
@@ -115,7 +119,7 @@ TEST(Demo, SetUpOnAFreshCheckoutKeepsTheNameAndLeavesTheCheckoutClean) {
   EXPECT_NE(game.Read("demo/autoexec.cfg").find("set demoName \"Ann\"\n"), std::string::npos)
       << game.Read("demo/autoexec.cfg");
   game.Remove("demo/first.txt");
-  EXPECT_EQ(game.Shell("git status --porcelain"), std::make_pair(0, std::string()));
+  EXPECT_EQ(game.Shell(git + "git status --porcelain"), std::make_pair(0, std::string()));
 
   E2EResult second = game.Run({"!wait demo/boot.log startup complete", "ressaveas menu.gl/name second.txt",
                                "!wait demo/second.txt }", "quit"});
@@ -124,7 +128,7 @@ TEST(Demo, SetUpOnAFreshCheckoutKeepsTheNameAndLeavesTheCheckoutClean) {
   EXPECT_NE(game.Read("demo/second.txt").find("InputText = 32:\"Ann\";"), std::string::npos)
       << game.Read("demo/second.txt");
   game.Remove("demo/second.txt");
-  EXPECT_EQ(game.Shell("git status --porcelain"), std::make_pair(0, std::string()));
+  EXPECT_EQ(game.Shell(git + "git status --porcelain"), std::make_pair(0, std::string()));
   EXPECT_EQ(game.Read("demo/error.log"), "");
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,6 +105,35 @@ TEST(Guide, WalkthroughRunsHeadlessAsPrinted) {
   EXPECT_FALSE(g.game.Exists("error.log")) << g.game.Read("error.log");
   EXPECT_NE(g.game.Read("boot.log").find("bt!: SystemQuit: Normal shutdown\n"), std::string::npos);
   EXPECT_NE(g.game.Read("hero.txt").find("  MX = 0;\n  MY = 0;\n"), std::string::npos) << g.game.Read("hero.txt");
+}
+
+// The annotated picture of a glyph sheet in the guide's font rules is the walkthrough's
+// font.xpm, row for row, so the rules show a sheet the engine reads.
+TEST(Guide, FontRulesPictureTheWalkthroughsSheet) {
+  const Walkthrough w = ReadWalkthrough();
+  std::string xpm;
+  for (const auto &f : w.files)
+    if (f.first == "font.xpm") xpm = f.second;
+  std::vector<std::string> sheet, picture;
+  std::istringstream rows(xpm);
+  for (std::string line; std::getline(rows, line);)
+    if (line.size() > 2 && line[0] == '"' && line.find(" c #") == std::string::npos &&
+        line.find(' ') == std::string::npos)
+      sheet.push_back(line.substr(1, line.find('"', 1) - 1));
+  std::ifstream in(std::string(BRUME_SOURCE_DIR) + "/docs/guide.md");
+  bool inFonts = false, inBlock = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("**Fonts**", 0) == 0) inFonts = true;
+    if (!inFonts) continue;
+    if (line.rfind("```", 0) == 0) {
+      if (inBlock) break;
+      inBlock = true;
+      continue;
+    }
+    if (inBlock) picture.push_back(line.substr(0, line.find(' ')));
+  }
+  ASSERT_EQ(sheet.size(), 12u) << xpm;
+  EXPECT_EQ(picture, sheet);
 }
 
 // Colours the guide's commands draw, and the screen's layout in main.gl.p.
