@@ -12,6 +12,9 @@ typedef int16_t i16;
 typedef uint16_t u16;
 typedef uint8_t u8;
 
+// A string-table id: (page << 16) + line in the current string table (core/strtable).
+typedef i32 StrId;
+
 // Limits that are part of the data model.
 enum {
   NAME_MAX_LEN = 63,         // names in tables

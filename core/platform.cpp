@@ -271,6 +271,15 @@ void VideoSDLSetPalette(const u8 *rgb) {
   SDL_SetPalette(screen, SDL_LOGPAL | SDL_PHYSPAL, colors, 0, 256);
 }
 
+VideoSurface *VideoSDLCreateSurface(VideoSurface *surface, i32 width, i32 height, i32 bytesPerPixel) {
+  if (!systemHooks.videoCreateSoftware) return surface;
+  return systemHooks.videoCreateSoftware(surface, width, height, (u32)bytesPerPixel, 0);
+}
+
+void VideoSDLBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx, i32 dy) {
+  if (systemHooks.videoBlit) systemHooks.videoBlit(src, sx, sy, w, h, dst, dx, dy);
+}
+
 // ---- Input ----
 
 static i32 keyMap[INPUT_SDL_KEYMAP_SIZE];

@@ -94,6 +94,13 @@ void *VideoSDLLock(void);
 void VideoSDLUnlock(void);
 // Hands 256 RGB entries to SDL as logical and physical palette.
 void VideoSDLSetPalette(const u8 *rgb);
+struct VideoSurface;
+// The surface and blit hooks of the platform's video layer, which the engine's own
+// video module does in software: VideoCreateSoftware (surface, width, height,
+// bytesPerPixel, 0), with bytesPerPixel in the place of the flags, and VideoBlit.
+// Nothing in the engine calls them; without the video module they do nothing.
+VideoSurface *VideoSDLCreateSurface(VideoSurface *surface, i32 width, i32 height, i32 bytesPerPixel);
+void VideoSDLBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx, i32 dy);
 
 // ---- Input ----
 enum {

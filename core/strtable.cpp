@@ -70,7 +70,7 @@ static void Unescape(char *s) {
   *d = 0;
 }
 
-static i32 SlotOfId(i32 id) { return WrapSub(id, pageBase[(id >> 16) & 0xFF]); }
+static i32 SlotOfId(StrId id) { return WrapSub(id, pageBase[(id >> 16) & 0xFF]); }
 
 void StrTableResetPages(void) {
   for (i32 p = 0; p < 256; p++) pageBase[p] = p << 16;
@@ -188,11 +188,11 @@ i32 StrTableRead(const char *fileName) {
   return strTableCurrent;
 }
 
-i32 StrTableAdd(const char *text) {
+StrId StrTableAdd(const char *text) {
   StrTable *t = strTableCurrentPtr;
   if (!text || !t) return -1;
   i32 page = t->page & 0xFF;
-  i32 id = WrapAdd(t->index.count, pageBase[page]);
+  StrId id = WrapAdd(t->index.count, pageBase[page]);
   // An id past the page's 65536 would read as another page's string.
   if (WrapSub(id, page << 16) < 0 || WrapSub(id, page << 16) >= STRTABLE_PAGE_SLOTS) {
     Log(LOG_ERROR, "StrTableAdd: page %d of %s is full\n", page, t->name);
@@ -202,16 +202,16 @@ i32 StrTableAdd(const char *text) {
   return id;
 }
 
-i32 StrTableAddTo(i32 n, const char *text) {
+StrId StrTableAddTo(i32 n, const char *text) {
   if (n < 0 || n >= strTableDArray.count || !text) return -1;
   i32 previous = strTableCurrent;
   StrTableSelect(n);
-  i32 id = StrTableAdd(text);
+  StrId id = StrTableAdd(text);
   if (previous >= 0) StrTableSelect(previous);
   return id;
 }
 
-i32 StrTableSet(i32 id, const char *text) {
+StrId StrTableSet(StrId id, const char *text) {
   StrTable *t = strTableCurrentPtr;
   if (!text || !t) return -1;
   i32 slot = SlotOfId(id);
@@ -222,7 +222,7 @@ i32 StrTableSet(i32 id, const char *text) {
   return id;
 }
 
-const char *StrTableGet(i32 id) {
+const char *StrTableGet(StrId id) {
   const StrTable *t = strTableCurrentPtr;
   if (!t) return "";
   i32 slot = SlotOfId(id);
@@ -231,7 +231,7 @@ const char *StrTableGet(i32 id) {
   return offset < 0 ? "" : (const char *)strDArray.data + offset;
 }
 
-const char *StrTableGetText(i32 id) { return StrTableGet(id); }
+const char *StrTableGetText(StrId id) { return StrTableGet(id); }
 
 i32 StrTableFind(const char *text) {
   const StrTable *t = strTableCurrentPtr;
@@ -355,7 +355,7 @@ void StrPrintf(const char *format, ...) {
   va_end(args);
 }
 
-void StrPrintfID(i32 id, ...) { fputs(StrTableGet(id), stdout); }
+void StrPrintfID(StrId id, ...) { fputs(StrTableGet(id), stdout); }
 
 void StrSnprintf(char *buffer, i32 size, const char *format, ...) {
   if (!buffer || size < 1 || !format) return;
@@ -365,7 +365,7 @@ void StrSnprintf(char *buffer, i32 size, const char *format, ...) {
   va_end(args);
 }
 
-void StrSnprintfID(char *buffer, i32 size, i32 id, ...) {
+void StrSnprintfID(char *buffer, i32 size, StrId id, ...) {
   if (!buffer || size < 1) return;
   StrBoundedCopy(buffer, StrTableGet(id), (size_t)size);
 }

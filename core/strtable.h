@@ -30,15 +30,15 @@ i32 StrTableClone(void);
 // Reads a string file into the current table; returns its number.
 i32 StrTableRead(const char *fileName);
 // Appends text as a new slot; returns its id, -1 for NULL or a full page.
-i32 StrTableAdd(const char *text);
+StrId StrTableAdd(const char *text);
 // StrTableAdd into table n (the selection is kept); -1 when there is no table n.
-i32 StrTableAddTo(i32 n, const char *text);
+StrId StrTableAddTo(i32 n, const char *text);
 // Fills the empty slot of id; returns id, or -1 (NULL text, no such slot, slot not empty).
-i32 StrTableSet(i32 id, const char *text);
+StrId StrTableSet(StrId id, const char *text);
 // The text of id in the current table; "" for an empty or missing slot.
-const char *StrTableGet(i32 id);
+const char *StrTableGet(StrId id);
 // The same as StrTableGet.
-const char *StrTableGetText(i32 id);
+const char *StrTableGetText(StrId id);
 // The last slot (not id) whose text equals text exactly; -1 for none.
 i32 StrTableFind(const char *text);
 // The text itself: callers keep it as their name entry (it is no id for StrTableGet).
@@ -54,8 +54,8 @@ void StrTableResetPages(void);
 // printf to standard output.
 void StrPrintf(const char *format, ...) BRUME_PRINTF(1, 2);
 // Prints the text of id as it stands: table text is data, never a format.
-void StrPrintfID(i32 id, ...);
+void StrPrintfID(StrId id, ...);
 // vsnprintf into buffer.
 void StrSnprintf(char *buffer, i32 size, const char *format, ...) BRUME_PRINTF(3, 4);
 // Copies the text of id into buffer (cut to size - 1): table text is data, never a format.
-void StrSnprintfID(char *buffer, i32 size, i32 id, ...);
+void StrSnprintfID(char *buffer, i32 size, StrId id, ...);

@@ -49,12 +49,14 @@ volatile int sysExitRunning = 0;
     if (systemHooks.name) systemHooks.name(__VA_ARGS__); \
   } while (0)
 
-struct EndianCheck {
-  EndianCheck() {
-    const u32 probe = 1;
-    if (*(const u8 *)&probe == 1) Log(LOG_BOOT, "EndianInit: Architecture is little endian\n");
-  }
-} endianInit;
+void EndianInit(void) {
+  const u32 probe = 1;
+  if (*(const u8 *)&probe == 1) Log(LOG_BOOT, "EndianInit: Architecture is little endian\n");
+}
+
+static struct EndianAtStart {
+  EndianAtStart() { EndianInit(); }
+} endianAtStart;
 
 // The log files may be unwritable (a read-only directory, a full disk): standard
 // error is where the reason of a fatal stop is sure to be seen.

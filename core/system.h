@@ -38,6 +38,7 @@ extern u32 systemTime;                // ms since timerBase, kept by the frame l
 extern i32 systemTypeCreationAllowed; // 1 until the boot script's @BOOT has run
 
 struct CVar;
+struct VideoSurface;
 // The console variables SystemInit creates; other modules read them through these.
 extern CVar *cvarDebugXFilePathSearch, *cvarDebugConsole, *cvarLanguage, *cvarGamePath,
     *cvarScreenMaxX, *cvarScreenMaxY, *cvarScreenBytesPerPixel, *cvarFramerate, *cvarFreeze,
@@ -95,6 +96,11 @@ struct SystemHooks {
   // Clears the display for the next frame: all of it, or only beyond 640x480.
   void (*videoClearNextFrame)(int clearAll);
   void (*videoResetClip)(void);
+  // The video module's surface memory and blit, behind the platform's video hooks.
+  VideoSurface *(*videoCreateSoftware)(VideoSurface *surface, i32 width, i32 height, u32 flags,
+                                       i32 dataSize);
+  void (*videoBlit)(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx,
+                    i32 dy);
   void (*interpDumpCallstack)(void);
   // The debugging overlays' text: drawn with the named font on the display, and
   // the font's line height (0 without one).
@@ -108,6 +114,9 @@ struct SystemHooks {
 };
 extern SystemHooks systemHooks;
 
+// Logs the byte order at LOG_BOOT; a static initialiser runs it once before main. The
+// engine runs on little-endian machines only.
+void EndianInit(void);
 // The start-up sequence; main calls it once.
 void SystemInit(void);
 // The shutdown sequence with the run statistics; main calls it once after the loop.

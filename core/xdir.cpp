@@ -20,8 +20,17 @@ static Index xDirIndex;   // names in the buffer, sorted by XDirCompareNames
 static char xDirPath[XFILE_PATH_SIZE];
 static i32 xDirCursor;
 
-// An entry's three numbers lie in the 12 bytes before its name.
-enum { XDIR_ENTRY_HEADER = 12 };
+static void EntryStore(char *at, const XDirEntry *entry) {
+  memcpy(at, &entry->time, 4);
+  memcpy(at + 4, &entry->size, 4);
+  memcpy(at + 8, &entry->isDirectory, 4);
+}
+
+static void EntryLoad(const char *at, XDirEntry *entry) {
+  memcpy(&entry->time, at, 4);
+  memcpy(&entry->size, at + 4, 4);
+  memcpy(&entry->isDirectory, at + 8, 4);
+}
 
 bool DirFindFirst(DirFind *find, const char *path) {
   memset(find, 0, sizeof *find);
@@ -124,8 +133,8 @@ static void Append(const char *name, u32 time, u32 size, u32 isDirectory) {
     SysExit(SYSEXIT_FATAL);
   }
   char *p = xDirBuffer + xDirUsed;
-  u32 numbers[3] = {time, size, isDirectory};
-  memcpy(p, numbers, sizeof numbers);
+  XDirEntry entry = {time, size, isDirectory};
+  EntryStore(p, &entry);
   xDirUsed += XDIR_ENTRY_HEADER;
   char *stored = p + XDIR_ENTRY_HEADER;
   memcpy(stored, name, len + 1);
@@ -219,11 +228,11 @@ bool XDirOpen(const char *path, const char *extension) {
 const char *XDirRead(i32 index, u32 *time, u32 *size, u32 *isDirectory) {
   i32 pos = index >= 0 ? index : xDirCursor++;
   const char *name = pos < xDirIndex.count ? (const char *)xDirIndex.data[pos] : NULL;
-  u32 numbers[3] = {0, 0, 0};
-  if (name) memcpy(numbers, name - XDIR_ENTRY_HEADER, sizeof numbers);
-  if (time) *time = numbers[0];
-  if (size) *size = numbers[1];
-  if (isDirectory) *isDirectory = numbers[2];
+  XDirEntry entry = {0, 0, 0};
+  if (name) EntryLoad(name - XDIR_ENTRY_HEADER, &entry);
+  if (time) *time = entry.time;
+  if (size) *size = entry.size;
+  if (isDirectory) *isDirectory = entry.isDirectory;
   return name;
 }
 

@@ -34,6 +34,16 @@ bool DirIsDirectory(DirFind *find);
 // True when the entry last read is a regular file (or a link to one).
 bool DirIsRegularFile(DirFind *find);
 
+// One entry of a merged listing: its three numbers, kept in the listing buffer as three
+// u32 fields in this order just before the entry's NUL-terminated name. Each field is
+// stored and loaded on its own, so the buffer layout does not hang on the struct's.
+struct XDirEntry {
+  u32 time;         // modification time, "dirlist.txt" time or the member's DOS date
+  u32 size;         // size in bytes; 0 for an archive directory
+  u32 isDirectory;  // 1 for a directory
+};
+enum { XDIR_ENTRY_HEADER = 12 };  // bytes of an XDirEntry's numbers before its name
+
 // Lower-cased character compare; NULL on either side gives 0.
 int XDirCompareNames(const void *a, const void *b);
 // Parses one "dirlist.txt" line (name|time|size) in place; false for a line to skip.

@@ -8,7 +8,7 @@
 struct XZipDirEntry;
 
 struct XZipFileEntry {
-  i32 pathId;              // the member path, interned in "XZipStringStorage"
+  StrId pathId;            // the member path, interned in "XZipStringStorage"
   XZipDirEntry *dirEntry;  // the directory that holds the member
   i32 archiveIndex;        // the archive the member is read from
   const char *pathText;    // the path's text, valid only right after XZipDirOpen
@@ -18,7 +18,7 @@ struct XZipFileEntry {
 };
 
 struct XZipDirEntry {
-  i32 pathId;                // the directory path ("/" the top, "" above it)
+  StrId pathId;              // the directory path ("/" the top, "" above it)
   XZipFileEntry *firstFile;  // the entry of this directory that sorts first
 };
 

@@ -203,6 +203,42 @@ void SendCreate(Gui *child) {
   if (child->gEventProc) child->gEventProc(child, GUI_EVENT_CREATE, NULL);
 }
 
+// Takes child out of the place it had before g's list named it. A child already in
+// g's own chain (the list read again, or a name given twice) moves alone, and so does
+// a top-level gui, whose chain is the top level's; one that comes from anywhere else
+// brings the siblings after it, which stay behind it.
+void Detach(Gui *g, Gui *child) {
+  bool own = child->gParentID == g->res.rID &&
+             (g->gChildID == child->res.rID || Lookup(child->gPrevID));
+  bool topLevel = child->res.rID == guiRoot || (child->gParentID < 0 && Lookup(child->gPrevID));
+  if (own || topLevel) {
+    GuiUnlink(child);
+    return;
+  }
+  Gui *prev = Lookup(child->gPrevID);
+  if (prev && prev->gNextID == child->res.rID) prev->gNextID = -1;
+  Gui *parent = Lookup(child->gParentID);
+  if (parent && parent->gChildID == child->res.rID) parent->gChildID = -1;
+  child->gPrevID = -1;
+}
+
+// The siblings a child brought become children of g behind it, in their order.
+// Returns the chain's end. A link that does not resolve is fatal with broken; a chain
+// that loops or runs into one of g's ancestors is the cycle stop.
+Gui *AdoptChain(Gui *g, Gui *child, const char *broken) {
+  int64_t left = GuiWalkLimit();
+  Gui *end = child;
+  while (end->gNextID >= 0) {
+    Gui *next = Lookup(end->gNextID);
+    if (!next) LoadFatal(broken);
+    if (--left < 0 || GuiIsAncestor(next, g)) GuiCycleFatal(next);
+    next->gParentID = g->res.rID;
+    next->gPrevID = end->res.rID;
+    end = next;
+  }
+  return end;
+}
+
 i32 CanMove(Gui *g, const char *who) {
   if (g && (g->res.rFlags & RES_FLAG_LOADED)) return 1;
   Log(LOG_ERROR, "%s: gui '%s' cannot be moved (in draw order) until after its @loaded event.\n",
@@ -411,18 +447,18 @@ int GuiLoadChildProp(Res *r, const char *name, XFile *file, u32 loadFlags) {
     LoadFatalAt("GuiLoadChildProp: %s:%d - ChildID property must start with a '{'\n", file);
   Gui *child = ReadChild(g, r, name, &g->gChildID, file, loadFlags,
                          "GuiReadChildProp: childID failed to load, should never happen!\n");
-  GuiUnlink(child);
+  Detach(g, child);
   g->gChildID = child->res.rID;
   child->gParentID = g->res.rID;
   SendCreate(child);
-  Gui *last = child;
+  Gui *last = AdoptChain(g, child, "GuiReadChildProp: nextID invalid, gui tree is screwed up!\n");
   int c = NextNonSpace(file);
   while (c == ',') {
     child = ReadChild(g, &last->res, "NextID", &last->gNextID, file, loadFlags,
                       "GuiReadChildProp: nextID failed to load, should never happen!\n");
     // A name used twice gives the same child again: it moves to the end of the chain.
     if (child == last) last = Lookup(child->gPrevID);
-    GuiUnlink(child);
+    Detach(g, child);
     if (last) {
       last->gNextID = child->res.rID;
       child->gPrevID = last->res.rID;
@@ -430,8 +466,8 @@ int GuiLoadChildProp(Res *r, const char *name, XFile *file, u32 loadFlags) {
       g->gChildID = child->res.rID;
     }
     child->gParentID = g->res.rID;
-    last = child;
     SendCreate(child);
+    last = AdoptChain(g, child, "GuiReadChildProp: nextID invalid, gui tree has lost its marbles\n");
     c = NextNonSpace(file);
   }
   if (c != '}')

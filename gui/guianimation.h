@@ -27,7 +27,7 @@ struct GuiAnimation {
   i32 gHorizontalAlign;     // GUI_ALIGN_LEFTOF..RIGHTOF
   i32 gHorizontalPadding;   // margin of the horizontal alignment
   i32 gTextX;               // caption x from the widget's left; 0: aligned
-  i32 gTextID;              // caption string-table id; -1 none
+  StrId gTextID;            // caption string-table id; -1 none
   i32 gIgnoreTransparency;  // hit the whole box, transparent pixels too
   i32 gFontID;              // caption Textfont; -1 inherited
 };

@@ -21,6 +21,9 @@ struct GuiListbox {
   GuiAnimation anim;
   i32 ScrollX, ScrollY;          // list offset in pixels, 0 or negative
   i32 StrListID;                 // the StrList shown; -1 none
+  // The selection is kept as a row and the list's stamp, not as a pointer to the selected
+  // string: appends, deletes and clears move the StrList's buffer under the list box, and
+  // a pointer into it would go stale; the stamp tells when to find the string again.
   i32 gSelectedIndex;            // selected row, -1 none
   u32 gSelectedStamp;            // list stamp when gSelectedAt was found; 0: find again
   i32 gSelectedAt;               // buffer offset of the selected string at that stamp

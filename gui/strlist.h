@@ -44,6 +44,9 @@ struct StrList {
   i32 Size;           // "Size": usable buffer bytes
   i32 WritePos;       // offset where the next entry begins (the end marker lies there)
   Index PosIndex;     // string pointers in list order; only with "Indexed", once the buffer exists
+  // The duplicate test uses a hash set rather than a sorted index of the strings: a
+  // sorted insert moves half the index on every append, so filling a long list would
+  // cost more per string the longer it gets.
   StrListDupSlot *DupSlots;  // open-addressed; only with "Duplicate" 0, once the buffer exists
   i32 DupSlotCount;          // a power of two; 0 without the index
   i32 DupCount;              // strings in it

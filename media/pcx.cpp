@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/system.h"
 #include "res/respool.h"
 
 typedef int64_t i64;
@@ -130,10 +131,9 @@ int ImagePCXRead(const u8 *data, size_t size, const char *name, VideoSurface *su
   const u8 *p = data + PCX_HEADER_SIZE;
   const u8 *end = data + (h.bitsPerPixel == 8 ? size - PCX_PALETTE_TAIL : size);
   i64 outW = h.width < surface->vsWidth ? h.width : surface->vsWidth;
-  i64 outH = h.height < surface->vsHeight ? h.height : surface->vsHeight;
   u32 transparent = h.bitsPerPixel == 1 && h.planes == 1 ? 0 : videoTransparentKey;
   i64 y = 0;
-  for (; y < outH; y++) {
+  for (; y < h.height; y++) {
     // One encoded scanline; the rest of a run that overflows it is dropped.
     i64 filled = 0;
     while (filled < lineBytes && p < end) {
@@ -149,6 +149,14 @@ int ImagePCXRead(const u8 *data, size_t size, const char *name, VideoSurface *su
       filled += count;
     }
     if (filled < lineBytes) break;  // the data ended inside this row
+    // A file taller than the surface (a mask file larger than its image) has rows
+    // left that no row of the surface can take.
+    if (y >= surface->vsHeight) {
+      VideoUnlock(surface);
+      Log(LOG_ERROR, "ImagePCXRead: image buffer overrun (read %d, buffer was only %d)\n",
+          (int)((y + 1) * rowBytes), (int)(surface->vsHeight * rowBytes));
+      SysExit(SYSEXIT_FATAL);
+    }
     const u8 *src = line.data();
     if (h.bitsPerPixel == 1) {
       memset(row.data(), 0, row.size());

@@ -316,7 +316,7 @@ int ResPropReadStrID(Res *r, const char *name, XFile *file) {
       PROP_FATAL("ResPropReadStrID: %s:%d - Missing '(' after Mangle.\n", AT(file));
     c = NextNonSpace(file);
   }
-  i32 value;
+  StrId value;
   if (c == '"') {
     // Read raw so that a text holding "//" or "/*" comes back as it was written.
     char text[1023];

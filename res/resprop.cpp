@@ -86,9 +86,9 @@ static int SetID(Res *r, const char *name, i32 value, i32 type) {
   return 1;
 }
 
-int ResPropGetStrID(Res *r, const char *name, i32 *out) { return GetID(r, name, out); }
+int ResPropGetStrID(Res *r, const char *name, StrId *out) { return GetID(r, name, out); }
 int ResPropGetResID(Res *r, const char *name, i32 *out) { return GetID(r, name, out); }
-int ResPropSetStrID(Res *r, const char *name, i32 value) {
+int ResPropSetStrID(Res *r, const char *name, StrId value) {
   return SetID(r, name, value, RESPROP_TYPE_STRID);
 }
 int ResPropSetResID(Res *r, const char *name, i32 value) {

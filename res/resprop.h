@@ -68,8 +68,8 @@ const ResProp *ResPropFind(const Res *r, const char *name);
 int ResPropGetInt(Res *r, const char *name, i32 *out);
 // Stores the low propSize bytes of value (or calls the SetProc).
 int ResPropSetInt(Res *r, const char *name, i32 value);
-int ResPropGetStrID(Res *r, const char *name, i32 *out);
-int ResPropSetStrID(Res *r, const char *name, i32 value);
+int ResPropGetStrID(Res *r, const char *name, StrId *out);
+int ResPropSetStrID(Res *r, const char *name, StrId value);
 int ResPropGetResID(Res *r, const char *name, i32 *out);
 int ResPropSetResID(Res *r, const char *name, i32 value);
 // The ResStr held by the property (NULL when it has none yet).

@@ -79,6 +79,7 @@ const ReservedWord reservedWords[] = {
 };
 
 const char *const msgInternal = "Record this message and your program, and notify your Sys Admin.\n";
+const char *const msgContact = "Record your program and this message, and contact your Sys Admin.\n";
 
 // Parser states; the number is printed in the codeDebugComp trace.
 enum State {
@@ -509,9 +510,15 @@ void Declare(int type, int domain) {
   v.type = (u16)type;
   v.domain = (u16)domain;
   v.number = (u32)(cc.nSys + cc.nDeclared++);
-  if (domain == COMPILE_DOMAIN_LOCAL) cc.nLocals++;
-  if (domain == COMPILE_DOMAIN_GLOBAL) cc.hasGlobal = true;
-  if (domain == COMPILE_DOMAIN_PRIVATE) cc.hasPrivate = true;
+  switch (domain) {
+    case COMPILE_DOMAIN_LOCAL: cc.nLocals++; break;
+    case COMPILE_DOMAIN_GLOBAL: cc.hasGlobal = true; break;
+    case COMPILE_DOMAIN_PRIVATE: cc.hasPrivate = true; break;
+    default:
+      Fail(2, "compile error: unrecognized domain for `%s'. This shouldn't happen.\n%s", v.name,
+           msgContact);
+      return;
+  }
 }
 
 void PushVariable() {
@@ -548,6 +555,11 @@ void StateStatement() {
           cc.state = S_DECL_NAME;
           return;
         case WORD_DOMAIN:
+          if (w.value != COMPILE_DOMAIN_LOCAL && w.value != COMPILE_DOMAIN_GLOBAL &&
+              w.value != COMPILE_DOMAIN_PRIVATE) {
+            Fail(2, "compile error: unrecognized variable domain. This should not happen.\n%s", msgContact);
+            return;
+          }
           cc.parse.push_back(NewFrame(F_DECL));
           cc.parse.back().function = w.value;
           cc.state = S_DECL_TYPE;
@@ -727,8 +739,8 @@ void Dispatch() {
       if (cc.cls == TOKEN_RESERVED) {
         const ReservedWord &w = reservedWords[cc.index];
         if (w.kind != WORD_TYPE) {
-          Fail(2, "compile error: unrecognized variable type `%s'. This should not happen.\n"
-                  "Record your program and this message, and contact your Sys Admin.\n", cc.text);
+          Fail(2, "compile error: unrecognized variable type `%s'. This should not happen.\n%s", cc.text,
+               msgContact);
           return;
         }
         Top().op = (u8)w.value;
@@ -827,8 +839,17 @@ bool Finish() {
   Patch16(CODE_FIRST_SECTION + 1, cc.len);
   if (cc.nLocals > 0) {
     u32 at = BeginSection(CODE_SECTION_TYPES);
-    for (i32 i = cc.nSys; i < cc.nVars; i++)
-      if (cc.vars[i].domain == COMPILE_DOMAIN_LOCAL) CompileEmitByte((u8)cc.vars[i].type);
+    for (i32 i = cc.nSys; i < cc.nVars; i++) {
+      switch (cc.vars[i].domain) {
+        case COMPILE_DOMAIN_LOCAL: CompileEmitByte((u8)cc.vars[i].type); break;
+        case COMPILE_DOMAIN_GLOBAL:
+        case COMPILE_DOMAIN_PRIVATE: break;
+        default:
+          Fail(2, "compile error: unrecognized variable domain `%s'. This should not happen.\n%s",
+               cc.vars[i].name, msgContact);
+          return false;
+      }
+    }
     Patch16(at + 1, cc.len);
     at = BeginSection(CODE_SECTION_NAMES);
     for (i32 i = cc.nSys; i < cc.nVars; i++)

@@ -74,6 +74,18 @@ bool Underflow(size_t need) {
   return true;
 }
 
+// The end offset of the innermost open block; 0, which no instruction has, when none is open.
+i32 BlockTop() { return decomp->blocks.empty() ? 0 : decomp->blocks.back(); }
+
+bool BlockPop() {
+  if (decomp->blocks.empty()) {
+    CodeDebugPrintf(dEnable, dContext, "decompile error: Stack underflow\n");
+    return false;
+  }
+  decomp->blocks.pop_back();
+  return true;
+}
+
 std::string Paren(const std::string &s) { return "(" + s + ")"; }
 
 bool Binary(const char *op, int p) {
@@ -215,16 +227,19 @@ int Decompile(SSTR *block, SSTR **out, int enable, void *context) {
     end = CodeBlockSectionEnd(code, len, section);
   }
   u16 lastNumber = 0;
+  // False when a block was to close with none open: a damaged block (one without a
+  // code section ends at 0, where an empty block stack's top lies).
   auto closeBlocks = [&](i32 at) {
-    while (!decomp->blocks.empty() && decomp->blocks.back() == at) {
+    while (BlockTop() == at) {
       Push("}", PREC_PRIMARY);
-      decomp->blocks.pop_back();
+      if (!BlockPop()) return false;
     }
+    return true;
   };
   while (pc < end) {
     int op = code[pc];
     if (debug) CodeDebugPrintf(enable, context, "\n^G%04X^A: ^a%02X %04X^G", pc, op, (int)decomp->starts.size() - 1);
-    closeBlocks(pc);
+    if (!closeBlocks(pc)) return 1;
     if (!CodeOpIsValid(op) || op == OP_PUSHG || op == OP_PUSHP) {
       CodeDebugPrintf(enable, context,
                       "decompile error: unrecognized op-code: %02X\nThis shouldn't happen. Notify your Sys Admin of "
@@ -280,11 +295,12 @@ int Decompile(SSTR *block, SSTR **out, int enable, void *context) {
       }
       case OP_GOTO: {
         i32 target = CodeRead16(p);
-        if (target > next && !decomp->blocks.empty() && decomp->blocks.back() == next) {
+        if (target > next && BlockTop() == next) {
           Push("}", PREC_PRIMARY);
           Push("else", PREC_PRIMARY);
           Push("{", PREC_PRIMARY);
-          decomp->blocks.back() = target;
+          if (!BlockPop()) return 1;
+          decomp->blocks.push_back(target);
         }
         break;
       }
@@ -322,7 +338,7 @@ int Decompile(SSTR *block, SSTR **out, int enable, void *context) {
     }
     pc = next;
   }
-  closeBlocks(end);
+  if (!closeBlocks(end)) return 1;
   if (!decomp->blocks.empty()) return Fail(1, "decompile error: Stack non-zero after decompile.\n");
   Push("}", PREC_PRIMARY);
   std::string text = Layout();

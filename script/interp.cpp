@@ -244,7 +244,20 @@ void RecomputeCurrent() { iCurrent = iStateStackDArray.count - 1; }
     if (Debug()) CodeDebugPrintf(1, nullptr, __VA_ARGS__); \
   } while (0)
 
-void InterpBegin(const char *label, SSTR *block, Res *r, const BlockInfo *info) {
+// False (nothing pushed) when the arrays cannot hold what the block asks for on top
+// of the runs already active.
+bool InterpBegin(const char *label, SSTR *block, Res *r, const BlockInfo *info) {
+  i32 localsInUse = 0, argsInUse = 0;
+  if (iStateStackDArray.count) {
+    InterpState *top = StateAt(iStateStackDArray.count - 1);
+    localsInUse = top->stLocalOffset + top->stLocalCount;
+    argsInUse = top->stArgOffset + iArgCount;
+  }
+  if (!InterpGrow(iSp + info->needStack, argsInUse + info->needArgs, localsInUse + info->needLocals)) {
+    Log(LOG_ERROR, "Interp: %s%s needs more room than the interpreter has - not run\n",
+        (r && r->rName) ? r->rName : "", label ? label : "");
+    return false;
+  }
   SStrAlloc(block);
   i32 prevIndex = iStateStackDArray.count - 1;
   i32 index = DArrayAdd(&iStateStackDArray);
@@ -321,6 +334,7 @@ void InterpBegin(const char *label, SSTR *block, Res *r, const BlockInfo *info) 
     SysExit(SYSEXIT_FATAL);
   }
   if (interpLibrary.begin) interpLibrary.begin(st);
+  return true;
 }
 
 void InterpEnd(SSTR *block) {
@@ -334,9 +348,7 @@ void InterpEnd(SSTR *block) {
   iSelf->ivValue = st->stSavedSelf;
   iCodeThingType->ivValue = st->stSavedCodeThingType;
   iArgCount = st->stCallerArgCount;
-  iNames[iStateStackDArray.count - 1].pending = false;
-  DArrayShrink(&iStateStackDArray, iStateStackDArray.count - 1);
-  RecomputeCurrent();
+  InterpPopState();
   SStrFree(block);
   INTERP_DEBUG("^ainterp: ^Ccode finished - exiting\n");
 }
@@ -1050,6 +1062,18 @@ void Run(BlockInfo *info) {
 
 }  // namespace
 
+void InterpPopState(void) {
+  if (!iStatesReady || iStateStackDArray.count <= 0) return;
+  iNames[iStateStackDArray.count - 1].pending = false;
+  DArrayShrink(&iStateStackDArray, iStateStackDArray.count - 1);
+  RecomputeCurrent();
+}
+
+int InterpGrow(i32 stackCells, i32 argSlots, i32 localSlots) {
+  return stackCells >= 0 && argSlots >= 0 && localSlots >= 0 && stackCells < INTERP_STACK_CELLS &&
+         argSlots < INTERP_ARG_SLOTS && localSlots < INTERP_LOCAL_SLOTS;
+}
+
 void InterpInit(i32 maxInstr) {
   // The kept fast-mode copies number the system variables of their time.
   ForgetAllBlocks();
@@ -1109,19 +1133,7 @@ int Interp(const char *label, SSTR *block, Res *r, i32 *blockCmd) {
   }
   std::unique_ptr<BlockInfo> owned;
   BlockInfo *info = InfoOf(block, owned);
-  i32 localsInUse = 0, argsInUse = 0;
-  if (iStateStackDArray.count) {
-    InterpState *top = StateAt(iStateStackDArray.count - 1);
-    localsInUse = top->stLocalOffset + top->stLocalCount;
-    argsInUse = top->stArgOffset + iArgCount;
-  }
-  if (iSp + info->needStack + 1 > INTERP_STACK_CELLS || localsInUse + info->needLocals > INTERP_LOCAL_SLOTS ||
-      argsInUse + info->needArgs + 1 > INTERP_ARG_SLOTS) {
-    Log(LOG_ERROR, "Interp: %s%s needs more room than the interpreter has - not run\n",
-        (r && r->rName) ? r->rName : "", label ? label : "");
-    return 1;
-  }
-  InterpBegin(label, block, r, info);
+  if (!InterpBegin(label, block, r, info)) return 1;
   // A fatal stop ends the process. Where a harness unwinds it instead (the fuzz
   // targets do), the run ends here as a finished one would, so the interpreter's
   // stacks are whole for the next run.

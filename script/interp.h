@@ -100,6 +100,13 @@ extern Res InterpNullThing;
 void InterpForgetThings(const void *from, const void *to);
 // The running (top) run, or NULL.
 InterpState *InterpCurrent(void);
+// Pops the top run and recomputes the current run.
+void InterpPopState(void);
+// Makes room for more than stackCells value-stack cells, argSlots argument slots and
+// nSys + localSlots variables; 0 when the arrays cannot hold that. The arrays have
+// their full size from InterpInit on and never move: a handler's result cell and
+// arguments and every cell's icRef stay valid across the runs it starts.
+int InterpGrow(i32 stackCells, i32 argSlots, i32 localSlots);
 // Number of system variables (nSys) as copied by InterpInit.
 i32 InterpSysCount(void);
 // Logs the script call stack at LOG_DEBUG with each run's locals.

@@ -124,6 +124,8 @@ struct SystemWiring {
     h.videoFlip = VideoFlip;
     h.videoClearNextFrame = VideoClearNextFrame;
     h.videoResetClip = VideoResetPrimaryClip;
+    h.videoCreateSoftware = VideoCreateSoftware;
+    h.videoBlit = VideoBlit;
     h.inputInit = InputInit;
     h.inputUnInit = InputUnInit;
     h.inputUpdate = InputUpdate;

@@ -121,6 +121,22 @@ TEST_F(DecompTest, RefusesWhatIsNotCode) {
   EXPECT_NE(game.Read("q7snoop.log").find("decompile error: unrecognized op-code: 3D"), std::string::npos);
 }
 
+TEST_F(DecompTest, ABlockThatLostItsCodeSectionIsAStackUnderflow) {
+  SSTR *block = Block("{int a; a = 1;}");
+  std::string bad(block->sText, block->sLen);
+  ASSERT_EQ(bad[CODE_FIRST_SECTION], (char)CODE_SECTION_CODE);
+  bad[CODE_FIRST_SECTION] = (char)0x7F;  // the chain goes on, but no section is code any more
+  SSTR *before = S("kept");
+  SSTR *out = before;
+  EXPECT_EQ(Decompile(S(bad), &out, 1, nullptr), 1);
+  EXPECT_EQ(out, before);
+  EXPECT_NE(game.Read("q7snoop.log").find("decompile error: Stack underflow\n"), std::string::npos);
+  // The caller's enable flag decides whether the message is printed at all.
+  game.Write("q7snoop.log", "");
+  EXPECT_EQ(Decompile(S(bad), &out, 0, nullptr), 1);
+  EXPECT_EQ(game.Read("q7snoop.log").find("Stack underflow"), std::string::npos);
+}
+
 TEST_F(DecompTest, DisassemblyLines) {
   SSTR *block = Block("{int a; a = Random(1, 2); if (a) a--;}");
   ASSERT_EQ(Disassemble(block, 1, nullptr), 0);

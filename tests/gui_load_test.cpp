@@ -80,6 +80,57 @@ TEST_F(GuiLoadTest, ReadingAgainOrANameTwiceReusesChildrenWithoutLoops) {
   GuiCheckCycle(GuiByID(guiRoot));
 }
 
+// A gui named in a list that already has siblings after it (made by a script under
+// another parent, say) brings them along: they follow it in the new chain.
+TEST_F(GuiLoadTest, AChildThatComesWithSiblingsKeepsThem) {
+  Gui *holder = Child("holder", nullptr);
+  Gui *a = Child("a", holder);
+  Child("b", holder);
+  Gui *other = Child("other", nullptr);
+  Child("c", other);
+  Child("d", other);
+  Gui *keep = LoadLayer("keep.gl", "{ ChildID = { \"a\";, \"c\";, Probe(\"e\") { } }; }");
+  ASSERT_NE(keep, nullptr);
+  EXPECT_EQ(Chain(keep->gChildID), "a b c d keep.gl/e");
+  for (const char *n : {"a", "b", "c", "d", "keep.gl/e"}) EXPECT_EQ(Find(n)->gParentID, keep->res.rID) << n;
+  EXPECT_EQ(holder->gChildID, -1);
+  EXPECT_EQ(other->gChildID, -1);
+  EXPECT_EQ(a->gPrevID, -1);
+  GuiCheckCycle(keep);
+}
+
+// The chain a child brings must be made of guis and must end.
+TEST_F(GuiLoadTest, ABrokenOrLoopingChainAChildBringsStopsTheEngine) {
+  Put("x.thing", "");
+  const i32 thing = ResByName("x.thing", 0)->rID;
+  Gui *a = Child("a", nullptr), *b = Child("b", nullptr);
+  const i32 ida = a->res.rID, idb = b->res.rID;
+  struct Case {
+    i32 aNext, bNext;
+    const char *props;
+    const char *line;
+  };
+  const Case cases[] = {
+      {thing, -1, "{ ChildID = { \"a\"; }; }",
+       "err: GuiReadChildProp: nextID invalid, gui tree is screwed up!\n"},
+      {-1, thing, "{ ChildID = { Probe(\"p\") { }, \"b\"; }; }",
+       "err: GuiReadChildProp: nextID invalid, gui tree has lost its marbles\n"},
+      {idb, ida, "{ ChildID = { \"a\"; }; }",
+       "err: Gui Cycle detected! Most likely caused by two gui's having the same name, check '"},
+      {idb, idb, "{ ChildID = { Probe(\"p\") { }, \"a\"; }; }",
+       "err: Gui Cycle detected! Most likely caused by two gui's having the same name, check 'b'\n"},
+  };
+  for (const Case &c : cases) {
+    a->gNextID = c.aNext;
+    b->gNextID = c.bNext;
+    Put("bad.gl.p", c.props);
+    EXPECT_EXIT(ResByName("bad.gl", 0), ::testing::ExitedWithCode(SYSEXIT_FATAL & 0xff), "")
+        << c.props;
+    EXPECT_TRUE(Logged("error.log", c.line)) << c.line << ReadFile("error.log");
+    Sh("rm -f error.log");
+  }
+}
+
 TEST_F(GuiLoadTest, BrokenChildListsStopTheEngineWithTheirMessage) {
   Put("x.thing", "");
   struct Case {

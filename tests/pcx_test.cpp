@@ -122,10 +122,22 @@ TEST_F(PcxTest, MasksPackPixelsIntoBits) {
   EXPECT_EQ(mask.Px8(0, 1), 0x0F);
   EXPECT_EQ(mask.Px8(1, 1), 0xF0);
   EXPECT_EQ(mask.s.vsPalette, nullptr);
-  // A mask file larger than the image is cut to the mask surface.
-  OwnedSurface small(5, 1, VIDEO_FLAG_BITMASK, 1);
+  // A mask file wider than the image is cut to the mask surface's width.
+  OwnedSurface small(5, 2, VIDEO_FLAG_BITMASK, 1);
   ASSERT_TRUE(ImagePCXRead((const u8 *)f.data(), f.size(), "m.pcx", &small.s, &w, &h));
   EXPECT_EQ(small.Px8(0, 0), 0xA0);
+  EXPECT_EQ(small.Px8(0, 1), 0x08);
+  // One with more rows than the mask has would write past its last row.
+  OwnedSurface shortMask(12, 1, VIDEO_FLAG_BITMASK, 1);
+  EXPECT_EXIT(ImagePCXRead((const u8 *)f.data(), f.size(), "m.pcx", &shortMask.s, &w, &h),
+              ::testing::ExitedWithCode(SYSEXIT_FATAL & 0xFF), "");
+  EXPECT_EQ(Log("error.log"),
+            "err: ImagePCXRead: image buffer overrun (read 4, buffer was only 2)\n"
+            "err: SysSDLExit: Exiting with error level 314\n");
+  // Rows the data does not hold are no overrun: a short file leaves the rest empty.
+  std::string oneRow = MakePcx(1, 1, 12, 2, 2, std::string("\xA5\xC1\xF3", 3));
+  ASSERT_TRUE(ImagePCXRead((const u8 *)oneRow.data(), oneRow.size(), "m.pcx", &shortMask.s, &w, &h));
+  EXPECT_EQ(shortMask.Px8(0, 0), 0xA5);
 }
 
 TEST_F(PcxTest, BrokenHeadersAreRefusedWithALogLine) {

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "core/log.h"
+#include "core/platform.h"
 #include "core/system.h"
 #include "media/video.h"
 #include "res/respool.h"
@@ -142,6 +143,31 @@ TEST_F(VideoTest, SurfaceLayouts) {
       EXPECT_EQ((uintptr_t)s->vsPixels % 8, 0u);
     }
   }
+}
+
+// The platform's surface and blit hooks reach the video module: the byte count lands
+// in the flags' place, so 2 asks for a scratch-memory surface.
+TEST_F(VideoTest, PlatformSurfaceAndBlitHooksUseTheVideoModule) {
+  VideoSurface *display = Display(2, 8, 8);
+  VideoSurface s = {};
+  s.vsName = "hooked";
+  s.vsFlags = VIDEO_FLAG_TEMPBUFFER;
+  ASSERT_EQ(VideoSDLCreateSurface(&s, 3, 2, 2), &s);
+  EXPECT_EQ(s.vsWidth, 3);
+  EXPECT_EQ(s.vsPitch, 6);
+  ASSERT_NE(s.vsPixels, nullptr);
+  VideoClear(&s, 0x1234);
+  VideoClear(display, 0);
+  VideoSDLBlit(&s, 0, 0, 3, 2, display, 4, 5);
+  u16 *row = (u16 *)VideoLock(display);
+  ASSERT_NE(row, nullptr);
+  row += 5 * display->vsPitch / 2;
+  EXPECT_EQ(row[3], 0);
+  EXPECT_EQ(row[4], 0x1234);
+  EXPECT_EQ(row[6], 0x1234);
+  EXPECT_EQ(row[7], 0);
+  VideoUnlock(display);
+  VideoFreeSoftware(&s);
 }
 
 TEST_F(VideoTest, ClearWritesTheLowByteOnEightBitSurfaces) {

@@ -21,20 +21,6 @@ i32 Span(i32 a, i32 b) {
   return (i32)(magnitude + 1u);
 }
 
-int GetWidth(Res *r, const char *, void *out) {
-  *(i32 *)out = LineGetSpanX((Line *)r);
-  return 1;
-}
-int GetHeight(Res *r, const char *, void *out) {
-  *(i32 *)out = LineGetSpanY((Line *)r);
-  return 1;
-}
-// A line has no anchor of its own: it is drawn from its endpoints.
-int GetOffset(Res *, const char *, void *out) {
-  *(i32 *)out = 0;
-  return 1;
-}
-
 #define LINE_INT(name, field)                                                              \
   {name, (i32)offsetof(Line, field), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, \
    RESPROP_FLAG_STREAM, 0}
@@ -48,10 +34,10 @@ ResProp lineProps[] = {
     LINE_INT("Y2", Y2),
     LINE_INT("LineWidth", LineWidth),
     LINE_INT("Color", Color),
-    LINE_COMPUTED("Width", GetWidth),
-    LINE_COMPUTED("Height", GetHeight),
-    LINE_COMPUTED("OffsetX", GetOffset),
-    LINE_COMPUTED("OffsetY", GetOffset),
+    LINE_COMPUTED("Width", LineGetWidth),
+    LINE_COMPUTED("Height", LineGetHeight),
+    LINE_COMPUTED("OffsetX", LineGetOffset),
+    LINE_COMPUTED("OffsetY", LineGetOffset),
     {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
 };
 
@@ -93,3 +79,19 @@ void LineDrawProc(Res *r, i32 x, i32 y, i32, i32) {
 
 i32 LineGetSpanX(const Line *line) { return Span(line->X1, line->X2); }
 i32 LineGetSpanY(const Line *line) { return Span(line->Y1, line->Y2); }
+
+int LineGetWidth(Res *r, const char *, void *out) {
+  *(i32 *)out = LineGetSpanX((Line *)r);
+  return 1;
+}
+
+int LineGetHeight(Res *r, const char *, void *out) {
+  *(i32 *)out = LineGetSpanY((Line *)r);
+  return 1;
+}
+
+// A line has no anchor of its own: it is drawn from its endpoints.
+int LineGetOffset(Res *, const char *, void *out) {
+  *(i32 *)out = 0;
+  return 1;
+}

@@ -26,3 +26,7 @@ void LineDrawProc(Res *r, i32 x, i32 y, i32 w, i32 h);
 // |X1 - X2| + 1 and |Y1 - Y2| + 1, wrapping as 32-bit: the pixels the segment spans.
 i32 LineGetSpanX(const Line *line);
 i32 LineGetSpanY(const Line *line);
+// The get hooks of "Width", "Height" (the spans above) and "OffsetX"/"OffsetY" (always 0).
+int LineGetWidth(Res *r, const char *name, void *out);
+int LineGetHeight(Res *r, const char *name, void *out);
+int LineGetOffset(Res *r, const char *name, void *out);
