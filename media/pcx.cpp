@@ -3,8 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/ini.h"
 #include "core/log.h"
 #include "core/system.h"
+#include "media/blit.h"
 #include "res/respool.h"
 
 typedef int64_t i64;
@@ -91,6 +93,24 @@ void FillPalette(VideoSurface *s, const PcxHeader &h, const u8 *data, size_t siz
       const u8 *e = pal + 3 * i;
       s->vsPalette16[i] = (u16)VideoColorToPixel((u32)e[0] << 16 | (u32)e[1] << 8 | e[2]);
     }
+}
+
+void PutLe16(u8 *p, u32 v) {
+  p[0] = (u8)v;
+  p[1] = (u8)(v >> 8);
+}
+
+// One row of indices as PCX runs: at most 63 equal bytes a run, and a lone byte
+// that would read as a run count (two top bits set) goes out as a run of one.
+void EncodeRow(const u8 *row, i32 width, i32 bytesPerLine, std::vector<u8> &out) {
+  for (i32 x = 0; x < bytesPerLine;) {
+    u8 v = x < width ? row[x] : 0;
+    i32 n = 1;
+    while (x + n < bytesPerLine && n < 63 && (x + n < width ? row[x + n] : 0) == v) n++;
+    if (n > 1 || (v & 0xC0) == 0xC0) out.push_back((u8)(0xC0 | n));
+    out.push_back(v);
+    x += n;
+  }
 }
 
 }  // namespace
@@ -181,4 +201,72 @@ int ImagePCXRead(const u8 *data, size_t size, const char *name, VideoSurface *su
   for (; y < surface->vsHeight; y++) memset(pixels + y * pitch, 0, (size_t)rowBytes);
   VideoUnlock(surface);
   return 1;
+}
+
+namespace {
+
+int EncodeSurface(VideoSurface *surface, std::vector<u8> *out) {
+  const char *name = surface && surface->vsName ? surface->vsName : "";
+  const u32 kinds = VIDEO_FLAG_PALETTIZED | VIDEO_FLAG_RLE;
+  if (!surface || !(surface->vsFlags & kinds) || surface->vsBytesPerPixel != 1 ||
+      !surface->vsPalette) {
+    Log(LOG_ERROR, "ImagePCXWrite: %s - only 8-bit paletted or run-length surfaces with a palette\n",
+        name);
+    return 0;
+  }
+  const i32 w = surface->vsWidth, h = surface->vsHeight;
+  if (w < 1 || h < 1 || w > PCX_MAX_SIDE || h > 65536) {
+    Log(LOG_ERROR, "ImagePCXWrite: %s - Invalid image size %dx%d\n", name, w, h);
+    return 0;
+  }
+  // Scanlines of an even length, as PCX readers expect.
+  const i32 bytesPerLine = (w + 1) & ~1;
+  out->assign(PCX_HEADER_SIZE, 0);
+  u8 *hd = out->data();
+  hd[0] = 10;  // manufacturer
+  hd[1] = 5;   // version 3.0, with a 256-colour palette at the end
+  hd[2] = 1;   // run-length
+  hd[3] = 8;
+  PutLe16(hd + 8, (u32)(w - 1));
+  PutLe16(hd + 10, (u32)(h - 1));
+  PutLe16(hd + 12, 72);
+  PutLe16(hd + 14, 72);
+  hd[65] = 1;
+  PutLe16(hd + 66, (u32)bytesPerLine);
+  PutLe16(hd + 68, 1);  // colour palette
+  // A run-length surface is unpacked by the blitter first; the transparent index,
+  // whose runs it skips, is what the pixels start out as.
+  const bool rle = (surface->vsFlags & VIDEO_FLAG_RLE) != 0;
+  std::vector<u8> unpacked;
+  VideoSurface plain = {};
+  VideoSurface *from = surface;
+  if (rle) {
+    unpacked.assign((size_t)w * (size_t)h, (u8)videoTransparentKey);
+    plain.vsName = name;
+    plain.vsWidth = w;
+    plain.vsHeight = h;
+    plain.vsBytesPerPixel = 1;
+    plain.vsPitch = w;
+    plain.vsPixels = unpacked.data();
+    plain.vsDataSize = (i32)unpacked.size();
+    plain.vsClipX2 = w - 1;
+    plain.vsClipY2 = h - 1;
+    VideoBlit(surface, 0, 0, w, h, &plain, 0, 0);
+    from = &plain;
+  }
+  const u8 *pixels = (const u8 *)VideoLock(from);
+  if (!pixels) return 0;
+  for (i32 y = 0; y < h; y++) EncodeRow(pixels + (int64_t)y * from->vsPitch, w, bytesPerLine, *out);
+  VideoUnlock(from);
+  out->push_back(12);
+  out->insert(out->end(), surface->vsPalette, surface->vsPalette + VIDEO_PALETTE_BYTES);
+  return 1;
+}
+
+}  // namespace
+
+int ImagePCXWrite(const char *fileName, VideoSurface *surface) {
+  std::vector<u8> file;
+  if (!fileName || !fileName[0] || !EncodeSurface(surface, &file)) return 0;
+  return INIReplaceFile(fileName, (const char *)file.data(), file.size());
 }

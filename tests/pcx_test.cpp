@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "image_fixture.h"
+#include "media/blit.h"
 
 using namespace imagetest;
 
@@ -138,6 +139,63 @@ TEST_F(PcxTest, MasksPackPixelsIntoBits) {
   std::string oneRow = MakePcx(1, 1, 12, 2, 2, std::string("\xA5\xC1\xF3", 3));
   ASSERT_TRUE(ImagePCXRead((const u8 *)oneRow.data(), oneRow.size(), "m.pcx", &shortMask.s, &w, &h));
   EXPECT_EQ(shortMask.Px8(0, 0), 0xA5);
+}
+
+// Long runs (past the 63 a PCX run holds), bytes with both top bits set, odd widths
+// (scanlines padded to an even length) and the palette, back through both readers.
+TEST_F(PcxTest, WrittenFilesReadBackThroughOurReaderAndTheToolsOwn) {
+  FakeDisplay display(2);
+  struct Case {
+    int w, h;
+    bool rle;
+  };
+  const Case cases[] = {{61, 5, false}, {130, 3, false}, {1, 1, false}, {77, 4, true}};
+  for (const Case &c : cases) {
+    OwnedSurface src(c.w, c.h, VIDEO_FLAG_TEMPBUFFER | VIDEO_FLAG_PALETTIZED, 1);
+    std::vector<u8> palette(768);
+    for (int i = 0; i < 768; i++) palette[i] = (u8)(i * 7 % 248);
+    src.s.vsPalette = palette.data();
+    for (int y = 0; y < c.h; y++)
+      for (int x = 0; x < c.w; x++)
+        src.mem[(size_t)y * c.w + x] = (u8)(x < 70 ? 0xC0 + y : (x * 13 + y) % 256);
+    std::vector<u8> stream;
+    if (c.rle) {
+      stream.resize((size_t)VideoRLECompressPrimitive(&src.s, src.mem.data(), NULL));
+      VideoRLECompressPrimitive(&src.s, src.mem.data(), stream.data());
+      src.s.vsFlags = VIDEO_FLAG_RLE;
+      src.s.vsPixels = stream.data();
+      src.s.vsDataSize = (i32)stream.size();
+    }
+    ASSERT_EQ(ImagePCXWrite("out.pcx", &src.s), 1) << c.w;
+    std::string file = ReadFile(Path("out.pcx"));
+    EXPECT_EQ(file[file.size() - 769], '\x0c');
+    OwnedSurface *back = nullptr;
+    Decode(file, &back);
+    std::unique_ptr<OwnedSurface> keep(back);
+    ASSERT_TRUE(back);
+    Rgb tool;
+    if (HaveTool("pcxtoppm")) {
+      ASSERT_EQ(Shell("pcxtoppm out.pcx > out.ppm"), 0) << c.w;
+      tool = ParsePnm(ReadFile(Path("out.ppm")));
+      ASSERT_EQ(tool.w, c.w);
+      ASSERT_EQ(tool.h, c.h);
+    }
+    for (int y = 0; y < c.h; y++)
+      for (int x = 0; x < c.w; x++) {
+        u8 index = src.mem[(size_t)y * c.w + x];
+        ASSERT_EQ(back->Px8(x, y), index) << c.w << " at " << x << "," << y;
+        u32 rgb = (u32)palette[3 * index] << 16 | (u32)palette[3 * index + 1] << 8 | palette[3 * index + 2];
+        ASSERT_EQ(back->PaletteRgb(index), rgb);
+        if (tool.w) ASSERT_EQ(tool.At(x, y), rgb) << c.w << " at " << x << "," << y;
+      }
+  }
+  // Display-format pixels have no palette to write; nothing is written.
+  OwnedSurface direct(4, 2, 0, 2);
+  remove(Path("out.pcx").c_str());
+  EXPECT_EQ(ImagePCXWrite("out.pcx", &direct.s), 0);
+  EXPECT_EQ(Log("error.log"),
+            "err: ImagePCXWrite: test - only 8-bit paletted or run-length surfaces with a palette\n");
+  EXPECT_TRUE(ReadFile(Path("out.pcx")).empty());
 }
 
 TEST_F(PcxTest, BrokenHeadersAreRefusedWithALogLine) {
