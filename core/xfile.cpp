@@ -254,6 +254,7 @@ static bool OpenMember(XFile *xf, u32 mode) {
   xf->size = xf->imageBytes = (i32)entry->size;
   xf->mtime = entry->dosDate;
   if (mode & XFILE_MODE_NOIMAGE) return true;
+  XZipCheckFile(entry);
   xf->image = (u8 *)ImageAlloc(mode, xf->imageBytes);
   XZipGetFile(entry, xf->image, xf->size);
   return true;

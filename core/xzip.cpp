@@ -2,6 +2,7 @@
 
 #include <minizip/unzip.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "core/balloc.h"
 #include "core/index.h"
@@ -25,7 +26,12 @@ struct XZipArchive {
   i32 index;
   i32 fileCount;
   unzFile handle;
+  uint64_t fileBytes;  // the archive's size on disk when it was mounted
 };
+
+// Deflate's best case: a length-258 copy coded in two bits. No member inflates
+// to more than this many bytes per byte of its data.
+enum { XZIP_DEFLATE_RATIO_MAX = 1032 };
 
 static i32 xZipTable = -1;
 static DArray xZipArchiveDArray;
@@ -228,6 +234,8 @@ void XZipAdd(const char *dir, const char *fileName) {
   unzFile h = unzOpen(full);
   if (!h) MountFailed("unzOpen", fileName);
   a->handle = h;
+  struct stat st;
+  a->fileBytes = stat(full, &st) == 0 && st.st_size > 0 ? (uint64_t)st.st_size : 0;
   unz_global_info global;
   if (unzGetGlobalInfo(h, &global) != UNZ_OK) MountFailed("unzGetGlobalInfo", fileName);
   char comment[XZIP_COMMENT_BYTES];
@@ -313,6 +321,36 @@ XZipFileEntry *XZipFind(const char *memberPath) {
   return (XZipFileEntry *)BAllocDataFind(&xZipBAlloc, memberPath, NULL);
 }
 
+// The read's fatal stop, with the member's path.
+BRUME_NORETURN static void ReadFailed(const XZipArchive *a, const XZipFileEntry *entry, int rc) {
+  char member[XZIP_MEMBER_PATH_SIZE];
+  {
+    ZipTableScope scope;
+    StrBoundedCopy(member, StrTableGet(entry->pathId), sizeof member);
+  }
+  Log(LOG_ERROR,
+      "XZipGetFile: %s - unable to unzReadCurrentFile %s - internal unzip error - rc %d\n",
+      a->path, member, rc);
+  SysExit(SYSEXIT_FATAL);
+}
+
+void XZipCheckFile(XZipFileEntry *entry) {
+  if (!entry) return;
+  XZipArchive *a = ArchiveAt(entry->archiveIndex);
+  unz64_file_pos pos = {entry->filePos[0], entry->filePos[1]};
+  unz_file_info64 info;
+  int rc = unzGoToFilePos64(a->handle, &pos);
+  if (rc == UNZ_OK) rc = unzGetCurrentFileInfo64(a->handle, &info, NULL, 0, NULL, 0, NULL, 0);
+  if (rc == UNZ_OK) rc = unzOpenCurrentFile(a->handle);
+  if (rc != UNZ_OK) ReadFailed(a, entry, rc);
+  // The member's data starts here and can reach no further than the archive's end.
+  const uint64_t at = unzGetCurrentFileZStreamPos64(a->handle);
+  unzCloseCurrentFile(a->handle);
+  const uint64_t left = a->fileBytes > at ? a->fileBytes - at : 0;
+  const uint64_t most = info.compression_method == 0 ? left : left * XZIP_DEFLATE_RATIO_MAX;
+  if (entry->size > most) ReadFailed(a, entry, UNZ_BADZIPFILE);
+}
+
 void XZipGetFile(XZipFileEntry *entry, void *buffer, i32 size) {
   if (!entry) return;
   XZipArchive *a = ArchiveAt(entry->archiveIndex);
@@ -329,16 +367,7 @@ void XZipGetFile(XZipFileEntry *entry, void *buffer, i32 size) {
       rc = unzCloseCurrentFile(a->handle);
     }
   }
-  if (rc == UNZ_OK) return;
-  char member[XZIP_MEMBER_PATH_SIZE];
-  {
-    ZipTableScope scope;
-    StrBoundedCopy(member, StrTableGet(entry->pathId), sizeof member);
-  }
-  Log(LOG_ERROR,
-      "XZipGetFile: %s - unable to unzReadCurrentFile %s - internal unzip error - rc %d\n",
-      a->path, member, rc);
-  SysExit(SYSEXIT_FATAL);
+  if (rc != UNZ_OK) ReadFailed(a, entry, rc);
 }
 
 bool XZipDirOpen(const char *dirPath) {

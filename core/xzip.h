@@ -40,6 +40,11 @@ void XZipAdd(const char *dir, const char *fileName);
 XZipFileEntry *XZipAddEntry(const char *path, i32 archiveIndex, const XZipMemberInfo *info);
 // The member with exactly that path, or NULL.
 XZipFileEntry *XZipFind(const char *memberPath);
+// Stops the engine (314, with the read's message) when the member claims more bytes
+// than its archive can hold: a stored member more than the archive has left after
+// its start, a compressed one more than deflate can make of those bytes. Callers
+// check before they take a buffer of the claimed size.
+void XZipCheckFile(XZipFileEntry *entry);
 // Reads the whole member (size bytes) into buffer; a failing read stops the engine (314).
 void XZipGetFile(XZipFileEntry *entry, void *buffer, i32 size);
 // Lists the members and subdirectories directly in dirPath; true when there is one.

@@ -79,16 +79,18 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool installed = FuzzFatalInstall();
   (void)installed;
-  if (FUZZ_FATAL_STOPPED()) {
-    XFileCloseAll();
+  const bool stopped = FuzzFatalRun([&]() -> int {
+    FILE *f = fopen(cfg.c_str(), "wb");
+    if (!f) return 0;
+    fwrite(data, 1, size, f);
+    fclose(f);
+    CommandParseFile(cfg.c_str());
+    std::string line((const char *)data, strnlen((const char *)data, size < 2048 ? size : 2048));
+    CommandExec(line.c_str());
     return 0;
+  });
+  if (stopped) {
+    XFileCloseAll();
   }
-  FILE *f = fopen(cfg.c_str(), "wb");
-  if (!f) return 0;
-  fwrite(data, 1, size, f);
-  fclose(f);
-  CommandParseFile(cfg.c_str());
-  std::string line((const char *)data, strnlen((const char *)data, size < 2048 ? size : 2048));
-  CommandExec(line.c_str());
   return 0;
 }

@@ -32,21 +32,23 @@ void Start() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool installed = FuzzFatalInstall();
   (void)installed;
-  if (FUZZ_FATAL_STOPPED()) return 0;
-  static bool started = (Start(), true);
-  static unsigned runs = 0;
-  (void)started;
-  if (size == 0) return 0;
-  // The first byte chooses whether errors are reported, so the report's
-  // excerpt code runs too; its log is cleared now and then.
-  int enable = data[0] & 1;
-  std::string text((const char *)data + 1, size - 1);
-  SSTR *source = SStrNew(&text[0], (int32_t)text.size(), 1);
-  SSTR *block = nullptr;
-  int rc = Compile(source, &block, enable, nullptr);
-  if ((rc == 0) != (block != nullptr)) abort();
-  if (block) SStrFree(block);
-  SStrFree(source);
-  if (++runs % 2000 == 0) Cleanup();
+  FuzzFatalRun([&]() -> int {
+    static bool started = (Start(), true);
+    static unsigned runs = 0;
+    (void)started;
+    if (size == 0) return 0;
+    // The first byte chooses whether errors are reported, so the report's
+    // excerpt code runs too; its log is cleared now and then.
+    int enable = data[0] & 1;
+    std::string text((const char *)data + 1, size - 1);
+    SSTR *source = SStrNew(&text[0], (int32_t)text.size(), 1);
+    SSTR *block = nullptr;
+    int rc = Compile(source, &block, enable, nullptr);
+    if ((rc == 0) != (block != nullptr)) abort();
+    if (block) SStrFree(block);
+    SStrFree(source);
+    if (++runs % 2000 == 0) Cleanup();
+    return 0;
+  });
   return 0;
 }

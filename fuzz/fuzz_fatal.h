@@ -1,30 +1,30 @@
 // Fatal stops turned into a return to the fuzz target. The engine's fatal stop
 // (SysExit) and the stops that end at once (SysExitAtOnce) call a hook before the
-// process would end; the hook installed here jumps back into the target, so a broken
-// input is one more run, and only a crash, a sanitizer report or a broken invariant
-// ends the fuzzer. Usage, at the top of a target, after the state the jump must not
-// change is set up:
+// process would end; the hook installed here throws FuzzFatalStop, which the target
+// catches, so a broken input is one more run and only a crash, a sanitizer report or
+// a broken invariant ends the fuzzer. The throw unwinds the frames it leaves, so
+// what they hold is freed and a leak-checking run stays clean. Usage:
 //   static bool installed = FuzzFatalInstall();
-//   if (FUZZ_FATAL_STOPPED()) { ...free what the stopped run made...; return 0; }
-// A stop skips the destructors of the frames it leaves: what they held leaks, so a
-// target keeps big buffers out of those frames.
+//   if (FuzzFatalRun([&] { ...the run... })) { ...reset what the stopped run left...; }
+// The frames between a stop and the target are the engine's C++ and the C of the
+// libraries it calls (zlib, minizip, libjpeg, SDL), all built with unwind tables on
+// this platform; none of those libraries calls back into the engine where a stop
+// can happen, except libjpeg's error exit, which leaves by its own jump before
+// anything reaches a stop.
 #pragma once
-
-#include <csetjmp>
 
 #include "core/system.h"
 
-inline std::jmp_buf &FuzzFatalJump() {
-  static std::jmp_buf env;
-  return env;
-}
+struct FuzzFatalStop {
+  int code;
+};
 
 inline void FuzzFatalReturn() {
   SysExitRearm();
-  std::longjmp(FuzzFatalJump(), 1);
+  throw FuzzFatalStop{SYSEXIT_FATAL};
 }
 
-inline void FuzzFatalReturnAtOnce(int) { std::longjmp(FuzzFatalJump(), 1); }
+inline void FuzzFatalReturnAtOnce(int code) { throw FuzzFatalStop{code}; }
 
 inline bool FuzzFatalInstall() {
   systemHooks.interpDumpCallstack = FuzzFatalReturn;
@@ -32,5 +32,13 @@ inline bool FuzzFatalInstall() {
   return true;
 }
 
-// True when the run came back from a fatal stop (setjmp must sit in the target's frame).
-#define FUZZ_FATAL_STOPPED() (setjmp(FuzzFatalJump()) != 0)
+// Runs f; true when a fatal stop ended it.
+template <typename F>
+bool FuzzFatalRun(F &&f) {
+  try {
+    f();
+  } catch (const FuzzFatalStop &) {
+    return true;
+  }
+  return false;
+}

@@ -21,9 +21,6 @@
 #include "res/respool.h"
 #include "res/restype.h"
 
-// The jump that FUZZ_FATAL_STOPPED sets, under the name targets in flight still use.
-inline std::jmp_buf &FuzzResJump() { return FuzzFatalJump(); }
-
 // The log files of the last inputs; they would fill the scratch directory.
 inline void FuzzResDropLogs() {
   for (const char *log : {"boot.log", "error.log", "q7snoop.log", "debug.log", "warning.log"})

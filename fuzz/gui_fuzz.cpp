@@ -60,29 +60,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   guiRoot = guiHover = guiActiveLayer = guiLoadingParent = -1;
   guiMouseCaptured = guiMouseReleasePending = 0;
   FuzzResPut("in.gl.p", data, size);
-  if (FUZZ_FATAL_STOPPED()) return 0;
-  Gui *layer = (Gui *)ResByName("in.gl", 0);
-  if (!layer) return 0;
-  const std::string shape = Shape(layer, 0);
-  for (int frame = 0; frame < 2; frame++) {
-    systemInfo.systemFrameCount++;
-    GuiSendTopLevel(GUI_EVENT_ANIMATE, NULL);
-    GuiSendTopLevel(GUI_EVENT_POSITION, NULL);
-    GuiSendTopLevel(GUI_EVENT_DRAW, NULL);
-  }
-  const i32 x = size ? data[0] : 0, y = size > 1 ? data[1] : 0;
-  Route(INPUT_MOUSEMOTION, 0, x, y);
-  Route(INPUT_MOUSE1, INPUT_FLAG_DOWN, x, y);
-  Route(INPUT_MOUSEMOTION, 0, y, x);
-  Route(INPUT_MOUSE1, INPUT_FLAG_UP, y, x);
-  Route(INPUT_MOUSEMOTION, 0, y, x);
-  GuiCheckCycle(layer);
-  GuiSetFocus(GuiByID(layer->gChildID));
-  GuiFocusNextLayer(NULL);
-  if (Shape(layer, 0) != shape) abort();
-  if (!NamedByTree(layer) || ResSaveAs(&layer->res, "out.p", 0) != 1) return 0;
-  if (ResLoadAs("GuiLayer", "back.gl", "out.p") != 1) abort();
-  Gui *back = (Gui *)ResByName("back.gl", RES_LOAD_FIND_ONLY);
-  if (!back || Shape(back, 0) != shape) abort();
+  FuzzFatalRun([&]() -> int {
+    Gui *layer = (Gui *)ResByName("in.gl", 0);
+    if (!layer) return 0;
+    const std::string shape = Shape(layer, 0);
+    for (int frame = 0; frame < 2; frame++) {
+      systemInfo.systemFrameCount++;
+      GuiSendTopLevel(GUI_EVENT_ANIMATE, NULL);
+      GuiSendTopLevel(GUI_EVENT_POSITION, NULL);
+      GuiSendTopLevel(GUI_EVENT_DRAW, NULL);
+    }
+    const i32 x = size ? data[0] : 0, y = size > 1 ? data[1] : 0;
+    Route(INPUT_MOUSEMOTION, 0, x, y);
+    Route(INPUT_MOUSE1, INPUT_FLAG_DOWN, x, y);
+    Route(INPUT_MOUSEMOTION, 0, y, x);
+    Route(INPUT_MOUSE1, INPUT_FLAG_UP, y, x);
+    Route(INPUT_MOUSEMOTION, 0, y, x);
+    GuiCheckCycle(layer);
+    GuiSetFocus(GuiByID(layer->gChildID));
+    GuiFocusNextLayer(NULL);
+    if (Shape(layer, 0) != shape) abort();
+    if (!NamedByTree(layer) || ResSaveAs(&layer->res, "out.p", 0) != 1) return 0;
+    if (ResLoadAs("GuiLayer", "back.gl", "out.p") != 1) abort();
+    Gui *back = (Gui *)ResByName("back.gl", RES_LOAD_FIND_ONLY);
+    if (!back || Shape(back, 0) != shape) abort();
+    return 0;
+  });
   return 0;
 }

@@ -43,13 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   UseDisplay(bpp);
   FuzzResPut(bpp == 1 ? "in.im2" : "in.im1", data, size);
   unlink(bpp == 1 ? "in.im1" : "in.im2");
-  if (FUZZ_FATAL_STOPPED()) return 0;
-  Image *image = (Image *)ResByName("in.pcx", RES_LOAD_MAY_FAIL);
-  if (!image || !image->Surface) return 0;
-  const i32 w = image->Width < 48 ? image->Width : 48, h = image->Height < 48 ? image->Height : 48;
-  for (i32 y = -1; y <= h; y++)
-    for (i32 x = -1; x <= w; x++) ImageIsTransparentAt(image, x, y, w, h);
-  ResDraw(&image->res, -3, -2, -1, -1);
-  ResDraw(&image->res, 40, 20, -1, -1);
+  FuzzFatalRun([&]() -> int {
+    Image *image = (Image *)ResByName("in.pcx", RES_LOAD_MAY_FAIL);
+    if (!image || !image->Surface) return 0;
+    const i32 w = image->Width < 48 ? image->Width : 48, h = image->Height < 48 ? image->Height : 48;
+    for (i32 y = -1; y <= h; y++)
+      for (i32 x = -1; x <= w; x++) ImageIsTransparentAt(image, x, y, w, h);
+    ResDraw(&image->res, -3, -2, -1, -1);
+    ResDraw(&image->res, 40, 20, -1, -1);
+    return 0;
+  });
   return 0;
 }

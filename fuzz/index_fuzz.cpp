@@ -42,74 +42,76 @@ void CheckSorted(const Index &index, std::vector<Item> &items) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool installed = FuzzFatalInstall();
   (void)installed;
-  if (FUZZ_FATAL_STOPPED()) return 0;
-  if (size < 1) return 0;
-  u32 flags = data[0] & (INDEX_FLAG_DUPLICATES | INDEX_FLAG_KEEPORDER | INDEX_FLAG_RETURNEXISTING);
-  std::vector<Item> items(64);
-  Index sorted, plain;
-  IndexInit(&sorted, 16, "sorted", flags);
-  IndexInit(&plain, 16, "plain", flags);
-  for (size_t p = 1; p + 1 < size; p += 2) {
-    u8 op = data[p] >> 6, arg = data[p + 1];
-    Item &it = items[data[p] & 63];
-    switch (op) {
-      case 0: {  // insert with a key from arg
-        if (!it.inSorted) {
-          it.key = arg % 16;
-          bool equal = false;
-          for (Item &o : items) equal |= o.inSorted && o.key == it.key;
-          void *r = IndexInsert(&sorted, &it, CompareItems);
-          if (!equal) Check(r == &it);
-          else if (flags & INDEX_FLAG_RETURNEXISTING) Check(r != &it && CompareItems(r, &it) == 0);
-          else if (!(flags & INDEX_FLAG_DUPLICATES)) Check(r == nullptr);
-          else Check(r == &it);
-          if (r == &it) it.inSorted = 1;
-        }
-        if (!it.inPlain) {
-          Check(IndexInsert(&plain, &it, nullptr) == &it);
-          it.inPlain = 1;
-        }
-        break;
-      }
-      case 1:  // delete by identity, present or not
-        IndexDelete(&sorted, &it, CompareItems);
-        it.inSorted = 0;
-        IndexDelete(&plain, &it, nullptr);
-        it.inPlain = 0;
-        break;
-      case 2: {  // find by key
-        Item key = {arg % 16, 0, 0};
-        i32 pos = 7;
-        void *r = IndexFind(&sorted, &key, CompareItems, &pos);
-        bool present = false;
-        for (Item &o : items) present |= o.inSorted && o.key == key.key;
-        Check((r != nullptr) == present);
-        if (r) Check(pos >= 0 && pos < sorted.count && sorted.data[pos] == r && ((Item *)r)->key == key.key);
-        else Check(pos == -1);
-        r = IndexFind(&plain, &it, nullptr, &pos);
-        Check((r != nullptr) == (it.inPlain == 1));
-        break;
-      }
-      default: {  // delete by position, or re-sort
-        if (arg & 1) {
-          IndexSort(&sorted, CompareItems);
+  FuzzFatalRun([&]() -> int {
+    if (size < 1) return 0;
+    u32 flags = data[0] & (INDEX_FLAG_DUPLICATES | INDEX_FLAG_KEEPORDER | INDEX_FLAG_RETURNEXISTING);
+    std::vector<Item> items(64);
+    Index sorted, plain;
+    IndexInit(&sorted, 16, "sorted", flags);
+    IndexInit(&plain, 16, "plain", flags);
+    for (size_t p = 1; p + 1 < size; p += 2) {
+      u8 op = data[p] >> 6, arg = data[p + 1];
+      Item &it = items[data[p] & 63];
+      switch (op) {
+        case 0: {  // insert with a key from arg
+          if (!it.inSorted) {
+            it.key = arg % 16;
+            bool equal = false;
+            for (Item &o : items) equal |= o.inSorted && o.key == it.key;
+            void *r = IndexInsert(&sorted, &it, CompareItems);
+            if (!equal) Check(r == &it);
+            else if (flags & INDEX_FLAG_RETURNEXISTING) Check(r != &it && CompareItems(r, &it) == 0);
+            else if (!(flags & INDEX_FLAG_DUPLICATES)) Check(r == nullptr);
+            else Check(r == &it);
+            if (r == &it) it.inSorted = 1;
+          }
+          if (!it.inPlain) {
+            Check(IndexInsert(&plain, &it, nullptr) == &it);
+            it.inPlain = 1;
+          }
           break;
         }
-        i32 pos = (i32)(arg >> 1) - 4;
-        if (pos >= 0 && pos < sorted.count) ((Item *)sorted.data[pos])->inSorted = 0;
-        IndexDeleteElement(&sorted, pos, CompareItems);
-        if (pos >= 0 && pos < plain.count) ((Item *)plain.data[pos])->inPlain = 0;
-        IndexDeleteElement(&plain, pos, nullptr);
-        break;
+        case 1:  // delete by identity, present or not
+          IndexDelete(&sorted, &it, CompareItems);
+          it.inSorted = 0;
+          IndexDelete(&plain, &it, nullptr);
+          it.inPlain = 0;
+          break;
+        case 2: {  // find by key
+          Item key = {arg % 16, 0, 0};
+          i32 pos = 7;
+          void *r = IndexFind(&sorted, &key, CompareItems, &pos);
+          bool present = false;
+          for (Item &o : items) present |= o.inSorted && o.key == key.key;
+          Check((r != nullptr) == present);
+          if (r) Check(pos >= 0 && pos < sorted.count && sorted.data[pos] == r && ((Item *)r)->key == key.key);
+          else Check(pos == -1);
+          r = IndexFind(&plain, &it, nullptr, &pos);
+          Check((r != nullptr) == (it.inPlain == 1));
+          break;
+        }
+        default: {  // delete by position, or re-sort
+          if (arg & 1) {
+            IndexSort(&sorted, CompareItems);
+            break;
+          }
+          i32 pos = (i32)(arg >> 1) - 4;
+          if (pos >= 0 && pos < sorted.count) ((Item *)sorted.data[pos])->inSorted = 0;
+          IndexDeleteElement(&sorted, pos, CompareItems);
+          if (pos >= 0 && pos < plain.count) ((Item *)plain.data[pos])->inPlain = 0;
+          IndexDeleteElement(&plain, pos, nullptr);
+          break;
+        }
       }
+      CheckSorted(sorted, items);
+      i32 live = 0;
+      for (Item &o : items) live += o.inPlain;
+      Check(plain.count == live);
+      for (i32 i = 0; i < plain.count; i++) Check(((Item *)plain.data[i])->inPlain == 1);
     }
-    CheckSorted(sorted, items);
-    i32 live = 0;
-    for (Item &o : items) live += o.inPlain;
-    Check(plain.count == live);
-    for (i32 i = 0; i < plain.count; i++) Check(((Item *)plain.data[i])->inPlain == 1);
-  }
-  IndexFree(&sorted);
-  IndexFree(&plain);
+    IndexFree(&sorted);
+    IndexFree(&plain);
+    return 0;
+  });
   return 0;
 }

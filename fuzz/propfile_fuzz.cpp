@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "fuzz_res.h"
 #include "res/resprop.h"
@@ -71,20 +72,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     StrTableCreateSelect("fuzz");
   }
   FuzzResPut("in.p", data, size);
-  if (FUZZ_FATAL_STOPPED()) return 0;
-  Fz *a = (Fz *)ResCreateWithPropFileByTypeID(fzType, 0, "a", NULL);
-  a->res.rFlags |= RES_FLAG_SCRIPT_CREATED;
-  // An empty file cannot be opened, and then nothing is read.
-  if (ResLoadAs("Fz", "a", "in.p") != 1) return 0;
-  // An absent string is written in a form the reader refuses.
-  if (!a->text) return 0;
-  if (ResSaveAs(&a->res, "out.p", 0) != 1) abort();
-  Fz *b = (Fz *)ResCreateWithPropFileByTypeID(fzType, 0, "b", NULL);
-  if (ResLoadAs("Fz", "b", "out.p") != 1) abort();
-  if (a->count != b->count || a->flags != b->flags || a->on != b->on ||
-      strcmp(a->text, b->text) != 0 || ResStrSize(a->text) != ResStrSize(b->text))
-    abort();
-  if ((a->label < 0) != (b->label < 0)) abort();
-  if (a->label >= 0 && strcmp(StrTableGet(a->label), StrTableGet(b->label)) != 0) abort();
+  FuzzFatalRun([&]() -> int {
+    Fz *a = (Fz *)ResCreateWithPropFileByTypeID(fzType, 0, "a", NULL);
+    a->res.rFlags |= RES_FLAG_SCRIPT_CREATED;
+    // An empty file cannot be opened, and then nothing is read.
+    if (ResLoadAs("Fz", "a", "in.p") != 1) return 0;
+    // An absent string is written in a form the reader refuses.
+    if (!a->text) return 0;
+    if (ResSaveAs(&a->res, "out.p", 0) != 1) abort();
+    // The input can name resources of its own (embedded links): the copy takes a
+    // name that none of them has.
+    std::string copy = "b";
+    while (ResByName(copy.c_str(), RES_LOAD_FIND_ONLY)) copy += "_";
+    Fz *b = (Fz *)ResCreateWithPropFileByTypeID(fzType, 0, copy.c_str(), NULL);
+    if (ResLoadAs("Fz", copy.c_str(), "out.p") != 1) abort();
+    if (a->count != b->count || a->flags != b->flags || a->on != b->on ||
+        strcmp(a->text, b->text) != 0 || ResStrSize(a->text) != ResStrSize(b->text))
+      abort();
+    if ((a->label < 0) != (b->label < 0)) abort();
+    if (a->label >= 0 && strcmp(StrTableGet(a->label), StrTableGet(b->label)) != 0) abort();
+    return 0;
+  });
   return 0;
 }

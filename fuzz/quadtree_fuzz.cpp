@@ -15,15 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QuadTreeInit();
     started = true;
   }
-  if (FUZZ_FATAL_STOPPED()) {
+  const bool stopped = FuzzFatalRun([&]() -> int {
+    std::string fault = quadtreemodel::RunBytes(data, size);
     FuzzResDropLogs();
+    if (!fault.empty()) {
+      fprintf(stderr, "quadtree_fuzz: %s\n", fault.c_str());
+      abort();
+    }
     return 0;
-  }
-  std::string fault = quadtreemodel::RunBytes(data, size);
-  FuzzResDropLogs();
-  if (!fault.empty()) {
-    fprintf(stderr, "quadtree_fuzz: %s\n", fault.c_str());
-    abort();
+  });
+  if (stopped) {
+    FuzzResDropLogs();
   }
   return 0;
 }

@@ -77,29 +77,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   (void)started;
   static bool installed = FuzzFatalInstall();
   (void)installed;
-  if (FUZZ_FATAL_STOPPED()) {
-    XFileCloseAll();
+  const bool stopped = FuzzFatalRun([&]() -> int {
+    // Line-end folding only shortens bodies, so the raw scan is a safe bound.
+    if (!Complete(data, size)) return 0;
+    FILE *f = fopen(name, "wb");
+    if (!f) abort();
+    fwrite(data, 1, size, f);
+    fclose(f);
+    script = Script{};
+    script.res = Res{1, nullptr, name, type, 0, 1, 0};
+    script.scOwnerID = -1;
+    table[1] = &script.res;
+    XFile *xf = nullptr;
+    if (XFileOpen(&xf, name, XFILE_MODE_READ) != XFILE_STATUS_OK) abort();
+    ScriptRead(&script.res, &script.res, xf);
+    XFileClose(&xf);
     ScriptFree(&script.res);
     table[1] = nullptr;
     Cleanup();
     return 0;
+  });
+  if (stopped) {
+    XFileCloseAll();
+    ScriptFree(&script.res);
+    table[1] = nullptr;
+    Cleanup();
   }
-  // Line-end folding only shortens bodies, so the raw scan is a safe bound.
-  if (!Complete(data, size)) return 0;
-  FILE *f = fopen(name, "wb");
-  if (!f) abort();
-  fwrite(data, 1, size, f);
-  fclose(f);
-  script = Script{};
-  script.res = Res{1, nullptr, name, type, 0, 1, 0};
-  script.scOwnerID = -1;
-  table[1] = &script.res;
-  XFile *xf = nullptr;
-  if (XFileOpen(&xf, name, XFILE_MODE_READ) != XFILE_STATUS_OK) abort();
-  ScriptRead(&script.res, &script.res, xf);
-  XFileClose(&xf);
-  ScriptFree(&script.res);
-  table[1] = nullptr;
-  Cleanup();
   return 0;
 }

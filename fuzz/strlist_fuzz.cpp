@@ -26,23 +26,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   (void)started;
   FuzzResReset();
   FuzzResPut("in.p", data, size);
-  if (FUZZ_FATAL_STOPPED()) return 0;
-  if (ResLoadAs("StrList", "a", "in.p") != 1) return 0;
-  StrList *a = (StrList *)ResByName("a", RES_LOAD_FIND_ONLY);
-  if (!a || !ResTypeIsA(a->res.rTypeID, StrListTypeID())) return 0;
-  CheckList(a);
-  if (ResSaveAs(&a->res, "out.p", 0) != 1) abort();
-  if (ResLoadAs("StrList", "b", "out.p") != 1) abort();
-  StrList *b = (StrList *)ResByName("b", RES_LOAD_FIND_ONLY);
-  if (!b || b->Count != a->Count || b->Indexed != a->Indexed || b->Duplicate != a->Duplicate) abort();
-  const char *sa = NULL, *sb = NULL;
-  for (i32 more = StrListFirst(a, &sa); more; more = StrListNext(a, &sa)) {
-    if (!(sb ? StrListNext(b, &sb) : StrListFirst(b, &sb)) || strcmp(sa, sb) != 0) abort();
-    if (!b->Duplicate && StrListAppend(b, sa)) abort();
-  }
-  // Deleting every other string keeps the walk and the positions in step.
-  for (i32 i = 0; i < a->Count; i++)
-    if (a->Indexed) StrListDeleteAt(a, i);
-  CheckList(a);
+  FuzzFatalRun([&]() -> int {
+    if (ResLoadAs("StrList", "a", "in.p") != 1) return 0;
+    StrList *a = (StrList *)ResByName("a", RES_LOAD_FIND_ONLY);
+    if (!a || !ResTypeIsA(a->res.rTypeID, StrListTypeID())) return 0;
+    CheckList(a);
+    if (ResSaveAs(&a->res, "out.p", 0) != 1) abort();
+    if (ResLoadAs("StrList", "b", "out.p") != 1) abort();
+    StrList *b = (StrList *)ResByName("b", RES_LOAD_FIND_ONLY);
+    if (!b || b->Count != a->Count || b->Indexed != a->Indexed || b->Duplicate != a->Duplicate) abort();
+    const char *sa = NULL, *sb = NULL;
+    for (i32 more = StrListFirst(a, &sa); more; more = StrListNext(a, &sa)) {
+      if (!(sb ? StrListNext(b, &sb) : StrListFirst(b, &sb)) || strcmp(sa, sb) != 0) abort();
+      if (!b->Duplicate && StrListAppend(b, sa)) abort();
+    }
+    // Deleting every other string keeps the walk and the positions in step.
+    for (i32 i = 0; i < a->Count; i++)
+      if (a->Indexed) StrListDeleteAt(a, i);
+    CheckList(a);
+    return 0;
+  });
   return 0;
 }

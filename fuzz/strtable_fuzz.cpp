@@ -47,29 +47,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   int home = open(".", O_RDONLY);
   if (home < 0 || chdir(dir.c_str()) != 0) abort();
-  if (FUZZ_FATAL_STOPPED()) {
+  const bool stopped = FuzzFatalRun([&]() -> int {
+    FILE *f = fopen("table.txt", "wb");
+    if (!f) abort();
+    fwrite(data, 1, size, f);
+    fclose(f);
+    {
+      ScratchInit();
+      Str256Init();
+      StrTableInit();
+      XFileInit();
+      StrTableCreateSelect("written.txt");
+      StrTableRead("table.txt");
+      i32 slots = StrTableGetSlotCount();
+      for (i32 p = 0; p < 256; p++) StrTableGet((p << 16) + (i32)(size % 7));
+      for (i32 s = 0; s < slots && s < 64; s++) StrTableFind(StrTableGet(s));
+      StrTableAdd("extra");
+      StrTableWrite();
+      StrTableCreateSelect("again");
+      StrTableRead("written.txt");
+    }
     Finish(home);
     return 0;
+  });
+  if (stopped) {
+    Finish(home);
   }
-  FILE *f = fopen("table.txt", "wb");
-  if (!f) abort();
-  fwrite(data, 1, size, f);
-  fclose(f);
-  {
-    ScratchInit();
-    Str256Init();
-    StrTableInit();
-    XFileInit();
-    StrTableCreateSelect("written.txt");
-    StrTableRead("table.txt");
-    i32 slots = StrTableGetSlotCount();
-    for (i32 p = 0; p < 256; p++) StrTableGet((p << 16) + (i32)(size % 7));
-    for (i32 s = 0; s < slots && s < 64; s++) StrTableFind(StrTableGet(s));
-    StrTableAdd("extra");
-    StrTableWrite();
-    StrTableCreateSelect("again");
-    StrTableRead("written.txt");
-  }
-  Finish(home);
   return 0;
 }

@@ -86,28 +86,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   (void)started;
   FuzzResReset();
   FuzzResPut("m.tm.p", data, size);
-  if (setjmp(FuzzResJump())) return 0;
-  TileMap *a = (TileMap *)ResByName("m.tm", 0);
-  CheckRange(a);
-  CheckActors(a);
-  if (ResSaveAs(&a->res, "n.tm.p", 0) != 1) abort();
-  const i32 tiles = TileMapTileCount(a);
-  i32 w, h;
-  Size(TileMapTileAt(a, 0), &w, &h);
-  if (tiles < 1 || a->TileCountX < 1 || a->TileCountY < 1 || w != a->TileWidth || h != a->TileHeight)
+  // A stop while the input is read is the expected end of a broken file; once the
+  // written copy is read back, a stop is a fault.
+  TileMap *a = nullptr;
+  i32 tiles = 0;
+  bool again = false;
+  if (FuzzFatalRun([&]() -> int {
+    a = (TileMap *)ResByName("m.tm", 0);
+    CheckRange(a);
+    CheckActors(a);
+    if (ResSaveAs(&a->res, "n.tm.p", 0) != 1) abort();
+    tiles = TileMapTileCount(a);
+    i32 w, h;
+    Size(TileMapTileAt(a, 0), &w, &h);
+    if (tiles < 1 || a->TileCountX < 1 || a->TileCountY < 1 || w != a->TileWidth || h != a->TileHeight)
+      return 0;
+    again = true;
     return 0;
-  if (setjmp(FuzzResJump())) abort();
-  TileMap *b = (TileMap *)ResByName("n.tm", 0);
-  CheckRange(b);
-  if (b->TileCountX != a->TileCountX || b->TileCountY != a->TileCountY ||
-      b->TileWidth != a->TileWidth || b->TileHeight != a->TileHeight ||
-      b->ExpectActor != a->ExpectActor || b->UseVidRAM != a->UseVidRAM ||
-      TileMapTileCount(b) != tiles || b->TileStartX != 0 || b->TileOriginX != 0)
+  }) || !again)
+    return 0;
+  if (FuzzFatalRun([&]() -> int {
+    TileMap *b = (TileMap *)ResByName("n.tm", 0);
+    CheckRange(b);
+    if (b->TileCountX != a->TileCountX || b->TileCountY != a->TileCountY ||
+        b->TileWidth != a->TileWidth || b->TileHeight != a->TileHeight ||
+        b->ExpectActor != a->ExpectActor || b->UseVidRAM != a->UseVidRAM ||
+        TileMapTileCount(b) != tiles || b->TileStartX != 0 || b->TileOriginX != 0)
+      abort();
+    for (i32 n = 0; n < tiles; n++)
+      if (TileMapTileAt(b, n) != TileMapTileAt(a, n)) abort();
+    for (i32 y = 0; y < a->TileCountY; y++)
+      for (i32 x = 0; x < a->TileCountX; x++)
+        if (UsedCell(a, x, y) != UsedCell(b, x, y)) abort();
+    return 0;
+  }))
     abort();
-  for (i32 n = 0; n < tiles; n++)
-    if (TileMapTileAt(b, n) != TileMapTileAt(a, n)) abort();
-  for (i32 y = 0; y < a->TileCountY; y++)
-    for (i32 x = 0; x < a->TileCountX; x++)
-      if (UsedCell(a, x, y) != UsedCell(b, x, y)) abort();
   return 0;
 }

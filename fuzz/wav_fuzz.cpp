@@ -52,17 +52,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   AudioStopAll();
   FuzzResReset();
   FuzzResPut("in.wav", data, size);
-  if (setjmp(FuzzResJump())) return 0;
-  Sound *sound = (Sound *)ResByName("in.wav", RES_LOAD_MAY_FAIL);
-  if (!sound || !sound->Surface) return 0;
-  static const u16 rates[] = {8000, 11025, 22050, 44100, 48000};
-  const u8 pick = size ? data[size - 1] : 0;
-  AudioSurface *out = AudioGetPrimary();
-  out->asFrequency = rates[pick % 5];
-  out->asBytesPerSample = pick & 8 ? 1 : 2;
-  out->asByteSwap = pick >> 4 & 1;
-  AudioPlay(sound->Surface, 0);
-  AudioPlay(sound->Surface, 1);
-  for (i32 bytes : {1024, 1023, 7, 2048}) Mix(bytes);
+  FuzzFatalRun([&]() -> int {
+    Sound *sound = (Sound *)ResByName("in.wav", RES_LOAD_MAY_FAIL);
+    if (!sound || !sound->Surface) return 0;
+    static const u16 rates[] = {8000, 11025, 22050, 44100, 48000};
+    const u8 pick = size ? data[size - 1] : 0;
+    AudioSurface *out = AudioGetPrimary();
+    out->asFrequency = rates[pick % 5];
+    out->asBytesPerSample = pick & 8 ? 1 : 2;
+    out->asByteSwap = pick >> 4 & 1;
+    AudioPlay(sound->Surface, 0);
+    AudioPlay(sound->Surface, 1);
+    for (i32 bytes : {1024, 1023, 7, 2048}) Mix(bytes);
+    return 0;
+  });
   return 0;
 }

@@ -48,8 +48,8 @@ static void StopModules() {
   ScratchUnInit();
 }
 
-// The member names to look up, as far as minizip can walk the directory. Members that
-// declare more than 1 MiB are left out: reading them would only measure the allocator.
+// The member names to look up, as far as minizip can walk the directory; what a member
+// claims is the reader's to check.
 static void MemberNames(const char *archive, std::vector<std::string> &names) {
   unzFile h = unzOpen(archive);
   if (!h) return;
@@ -57,7 +57,7 @@ static void MemberNames(const char *archive, std::vector<std::string> &names) {
     char name[256] = {0};
     unz_file_info info;
     if (unzGetCurrentFileInfo(h, &info, name, sizeof name - 1, NULL, 0, NULL, 0) != UNZ_OK) break;
-    if (info.uncompressed_size <= (1u << 20)) names.push_back(name);
+    names.push_back(name);
   }
   unzClose(h);
 }
@@ -75,52 +75,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   int home = open(".", O_RDONLY);
   if (home < 0 || chdir(dir.c_str()) != 0) abort();
-  // Statics: a fatal stop jumps past this frame's destructors.
-  static std::vector<std::string> names;
-  names.clear();
-  if (FUZZ_FATAL_STOPPED()) {
+  std::vector<std::string> names;
+  const bool stopped = FuzzFatalRun([&]() -> int {
+    // The modules start before the archive is there, so that mounting it is this run's own call.
+    StartModules();
+    FILE *f = fopen("pak.zip", "wb");
+    if (!f) abort();
+    fwrite(data, 1, size, f);
+    fclose(f);
+    MemberNames("pak.zip", names);
+    XZipAdd(XFileGetPath(0), "pak.zip");
+    for (const std::string &member : names) {
+      char name[256], parent[256];
+      StrBoundedCopy(name, member.c_str(), sizeof name);
+      size_t n = strlen(name);
+      if (n > 2 && strcmp(name + n - 2, ".a") == 0) name[n - 2] = 0;
+      XFile *xf;
+      if (XFileOpen(&xf, name, XFILE_MODE_READ | XFILE_MODE_NONAMECHECK) == XFILE_STATUS_OK) {
+        char line[256];
+        do XFileGets(xf, line, sizeof line);
+        while (line[0]);
+        XFileSeek(xf, 3, 2);
+        XFileLineNumber(xf);
+        XFileClose(&xf);
+      }
+      char where[512];
+      XFileFindPath(name, where, sizeof where);
+      StrBoundedCopy(parent, name, sizeof parent);
+      char *cut = parent;
+      for (char *p = parent; *p; p++)
+        if (*p == '/' || *p == '\\' || *p == ':') cut = p;
+      *cut = 0;
+      if (XDirOpen(parent, NULL)) {
+        while (XDirRead(-1, NULL, NULL, NULL)) {
+        }
+        XDirClose();
+      }
+    }
     StopModules();
     Finish(home);
     return 0;
+  });
+  if (stopped) {
+    StopModules();
+    Finish(home);
   }
-  // The modules start before the archive is there, so that mounting it is this run's own
-  // call, which holds nothing a stop would leak.
-  StartModules();
-  FILE *f = fopen("pak.zip", "wb");
-  if (!f) abort();
-  fwrite(data, 1, size, f);
-  fclose(f);
-  MemberNames("pak.zip", names);
-  XZipAdd(XFileGetPath(0), "pak.zip");
-  for (const std::string &member : names) {
-    // Fixed buffers, not strings: nothing on the heap that a stop would leak.
-    char name[256], parent[256];
-    StrBoundedCopy(name, member.c_str(), sizeof name);
-    size_t n = strlen(name);
-    if (n > 2 && strcmp(name + n - 2, ".a") == 0) name[n - 2] = 0;
-    XFile *xf;
-    if (XFileOpen(&xf, name, XFILE_MODE_READ | XFILE_MODE_NONAMECHECK) == XFILE_STATUS_OK) {
-      char line[256];
-      do XFileGets(xf, line, sizeof line);
-      while (line[0]);
-      XFileSeek(xf, 3, 2);
-      XFileLineNumber(xf);
-      XFileClose(&xf);
-    }
-    char where[512];
-    XFileFindPath(name, where, sizeof where);
-    StrBoundedCopy(parent, name, sizeof parent);
-    char *cut = parent;
-    for (char *p = parent; *p; p++)
-      if (*p == '/' || *p == '\\' || *p == ':') cut = p;
-    *cut = 0;
-    if (XDirOpen(parent, NULL)) {
-      while (XDirRead(-1, NULL, NULL, NULL)) {
-      }
-      XDirClose();
-    }
-  }
-  StopModules();
-  Finish(home);
   return 0;
 }

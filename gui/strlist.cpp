@@ -24,8 +24,8 @@
 #define AT(file) (file)->path, XFileLineNumber(file)
 
 static ResProp strListProps[] = {
-    {"Size", (i32)offsetof(StrList, Size), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0,
-     RESPROP_FLAG_STREAM, 0},
+    {"Size", (i32)offsetof(StrList, Size), 4, NULL, StrListSetSize, NULL, NULL, RESPROP_TYPE_INT,
+     NULL, 0, RESPROP_FLAG_STREAM, 0},
     {"Count", (i32)offsetof(StrList, Count), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0,
      RESPROP_FLAG_ENGINE, 0},
     {"Duplicate", (i32)offsetof(StrList, Duplicate), 4, StrListGetDuplicate, StrListSetDuplicate,
@@ -450,6 +450,23 @@ int StrListGetIndexed(Res *r, const char *, void *out) {
 int StrListSetIndexed(Res *r, const char *, const void *in, i32 type) {
   StrList *list = (StrList *)r;
   return SetFixed(list, &list->Indexed, in, type, "Indexed");
+}
+
+// The buffer never grows, and a "Size" that no longer tells its capacity would be
+// written before the strings and refuse them when the file is read back; so once
+// the buffer exists the change is refused and the list keeps what it holds.
+int StrListSetSize(Res *r, const char *, const void *in, i32 type) {
+  StrList *list = (StrList *)r;
+  if (!in || type != RESPROP_TYPE_INT) return 0;
+  i32 value;
+  memcpy(&value, in, 4);
+  if (value == list->Size) return 1;
+  if (list->List) {
+    Log(LOG_ERROR, "StrListSetSize: Size CANNOT be modified after the List is defined.\n");
+    return 0;
+  }
+  list->Size = value;
+  return 1;
 }
 
 int StrListGetDuplicate(Res *r, const char *, void *out) {

@@ -113,3 +113,5 @@ int StrListGetIndexed(Res *r, const char *name, void *out);
 int StrListSetIndexed(Res *r, const char *name, const void *in, i32 type);
 int StrListGetDuplicate(Res *r, const char *name, void *out);
 int StrListSetDuplicate(Res *r, const char *name, const void *in, i32 type);
+// Hook of "Size": a change once the buffer exists is refused with a line in the error log.
+int StrListSetSize(Res *r, const char *name, const void *in, i32 type);

@@ -1134,8 +1134,22 @@ int Interp(const char *label, SSTR *block, Res *r, i32 *blockCmd) {
   std::unique_ptr<BlockInfo> owned;
   BlockInfo *info = InfoOf(block, owned);
   if (!InterpBegin(label, block, r, info)) return 1;
+  // A fatal stop ends the process. Where a harness unwinds it instead (the fuzz
+  // targets do), the run ends here as a finished one would, so the interpreter's
+  // stacks are whole for the next run.
+  struct EndOnUnwind {
+    SSTR *block;
+    i32 sp;
+    bool done;
+    ~EndOnUnwind() {
+      if (done) return;
+      iSp = sp;
+      InterpEnd(block);
+    }
+  } guard = {block, iSp, false};
   INTERP_DEBUG("^ainterp: ^Csearching for code\n");
   if (info->codePos < 0) {
+    guard.done = true;
     InterpEnd(block);
     return 0;
   }
@@ -1147,6 +1161,7 @@ int Interp(const char *label, SSTR *block, Res *r, i32 *blockCmd) {
   INTERP_DEBUG("^wInstructions executed: ^y%i\n", iInstrCount);
   if (blockCmd) *blockCmd = (i32)(u32)iBlockCmd->ivValue;
   // The last reference to the block may go here, and its description with it.
+  guard.done = true;
   InterpEnd(block);
   return 0;
 }

@@ -216,6 +216,23 @@ TEST_F(StrListTest, IndexedAndDuplicateAreFixedOnceTheBufferExists) {
   }
 }
 
+// A "Size" set after the buffer exists would be written before the strings and
+// refuse them when the file is read back: it is refused, and the round trip keeps them.
+TEST_F(StrListTest, SizeIsFixedOnceTheBufferExists) {
+  StrList *list = Load("List = {};\nSize = 8;\nList = { \"saye\" };", "late");
+  EXPECT_EQ(list->Size, STRLIST_DEFAULT_SIZE);
+  EXPECT_EQ(Entries(list), Strings{"saye"});
+  EXPECT_TRUE(Logged("error.log", "err: StrListSetSize: Size CANNOT be modified after the List is defined.\n"));
+  EXPECT_FALSE(ResPropSetInt(&list->res, "Size", 8));
+  EXPECT_TRUE(ResPropSetInt(&list->res, "Size", STRLIST_DEFAULT_SIZE));
+  ASSERT_EQ(ResSaveAs(&list->res, "late_out.p", 0), 1);
+  ASSERT_EQ(ResLoadAs("StrList", "late_back", "late_out.p"), 1);
+  StrList *back = (StrList *)ResByName("late_back", RES_LOAD_FIND_ONLY);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(Entries(back), Strings{"saye"});
+  EXPECT_EQ(back->Size, STRLIST_DEFAULT_SIZE);
+}
+
 TEST_F(StrListTest, ReadsListValues) {
   struct Case {
     const char *value;

@@ -3,6 +3,9 @@
 
 #include "vfs_fixture.h"
 
+#include "core/mem.h"
+#include "core/system.h"
+
 using Files = std::vector<std::pair<std::string, std::string>>;
 
 TEST_F(VfsTest, ArchivesMountInNameOrderAndTheLaterOneWins) {
@@ -144,6 +147,45 @@ TEST_F(VfsTest, CorruptMemberDataStopsTheEngine) {
   EXPECT_EXIT(Slurp("data.txt"), ExitedWith(SYSEXIT_FATAL), "");
   EXPECT_NE(ReadFile("error.log").find("err: XZipGetFile: /pak.zip - unable to unzReadCurrentFile /data.txt"),
             std::string::npos);
+}
+
+// Heap bytes at the start of a read, for the stop's report of what the read took.
+static i32 heldBefore;
+
+// A member that claims more than its archive can hold is refused before a buffer of
+// that size is taken: a stored one beyond the bytes left, a deflated one beyond what
+// deflate can make of them. The stop reports how much the heap grew in the read.
+TEST_F(VfsTest, MembersClaimingMoreThanTheArchiveHoldsAreRefused) {
+  struct Case {
+    const char *flags;
+    std::string content;
+    u32 claim;
+  } cases[] = {{"-0", "x", 2u << 20}, {"-0", "x", 0x7FFFFF00u}, {"-9", std::string(2000, 'x'), 0x7FFFFF00u}};
+  for (const Case &c : cases) {
+    Zip("pak.zip", {{"big.bin", c.content}}, c.flags);
+    std::string zip = ReadFile("pak.zip");
+    // The uncompressed size: 22 bytes into the local header, 24 into the central entry.
+    const size_t central = zip.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    const char claim[4] = {(char)c.claim, (char)(c.claim >> 8), (char)(c.claim >> 16), (char)(c.claim >> 24)};
+    for (size_t at : {(size_t)22, central + 24}) zip.replace(at, 4, claim, 4);
+    Put("pak.zip", zip);
+    Start();
+    systemHooks.interpDumpCallstack = [] { fprintf(stderr, "grew by %d\n", memAllocatedBytes - heldBefore); };
+    heldBefore = memAllocatedBytes;
+    EXPECT_EXIT(Slurp("big.bin"), ExitedWith(SYSEXIT_FATAL), "grew by [0-9]{1,5}\n") << c.flags << " " << c.claim;
+    EXPECT_NE(ReadFile("error.log").find("err: XZipGetFile: /pak.zip - unable to unzReadCurrentFile "
+                                         "/big.bin - internal unzip error - rc -103\n"),
+              std::string::npos)
+        << c.flags << " " << c.claim;
+    systemHooks.interpDumpCallstack = nullptr;
+    XDirUnInit();
+    XFileUnInit();
+    XZipUnInit();
+    XZipInit();
+    unlink("error.log");
+    unlink("pak.zip");
+  }
 }
 
 TEST_F(VfsTest, AddPathWhileAListingIsOpenIsFatal) {
