@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -37,6 +38,14 @@ inline void WriteFile(const std::string &path, const std::string &text) {
 
 inline double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Seconds of CPU time this process used, the clock Lua's os.clock reads: on a
+// loaded machine it is the fair side of a ratio against Lua's figure.
+inline double CpuNow() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
 // The program as Lua runs it: the body as a function called arg[1] times, the

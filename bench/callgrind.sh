@@ -19,11 +19,17 @@ rows=(
   "event_bench chain_loops 20 220 call 51 lua5.4"
   "interp_bench int_loop 1 3 run 1 lua5.4,luajit:-joff"
   "interp_bench builtin_calls 1 3 run 1 lua5.4"
+  "interp_bench strcat 1 3 append 100000 lua5.4"
   "compile_bench load_10k 1 3 load 1 lua5.4"
   "compile_bench load_100k 1 2 load 1 lua5.4"
   "sstr_bench vocabulary 1 3 string 1000000 =vocabulary_set"
   "sstr_bench distinct 1 3 string 100000 =distinct_set"
   "res_bench res_by_name 100000 300000 lookup 1 =res_by_name_map"
+  "image_bench cold_load_500 1 3 image 500 -"
+  "image_bench cold_load_2000 1 2 image 2000 -"
+  "image_bench cold_load_8000 1 2 image 8000 -"
+  "res_bench res_scale_1000 2 6 gui 1000 -"
+  "res_bench res_scale_200000 1 2 gui 200000 -"
 )
 
 instructions() {  # command... -> instructions executed

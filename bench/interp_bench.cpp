@@ -1,5 +1,5 @@
-// The interpreter against Lua 5.4 on the same three programs: an integer loop
-// of 10^7 iterations, 10^5 string concatenations and 10^5 built-in calls; the
+// The interpreter against Lua 5.4 on the same programs: an integer loop of 10^7
+// iterations, 10^5 and 10^6 string concatenations and 10^5 built-in calls; the
 // integer loop also against LuaJIT's interpreter ("luajit -joff"). Q7 runs
 // in-process (compiled once, only Interp timed); Lua runs as a child process
 // that times the program itself. Each Q7 benchmark reports the Lua time of its
@@ -38,6 +38,12 @@ const Program kStrCat = {
     "{ str s; int i, j; i = 0; while (i < 1000) { s = \"\"; j = 0;\n"
     "  while (j < 100) { s = StrCat(s, \"0123456789\"); j++; } i++; } }",
     "local i = 0\nwhile i < 1000 do local s = ''; local j = 0\n"
+    "  while j < 100 do s = s .. '0123456789'; j = j + 1 end i = i + 1 end\n"};
+// The same at ten times the count: 10^6 appends.
+const Program kStrCatMillion = {
+    "{ str s; int i, j; i = 0; while (i < 10000) { s = \"\"; j = 0;\n"
+    "  while (j < 100) { s = StrCat(s, \"0123456789\"); j++; } i++; } }",
+    "local i = 0\nwhile i < 10000 do local s = ''; local j = 0\n"
     "  while j < 100 do s = s .. '0123456789'; j = j + 1 end i = i + 1 end\n"};
 const Program kCalls = {
     "{ int i, r; i = 0; while (i < 100000) { r = Max(i, 3); i++; } BLOCK_CMD = r; }",
@@ -89,11 +95,12 @@ void RunBlock(SSTR *block, long reps) {
 void RunQ7(benchmark::State &state, const Program &p, bool luajit = false) {
   SSTR *block = Compiled(p);
   for (auto _ : state) RunBlock(block, 1);
-  // The mean iteration time, measured again outside the framework for the ratio.
+  // The mean iteration's CPU time (as Lua's side is timed), measured again outside
+  // the framework for the ratio.
   const int runs = 3;
-  double t0 = benchlua::Now();
+  double t0 = benchlua::CpuNow();
   RunBlock(block, runs);
-  double q7 = (benchlua::Now() - t0) / runs;
+  double q7 = (benchlua::CpuNow() - t0) / runs;
   double lua = LuaSeconds({"lua5.4"}, p);
   state.counters["lua_ms"] = lua * 1000;
   state.counters["q7_per_lua"] = lua > 0 ? q7 / lua : -1;
@@ -118,6 +125,8 @@ void BM_LuaIntLoop(benchmark::State &state) { RunLua(state, kIntLoop, {"lua5.4"}
 void BM_LuaJitInterpreterIntLoop(benchmark::State &state) { RunLua(state, kIntLoop, {"luajit", "-joff"}); }
 void BM_Q7StrCat(benchmark::State &state) { RunQ7(state, kStrCat); }
 void BM_LuaStrCat(benchmark::State &state) { RunLua(state, kStrCat, {"lua5.4"}); }
+void BM_Q7StrCatMillion(benchmark::State &state) { RunQ7(state, kStrCatMillion); }
+void BM_LuaStrCatMillion(benchmark::State &state) { RunLua(state, kStrCatMillion, {"lua5.4"}); }
 void BM_Q7BuiltinCalls(benchmark::State &state) { RunQ7(state, kCalls); }
 void BM_LuaBuiltinCalls(benchmark::State &state) { RunLua(state, kCalls, {"lua5.4"}); }
 
@@ -126,6 +135,8 @@ BENCHMARK(BM_LuaIntLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterat
 BENCHMARK(BM_LuaJitInterpreterIntLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_Q7StrCat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaStrCat)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_Q7StrCatMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaStrCatMillion)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_Q7BuiltinCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaBuiltinCalls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
@@ -134,8 +145,10 @@ BENCHMARK(BM_LuaBuiltinCalls)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 int main(int argc, char **argv) {
   if (benchlua::CountMode(argc, argv,
                           {{"int_loop", [](long n) { RunBlock(Compiled(kIntLoop), n); }},
-                           {"builtin_calls", [](long n) { RunBlock(Compiled(kCalls), n); }}},
-                          {{"int_loop", LuaOf(kIntLoop)}, {"builtin_calls", LuaOf(kCalls)}}))
+                           {"builtin_calls", [](long n) { RunBlock(Compiled(kCalls), n); }},
+                           {"strcat", [](long n) { RunBlock(Compiled(kStrCat), n); }}},
+                          {{"int_loop", LuaOf(kIntLoop)}, {"builtin_calls", LuaOf(kCalls)},
+                           {"strcat", LuaOf(kStrCat)}}))
     return 0;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

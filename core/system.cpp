@@ -138,6 +138,7 @@ void SysExitAtOnce(int code) {
   snprintf(exitLine, sizeof exitLine, "err: Exiting with error level %d\n", code);
   EchoFatal(LogLastError(), exitLine);
   HOOK(exitAtOnce, code);
+  XFileFlushHeld();
   fflush(stdout);
   exit(code);
 }
@@ -166,6 +167,8 @@ void SysExit(int code) {
   }
   sysExitRunning = 1;
   HOOK(interpDumpCallstack);
+  // A listing held back for the end of the frame goes out as it would have.
+  XFileFlushHeld();
   SysSDLExit(code);
 }
 
@@ -232,6 +235,9 @@ void SystemInit(void) {
   XZipInit();
   XFileInit();
   XDirInit();
+  // Start-up is one batch of loading, as a frame is: a listing changed by many
+  // images is written once, at the end.
+  XFileHoldBegin();
   CommandInit();
   HOOK(commandsRegister);
   HOOK(quadTreeInit);
@@ -291,6 +297,7 @@ void SystemInit(void) {
     systemInfo.systemBootScriptID = systemHooks.loadBootScript("autoexec.q7");
   HOOK(runBoot, systemInfo.systemBootScriptID);
   systemTypeCreationAllowed = 0;
+  XFileHoldEnd();
 
   Log(LOG_BOOT, "ms per frame is %d\n", 1000 / FramerateNow());
   Log(LOG_BOOT, "SystemInit: Brume startup complete\n");
@@ -307,6 +314,7 @@ void SystemUnInit(void) {
   float drawn = (float)(systemInfo.systemFrameCount - systemInfo.systemDroppedFrames);
   float average = (float)systemInfo.systemDrawTimeTotal / drawn;
   Log(LOG_BOOT, "SystemUnInit: Shutting down brume\n");
+  XFileFlushHeld();
 
   HOOK(videoUnInit);
   HOOK(audioUnInit);

@@ -33,6 +33,8 @@ static void EntryLoad(const char *at, XDirEntry *entry) {
 }
 
 bool DirFindFirst(DirFind *find, const char *path) {
+  // A held "dirlist.txt" would show its old size and time in the enumeration.
+  XFileFlushHeldFor(NULL);
   memset(find, 0, sizeof *find);
   find->status = -1;
   StrBoundedCopy(find->pattern, "*.*", sizeof find->pattern);

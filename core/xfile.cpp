@@ -504,6 +504,7 @@ static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth, 
 }
 
 XFileStatus XFileOpen(XFile **out, const char *name, u32 mode) {
+  XFileFlushHeldFor(name);
   char refused[XFILE_PATH_SIZE] = "";
   XFileStatus status = OpenFile(out, name, mode, 0, refused);
   if (status != XFILE_STATUS_OK && refused[0])
@@ -855,3 +856,42 @@ const char *XFileGetPath(i32 i) {
 i32 XFileGetOpenCount(void) { return xFileOpenList.count; }
 i32 XFileGetRecordCount(void) { return xFileBAlloc.liveCount; }
 void XFileSetResImageAlloc(void *(*alloc)(i32 size)) { xFileResImageAlloc = alloc; }
+
+static i32 xFileHoldDepth;
+static void (*xFileHeldWrite)(void);
+static char xFileHeldName[XFILE_NAME_COMPONENT_MAX + 1];
+
+void XFileHoldBegin(void) { xFileHoldDepth++; }
+
+void XFileHoldEnd(void) {
+  if (xFileHoldDepth > 0 && --xFileHoldDepth == 0) XFileFlushHeld();
+}
+
+bool XFileHolding(void) { return xFileHoldDepth > 0; }
+
+void XFileHoldWrite(const char *fileName, void (*write)(void)) {
+  if (xFileHeldWrite && xFileHeldWrite != write) XFileFlushHeld();
+  StrBoundedCopy(xFileHeldName, fileName ? fileName : "", sizeof xFileHeldName);
+  xFileHeldWrite = write;
+}
+
+void XFileFlushHeld(void) {
+  void (*write)(void) = xFileHeldWrite;
+  // Cleared first: the writer opens files itself, and a stop inside it must not
+  // start it again.
+  xFileHeldWrite = NULL;
+  if (write) write();
+}
+
+void XFileFlushHeldFor(const char *name) {
+  if (!xFileHeldWrite) return;
+  if (name) {
+    const char *last = name;
+    for (const char *p = name; *p; p++)
+      if (IsSeparator(*p)) last = p + 1;
+    // Case aside, as names on a case-blind disk or in a listing would match; a
+    // replacement ("dirlist.txt.new") counts too, since renaming it ends as the file.
+    if (strncasecmp(last, xFileHeldName, strlen(xFileHeldName)) != 0) return;
+  }
+  XFileFlushHeld();
+}

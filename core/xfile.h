@@ -187,3 +187,24 @@ i32 XFileGetOpenCount(void);
 i32 XFileGetRecordCount(void);
 // Installs the allocator of XFILE_MODE_RESIMAGE images (the resource pool's); NULL uses the heap.
 void XFileSetResImageAlloc(void *(*alloc)(i32 size));
+
+// Held writes. A writer that would rewrite one file after every item of a batch (the
+// image loader's "dirlist.txt", once per image read) may, while a hold is on, keep
+// the file's new bytes back and write them once. What is held goes out before
+// anything could see the file: when the outermost hold ends, before any file whose
+// last component starts with the held file's name is opened, before a directory is
+// enumerated, and at every stop (shutdown and the fatal path call XFileFlushHeld).
+// Holds nest; the frame loop and the start-up hold around their work.
+void XFileHoldBegin(void);
+// Ends one hold; the outermost end writes what is held.
+void XFileHoldEnd(void);
+// True while a hold is on: a writer may then hold its file back.
+bool XFileHolding(void);
+// Holds one write: write runs (once) when the held file must exist. fileName is the
+// file's last component. Another write held before is written first.
+void XFileHoldWrite(const char *fileName, void (*write)(void));
+// Writes what is held now; nothing when nothing is.
+void XFileFlushHeld(void);
+// For the layer's own opens and enumerations: writes what is held when name (a file,
+// or NULL for a directory enumeration) could show the held file.
+void XFileFlushHeldFor(const char *name);

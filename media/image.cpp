@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/balloc.h"
 #include "core/cvar.h"
@@ -103,6 +105,12 @@ i32 imageTypeID = -1;
 BAlloc im1BAlloc;
 bool im1BAllocCreated = false;
 char im1GhostPath[IMAGE_GHOST_PATH_MAX + 1];
+// While the file layer holds writes (a frame, the start-up), the listing a batch of
+// images changes is written once; the sources of those images name them in the
+// messages of a write that fails, a line for each as when each image wrote it.
+std::vector<std::string> im1GhostHeldSources;
+// The name of an entry being added, left out by a write on the way to a stop.
+const char *im1GhostAdding;
 
 int CompareSigned(const char *a, const char *b) {
   for (;; a++, b++) {
@@ -157,6 +165,39 @@ void RelativePath(const char *hostPath, char *out, size_t size) {
   StrBoundedCopy(out, rel, size);
 }
 
+// Rewrites the listing from the remembered entries. The listing only spares later
+// runs a look at the sources: a full disk or a read-only directory leaves it as it
+// was, and the engine goes on.
+bool WriteGhostDir(XFileStatus *status) {
+  XFile *out = NULL;
+  *status = OpenReplacement(&out, im1GhostPath);
+  if (*status != XFILE_STATUS_OK) return false;
+  bool ok = true;
+  for (i32 i = 0; i < im1BAlloc.dataIndex.count; i++) {
+    const ImageGhostDirEntry *e = (const ImageGhostDirEntry *)im1BAlloc.dataIndex.data[i];
+    if (im1GhostAdding && strcmp(e->name, im1GhostAdding) == 0) continue;
+    char line[IMAGE_GHOST_LINE_BYTES];
+    ImageGhostDirFormatLine(line, sizeof line, e);
+    if (XFilePrintf(out, "%s\n", line) != XFILE_STATUS_OK) ok = false;
+  }
+  if (CloseReplacement(&out, ok)) return true;
+  *status = XFILE_STATUS_WRITEERROR;
+  return false;
+}
+
+void GhostWriteFailed(const char *source, XFileStatus status) {
+  Log(LOG_ERROR, "ImageLoadedProc: Writing ghost dir %s - XFile error %s\n", source,
+      XFileStatusText(status));
+}
+
+// The write the file layer held: one for every image since the last one.
+void WriteHeldGhostDir(void) {
+  XFileStatus status;
+  if (!WriteGhostDir(&status))
+    for (const std::string &source : im1GhostHeldSources) GhostWriteFailed(source.c_str(), status);
+  im1GhostHeldSources.clear();
+}
+
 void UpdateGhostDir(Image *image) {
   const char *name = NameOf(&image->res);
   if (!im1BAllocCreated) {
@@ -171,6 +212,8 @@ void UpdateGhostDir(Image *image) {
   PathAppend(listing, sizeof listing, "dirlist.txt");
 
   if (strcmp(listing, im1GhostPath) != 0) {
+    // The entries of the listing held back belong to its own directory.
+    XFileFlushHeld();
     StrBoundedCopy(im1GhostPath, listing, sizeof im1GhostPath);
     BAllocReleaseAll(&im1BAlloc);
     Log(LOG_DEBUG, "ImageLoadedProc: Updating %s\n", listing);
@@ -196,7 +239,11 @@ void UpdateGhostDir(Image *image) {
     const char *last = source;
     for (const char *p = source; *p; p++)
       if (*p == '/' || *p == '\\' || *p == ':') last = p + 1;
+    // Growing the pool may stop the engine; the listing then goes out without the
+    // entry, as it stood before this image.
+    if (!BAllocDataFind(&im1BAlloc, last, NULL)) im1GhostAdding = last;
     ImageGhostDirEntry *e = (ImageGhostDirEntry *)BAllocAlloc(&im1BAlloc, last);
+    im1GhostAdding = NULL;
     if (e) {
       e->mtime = (i32)src->mtime;
       e->size = src->size;
@@ -204,24 +251,13 @@ void UpdateGhostDir(Image *image) {
     XFileClose(&src);
   }
 
-  // The listing only spares later runs a look at the source: a full disk or a read-only
-  // directory leaves it as it was, and the engine goes on.
-  XFile *out = NULL;
-  XFileStatus status = OpenReplacement(&out, listing);
-  if (status != XFILE_STATUS_OK) {
-    Log(LOG_ERROR, "ImageLoadedProc: Writing ghost dir %s - XFile error %s\n", source,
-        XFileStatusText(status));
+  if (XFileHolding()) {
+    im1GhostHeldSources.push_back(source);
+    XFileHoldWrite("dirlist.txt", WriteHeldGhostDir);
     return;
   }
-  bool ok = true;
-  for (i32 i = 0; i < im1BAlloc.dataIndex.count; i++) {
-    char line[IMAGE_GHOST_LINE_BYTES];
-    ImageGhostDirFormatLine(line, sizeof line, (const ImageGhostDirEntry *)im1BAlloc.dataIndex.data[i]);
-    if (XFilePrintf(out, "%s\n", line) != XFILE_STATUS_OK) ok = false;
-  }
-  if (!CloseReplacement(&out, ok))
-    Log(LOG_ERROR, "ImageLoadedProc: Writing ghost dir %s - XFile error %s\n", source,
-        XFileStatusText(XFILE_STATUS_WRITEERROR));
+  XFileStatus status;
+  if (!WriteGhostDir(&status)) GhostWriteFailed(source, status);
 }
 
 void MakeCollisionMask(Image *image) {

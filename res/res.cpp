@@ -59,22 +59,21 @@ static char *StoreName(const char *name) {
   return (char *)p + 4;
 }
 
-// The members of ResNameIndex again by their CRC-32, so that finding a name is
-// one probe instead of a binary search through records spread over the pools.
-static OpenTable<Res> resNameTable;
+// Every member of ResNameIndex by the CRC-32 of its name (unique there), with its
+// slot in the index, so that finding a name is one probe and releasing one moves
+// a single pointer. The index itself is put back in CRC order only when someone
+// walks it (ResNameIndexSort): keeping it sorted on every insert moved half of it.
+struct NameSlot {
+  Res *r;
+  i32 pos;
+  explicit operator bool() const { return r != NULL; }
+};
+static OpenMap<NameSlot> resNameTable;
+static bool resNameSorted = true;  // ResNameIndex.data in CRC order
+static u32 resNameLastHash;        // CRC of the last member while sorted
 
-// The resource whose name has CRC-32 h, by binary search of the name index.
-static Res *FindByHash(u32 h) {
-  i32 lo = 0, hi = ResNameIndex.count - 1;
-  Res **data = (Res **)ResNameIndex.data;
-  while (lo <= hi) {
-    i32 mid = (i32)(((u32)lo + (u32)hi) / 2);
-    u32 m = ResNameHash(data[mid]->rName);
-    if (h < m) hi = mid - 1;
-    else if (h > m) lo = mid + 1;
-    else return data[mid];
-  }
-  return NULL;
+static OpenMap<NameSlot>::Slot *NameSlotOf(u32 h, const Res *r) {
+  return resNameTable.FindSlot(h, [r](const NameSlot &n) { return n.r == r; });
 }
 
 // Links a new record into its id slot and its pool's allocation list.
@@ -95,23 +94,62 @@ static Res *FollowAlias(const char *target, int depth);
 
 // Adds r to the name index; the index refuses a second name of the same CRC-32.
 static void NameIndexAdd(Res *r) {
-  IndexInsert(&ResNameIndex, r, ResCompareNameHash);
   u32 h = ResNameHash(r->rName);
-  if (FindByHash(h) == r) resNameTable.Insert(h, r);
+  if (resNameTable.Find(h)) {
+    Log(LOG_ERROR, "Duplicate index on IndexInsert: %s\n", ResNameIndex.name);
+    return;
+  }
+  i32 pos = ResNameIndex.count;
+  if (pos > 0 && h < resNameLastHash) resNameSorted = false;
+  resNameLastHash = h;
+  IndexInsert(&ResNameIndex, r, NULL);
+  resNameTable.Insert(h, NameSlot{r, pos});
 }
 
 void ResNameIndexRemove(Res *r) {
   if (!r || !r->rName || !*r->rName) return;
-  IndexDelete(&ResNameIndex, r, ResCompareNameHash);
-  resNameTable.Erase(resNameTable.SlotOf(ResNameHash(r->rName), r));
+  if (ResNameIndex.count <= 0 || !ResNameIndex.data) return;
+  OpenMap<NameSlot>::Slot *slot = NameSlotOf(ResNameHash(r->rName), r);
+  if (!slot) {
+    Log(LOG_ERROR, "IndexDelete (%s): element not found\n", ResNameIndex.name);
+    return;
+  }
+  i32 pos = slot->value.pos, last = ResNameIndex.count - 1;
+  resNameTable.Erase(slot);
+  // The last member takes the freed slot.
+  if (pos != last) {
+    Res *moved = (Res *)ResNameIndex.data[last];
+    if (OpenMap<NameSlot>::Slot *m = NameSlotOf(ResNameHash(moved->rName), moved)) m->value.pos = pos;
+    resNameSorted = false;
+  }
+  IndexDeleteElement(&ResNameIndex, pos, NULL);
+  if (resNameSorted && ResNameIndex.count)
+    resNameLastHash = ResNameHash(((Res *)ResNameIndex.data[ResNameIndex.count - 1])->rName);
 }
 
-void ResNameIndexReset(void) { resNameTable.Clear(); }
+void ResNameIndexReset(void) {
+  resNameTable.Clear();
+  resNameSorted = true;
+  resNameLastHash = 0;
+}
+
+void ResNameIndexSort(void) {
+  if (resNameSorted) return;
+  IndexSort(&ResNameIndex, ResCompareNameHash);
+  for (i32 i = 0; i < ResNameIndex.count; i++) {
+    Res *r = (Res *)ResNameIndex.data[i];
+    if (OpenMap<NameSlot>::Slot *slot = NameSlotOf(ResNameHash(r->rName), r)) slot->value.pos = i;
+  }
+  resNameSorted = true;
+  if (ResNameIndex.count)
+    resNameLastHash = ResNameHash(((Res *)ResNameIndex.data[ResNameIndex.count - 1])->rName);
+}
 
 static Res *ByName(const char *nameIn, u32 loadFlags, int depth) {
   if (!nameIn) nameIn = "";
-  Res *found = ResNameIndex.count ? resNameTable.Find(NameCRC(nameIn, strnlen(nameIn, RES_NAME_MAX)))
-                                  : NULL;
+  Res *found = ResNameIndex.count
+                   ? resNameTable.Find(NameCRC(nameIn, strnlen(nameIn, RES_NAME_MAX))).r
+                   : NULL;
   if ((loadFlags & RES_LOAD_FIND_ONLY) || found) return found;
   char name[RES_NAME_MAX + 1];
   StrBoundedCopy(name, nameIn, sizeof name);
@@ -333,6 +371,7 @@ int ResCompareIDKey(const void *key, const void *r) {
 
 i32 ResSaveAll(void) {
   i32 ok = 1;
+  ResNameIndexSort();
   for (i32 i = 0; i < ResNameIndex.count; i++) {
     Res *r = (Res *)ResNameIndex.data[i];
     // Embedded resources are written inline by their owners.

@@ -56,12 +56,16 @@ struct ResAlias {
 
 struct ResPool;
 
-// Every named resource, ordered by the CRC-32 of its name.
+// Every named resource. It is in the order of the CRC-32 of the names after
+// ResNameIndexSort, which every walk that shows that order calls first; creating
+// and releasing leave it unordered.
 extern Index ResNameIndex;
 // Drops r from ResNameIndex and from the look-up table kept beside it.
 void ResNameIndexRemove(Res *r);
 // Empties the look-up table beside ResNameIndex (as the index is made or freed).
 void ResNameIndexReset(void);
+// Puts ResNameIndex in CRC-32 order (cheap when it is already).
+void ResNameIndexSort(void);
 // Alias entries, ordered by name bytes.
 extern Index ResAliasIndex;
 // The id table: RES_ID_SLOTS chain heads, NULL when the manager is down.

@@ -131,6 +131,7 @@ void CmdResLoadAs(Command *, const char *text) {
 
 void CmdResList(Command *, const char *) {
   ConsolePrintf("Resources by Name:\n");
+  ResNameIndexSort();
   for (i32 i = 0; i < ResNameIndex.count; i++) {
     const Res *r = (const Res *)ResNameIndex.data[i];
     ConsolePrintf("%5d 0x%08X [%08x]%s (Type:%d)\n", r->rID, Address(r), ResNameHash(r->rName),

@@ -1,6 +1,7 @@
 #include "script/sstr.h"
 
 #include "core/balloc.h"
+#include "core/opentable.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/system.h"
@@ -10,29 +11,67 @@ SSTR *sstrEmpty = nullptr;
 
 namespace {
 
-SSTR *sstrHash[SSTR_HASH_SIZE];
+// The public strings by the hash of their text. The table grows with them, so a
+// look-up stays about one probe however many strings a game keeps.
+OpenTable<SSTR> sstrTable;
 BAlloc sstrHeaderBAlloc;
 
-// A hash of the whole text, eight bytes at a time: names that share their
-// first byte and length (and every "<code>" block) spread over the buckets.
-u32 Bucket(const char *text, u32 length) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+uint64_t Load64(const unsigned char *p) {
+  uint64_t w;
+  memcpy(&w, p, 8);
+  return w;
+}
+uint64_t Rotl(uint64_t x, int r) { return x << r | x >> (64 - r); }
+// The two halves of the 128-bit product, folded.
+uint64_t Fold(uint64_t a, uint64_t b) {
+  const unsigned __int128 p = (unsigned __int128)a * b;
+  return (uint64_t)p ^ (uint64_t)(p >> 64);
+}
+
+const uint64_t kK0 = 0xA0761D6478BD642Full, kK1 = 0xE7037ED1A0B428DBull,
+               kK2 = 0x8EBC6AF09C88C6E3ull, kK3 = 0x589965CC75374CC3ull;
+
+uint64_t Load32(const unsigned char *p) {
+  u32 w;
+  memcpy(&w, p, 4);
+  return w;
+}
+
+// A hash of the whole text, 32 bytes a step. The products of a step do not wait
+// for each other or for the sums, whose chain is a rotate and an add, so a long
+// text (every string a script builds by appending) is hashed at the multiplier's
+// throughput rather than at its latency. Short texts (names, words) take one
+// product. The loads that finish a text overlap bytes hashed already rather than
+// read past its end.
+uint64_t Hash(const char *text, u32 length) {
   const unsigned char *p = (const unsigned char *)text;
   u32 n = length;
-  for (; n >= 8; p += 8, n -= 8) {
-    uint64_t w;
-    memcpy(&w, p, 8);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 29;
+  if (n <= 16) {
+    uint64_t w0 = 0, w1 = 0;
+    if (n >= 8) {
+      w0 = Load64(p);
+      w1 = Load64(p + n - 8);
+    } else if (n >= 4) {
+      w0 = Load32(p);
+      w1 = Load32(p + n - 4);
+    } else if (n) {
+      w0 = (uint64_t)p[0] << 16 | (uint64_t)p[n >> 1] << 8 | p[n - 1];
+    }
+    return Fold(w0 ^ kK0 ^ length, w1 ^ kK1);
   }
-  if (n) {
-    uint64_t w = 0;
-    memcpy(&w, p, n);
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+  uint64_t a = 0x243F6A8885A308D3ull ^ length, b = 0x13198A2E03707344ull;
+  if (n > 32) {
+    for (; n > 32; p += 32, n -= 32) {
+      a = Rotl(a, 23) + Fold(Load64(p) ^ kK0, Load64(p + 8) ^ kK1);
+      b = Rotl(b, 23) + Fold(Load64(p + 16) ^ kK2, Load64(p + 24) ^ kK3);
+    }
+    p += n;
+    n = 32;
+    p -= 32;
   }
-  h ^= h >> 32;
-  h *= 0x9E3779B97F4A7C15ull;
-  return (u32)(h >> 51) % SSTR_HASH_SIZE;
+  a = Rotl(a, 23) + Fold(Load64(p) ^ kK0, Load64(p + 8) ^ kK1);
+  b = Rotl(b, 23) + Fold(Load64(p + n - 16) ^ kK2, Load64(p + n - 8) ^ kK3);
+  return Fold(a ^ kK1, b ^ kK0);
 }
 
 // Folds the line ends of a C string to LF and drops every '~', writing over the
@@ -61,10 +100,25 @@ u32 Normalise(char *text) {
 
 // Equal texts of equal length; the stored NUL is not compared, so a caller's
 // explicit length never makes us read past what it handed over.
-SSTR *Lookup(const char *text, u32 length) {
-  for (SSTR *s = sstrHash[Bucket(text, length)]; s; s = s->sNext)
-    if (s->sLen == length && memcmp(s->sText, text, length) == 0) return s;
-  return nullptr;
+SSTR *Lookup(const char *text, u32 length, uint64_t hash) {
+  return sstrTable.Find(hash, [text, length](const SSTR *s) {
+    return s->sLen == length && memcmp(s->sText, text, length) == 0;
+  });
+}
+SSTR *Lookup(const char *text, u32 length) { return Lookup(text, length, Hash(text, length)); }
+
+// Links s under the hash of its text. Of two strings with one text (a text
+// shortened in place by SStrRehash), the one linked last is the one found.
+void Link(SSTR *s) {
+  const uint64_t h = Hash(s->sText, s->sLen);
+  OpenTable<SSTR>::Slot *mine = sstrTable.Insert(h, s);
+  OpenTable<SSTR>::Slot *first = sstrTable.FindSlot(h, [s](const SSTR *t) {
+    return t->sLen == s->sLen && memcmp(t->sText, s->sText, s->sLen) == 0;
+  });
+  if (first != mine) {
+    mine->value = first->value;
+    first->value = s;
+  }
 }
 
 // One more reference of a public string; the count overflowing into the state
@@ -79,12 +133,8 @@ SSTR *TakeReference(SSTR *s) {
   return s;
 }
 
-// The link that points at s in bucket b, or NULL.
-SSTR **FindLink(const SSTR *s, u32 b) {
-  for (SSTR **link = &sstrHash[b]; *link; link = &(*link)->sNext)
-    if (*link == s) return link;
-  return nullptr;
-}
+// The slot of s under the hash of its text as it stands, or NULL.
+OpenTable<SSTR>::Slot *SlotOf(SSTR *s) { return sstrTable.SlotOf(Hash(s->sText, s->sLen), s); }
 
 SSTR *NewHeader(void) {
   SSTR *s = (SSTR *)BAllocAlloc(&sstrHeaderBAlloc, nullptr);
@@ -109,7 +159,7 @@ BRUME_NORETURN void InvalidFree(void) {
 
 void SStrInit(void) {
   Log(LOG_BOOT, "Current SSTR size [%d]\n", (int)sizeof(SSTR));
-  memset(sstrHash, 0, sizeof(sstrHash));
+  sstrTable.Clear();
   BAllocInit(&sstrHeaderBAlloc, "sstrHeaderBAlloc", (i32)sizeof(SSTR), 4096,
              BALLOC_FLAG_NODATAINDEX, nullptr, nullptr, nullptr);
   char empty[1] = {0};
@@ -119,8 +169,8 @@ void SStrInit(void) {
 void SStrUnInit(void) {
   if (sstrEmpty) sstrEmpty = SStrFree(sstrEmpty);
   BAllocFree(&sstrHeaderBAlloc);
-  // The headers went with the pool: forget the chains that pointed into it.
-  memset(sstrHash, 0, sizeof(sstrHash));
+  // The headers went with the pool: forget the slots that pointed into it.
+  sstrTable.Clear();
   Log(LOG_BOOT, "SStrUnInit: UnInitialization complete\n");
 }
 
@@ -132,8 +182,10 @@ SSTR *SStrNew(char *text, i32 length, int hashed) {
   }
   u32 len = length == -1 ? Normalise(text) : (u32)length;
   if (length < -1) len = 0;
+  uint64_t h = 0;
   if (hashed) {
-    SSTR *found = Lookup(text, len);
+    h = Hash(text, len);
+    SSTR *found = Lookup(text, len, h);
     if (found) return TakeReference(found);
   }
   SSTR *s = NewHeader();
@@ -142,10 +194,8 @@ SSTR *SStrNew(char *text, i32 length, int hashed) {
   memcpy(s->sText, text, len);
   s->sText[len] = 0;
   if (hashed) {
-    u32 b = Bucket(s->sText, len);
     s->sNum = 1;
-    s->sNext = sstrHash[b];
-    sstrHash[b] = s;
+    sstrTable.Insert(h, s);
   } else {
     s->sNum = SSTR_UNHASHED;
   }
@@ -247,9 +297,8 @@ void SStrHashFree(SSTR *s) {
     Log(LOG_ERROR, "SStrHashFree: AGH!, negative sNum\n");
     return;
   }
-  if (SSTR **link = FindLink(s, Bucket(s->sText, s->sLen))) {
-    *link = s->sNext;
-    s->sNext = nullptr;
+  if (OpenTable<SSTR>::Slot *slot = SlotOf(s)) {
+    sstrTable.Erase(slot);
     return;
   }
   Log(LOG_ERROR, "SStrHashFree: argh! no hash entry for\n");
@@ -260,18 +309,13 @@ void SStrHashFree(SSTR *s) {
 void SStrRehash(SSTR *s, u32 length) {
   if (!s) return;
   // The caller shortened the text in place, which changed the hash of its
-  // bytes: the record sits in the bucket of the text it was linked with.
-  SSTR **link = s->sNum >= 0 ? FindLink(s, Bucket(s->sText, s->sLen)) : nullptr;
-  for (u32 b = 0; s->sNum >= 0 && !link && b < SSTR_HASH_SIZE; b++) link = FindLink(s, b);
-  if (link) {
-    *link = s->sNext;
-    s->sNext = nullptr;
-  } else {
-    SStrHashFree(s);  // logs what is wrong with s
-  }
+  // bytes: the record sits under the hash of the text it was linked with.
+  OpenTable<SSTR>::Slot *slot = s->sNum >= 0 ? SlotOf(s) : nullptr;
+  for (size_t i = 0; s->sNum >= 0 && !slot && i < sstrTable.slots.size(); i++)
+    if (sstrTable.slots[i].value == s) slot = &sstrTable.slots[i];
+  if (slot) sstrTable.Erase(slot);
+  else SStrHashFree(s);  // logs what is wrong with s
   s->sLen = length;
   if (s->sNum < 0) return;
-  u32 b = Bucket(s->sText, length);
-  s->sNext = sstrHash[b];
-  sstrHash[b] = s;
+  Link(s);
 }

@@ -1,12 +1,9 @@
 // Shared strings: immutable, reference-counted texts. Public strings are
-// interned in one hash so equal texts share one record and one count.
+// interned in one hash table, which grows with them, so equal texts share one
+// record and one count.
 #pragma once
 
 #include "core/common.h"
-
-enum {
-  SSTR_HASH_SIZE = 8192,  // bucket heads of the intern hash
-};
 
 // States of sNum; a public string holds its reference count (1 or more) there.
 enum {
@@ -20,7 +17,7 @@ struct SSTR {
   char *sText;  // sLen bytes and a NUL; a CodeBlock holds NUL bytes inside
   u32 sLen;     // length without the NUL
   i32 sNum;     // reference count, or one of the states above
-  SSTR *sNext;  // next record of the same bucket, newest first
+  SSTR *sNext;  // NULL; the table holds the links (the record keeps the size it reports)
 };
 
 // The interned empty string, made by SStrInit.

@@ -48,10 +48,15 @@ i32 Clamp(int64_t v, int64_t lo, int64_t hi) { return (i32)(v < lo ? lo : v > hi
 
 i32 Sign(int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; }
 
+// Copies n bytes into the working buffer. Through the library's memmove: a memcpy
+// of a size known to be bounded is expanded by the compiler into a string
+// instruction that starts slowly, and appending copies strings of every length.
+void PutWork(i32 at, const char *text, i32 n) { memmove(work + at, text, (size_t)n); }
+
 // Copies text (cut at the copy limit) into the working buffer; returns its length.
 i32 ToWork(const char *text) {
   i32 n = Clamp((int64_t)strlen(text), 0, kCopyLimit);
-  memcpy(work, text, (size_t)n);
+  PutWork(0, text, n);
   work[n] = 0;
   return n;
 }
@@ -145,7 +150,7 @@ void FnStrCat(InterpCell *result, InterpVar *args) {
   }
   i32 n = ToWork(a);
   i32 add = Clamp((int64_t)strlen(b), 0, kCopyLimit - n);
-  memcpy(work + n, b, (size_t)add);
+  PutWork(n, b, add);
   work[n + add] = 0;
   SetStr(result, work, n + add);
 }

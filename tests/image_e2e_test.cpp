@@ -2,6 +2,7 @@
 // the first run reads the source and writes the cache beside it, the next run
 // reads the cache instead; a broken image ends the engine with 314.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "e2e.h"
 
@@ -102,6 +103,61 @@ TEST(ImageE2E, ACacheWriteThatCannotHappenIsLoggedAndTheEngineGoesOn) {
     } else {
       EXPECT_FALSE(Contains(game.Read("dirlist.txt"), "big.pcx")) << c.error;
     }
+  }
+}
+
+// Images read from their sources in one batch (the start-up, a frame) write the
+// listing of their directory once, not once per image. Whatever ends the batch or the
+// run, and whatever looks at the listing in between, finds the bytes that writing it
+// after every image gave.
+TEST(ImageE2E, ABatchOfImagesLeavesTheListingOfEveryImageAfterAnyStop) {
+  const std::string loads =
+      "    ResByName(\"img/c.pcx\");\n    ResByName(\"img/a.pcx\");\n    ResByName(\"img/b.pcx\");\n";
+  const struct Case {
+    const char *what;
+    std::string boot;    // more of @BOOT after the loads
+    std::vector<std::string> input;
+    int status;
+    const char *seenFile;  // a file the script wrote from what it saw, or NULL
+    const char *seen;      // what that file holds
+  } cases[] = {
+      {"shutdown", "", {"quit"}, 0, nullptr, nullptr},
+      {"fatal stop", "    ResByName(\"img/missing.pcx\");\n", {"quit"}, 314 & 255, nullptr, nullptr},
+      // The disk listing of the directory shows the listing file itself.
+      {"a merged listing", "    l = ResCreate(\"StrList\", \"seen\");\n"
+       "    StrListLoadDir(l, \"img\");\n    StrListToFile(l, \"seen.txt\");\n",
+       {"quit"}, 0, "seen.txt", "a.im1\na.pcx\nb.im1\nb.pcx\nc.im1\nc.pcx\ndirlist.txt\n"},
+      // A script writing the listing itself has the last word, as it had.
+      {"a script's own listing", "    l = ResCreate(\"StrList\", \"mine\");\n"
+       "    StrListAppend(l, \"mine.pcx|1|2\");\n    StrListToFile(l, \"img/dirlist.txt\");\n",
+       {"quit"}, 0, "img/dirlist.txt", "mine.pcx|1|2\n"},
+      // Loaded in a frame: the listing is there when the frame is over, before the quit.
+      {"a frame", "", {"resparseevent autoexec.q7 @load", "!wait img/dirlist.txt b.pcx|", "quit"}, 0,
+       nullptr, nullptr},
+  };
+  for (const Case &c : cases) {
+    const bool frame = c.input.size() > 1;
+    E2EGame game({{"autoexec.q7", "{\n  @BOOT\n  {\n    resid l;\n" + (frame ? std::string() : loads) + c.boot +
+                                      "  }\n  @load\n  {\n" + loads + "  }\n}\n"},
+                  {"img/a.pcx", E2EMakePcx8(4, 4)},
+                  {"img/b.pcx", E2EMakePcx8(5, 5)},
+                  {"img/c.pcx", E2EMakePcx8(6, 6)}});
+    E2EResult r = game.Run(c.input, 20000);
+    ASSERT_FALSE(r.timedOut) << c.what;
+    EXPECT_EQ(r.status, c.status) << c.what << game.Read("error.log");
+    if (c.seenFile) {
+      EXPECT_EQ(game.Read(c.seenFile), c.seen) << c.what;
+      continue;
+    }
+    std::string expected;
+    for (const char *name : {"a.pcx", "b.pcx", "c.pcx"}) {
+      struct stat st;
+      ASSERT_EQ(stat(game.Path(std::string("img/") + name).c_str(), &st), 0);
+      expected += std::string(name) + "|" + std::to_string(st.st_mtime) + "|" +
+                  std::to_string(st.st_size) + "\n";
+    }
+    EXPECT_EQ(game.Read("img/dirlist.txt"), expected) << c.what;
+    EXPECT_FALSE(game.Exists("img/dirlist.txt.new")) << c.what;
   }
 }
 

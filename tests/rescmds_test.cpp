@@ -188,6 +188,42 @@ TEST_F(ResCmdsTest, ResListShowsNamesThenIdsWithReleaseMarks) {
   EXPECT_EQ(Run("reslist"), want);
 }
 
+// Creating and releasing keep the name index unordered inside; what "reslist" shows
+// is still every live name in CRC order, and each is still found by its name.
+TEST_F(ResCmdsTest, ResListKeepsTheNameOrderThroughCreatesAndReleases) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; i++) {
+    if (i == 20) ResMark("half");
+    if (i == 30) ResMark("late");
+    names.push_back("thing" + std::to_string(i * 7919 % 1000));
+    Make(names.back().c_str());
+  }
+  Run("reslist");  // sorted here, then disordered again below
+  ResRelease("late");
+  for (int i = 0; i < 5; i++) {
+    names[30 + i] = "again" + std::to_string(i);
+    Make(names[30 + i].c_str());
+  }
+  names.resize(35);
+  std::vector<Thing *> live;
+  for (const std::string &n : names) {
+    live.push_back(Find(n.c_str()));
+    ASSERT_NE(live.back(), nullptr) << n;
+  }
+  std::sort(live.begin(), live.end(), [](Thing *x, Thing *y) {
+    return ResNameHash(x->res.rName) < ResNameHash(y->res.rName);
+  });
+  std::string want = "Resources by Name:\n";
+  for (Thing *t : live)
+    want += Format("%5d 0x%08X [%08x]%s (Type:%d)\n", t->res.rID, Low32(t),
+                   ResNameHash(t->res.rName), t->res.rName, thingType);
+  const std::string shown = Run("reslist");
+  EXPECT_EQ(shown.substr(0, shown.find("\nResources by ID:")), want);
+  ResRelease("half");
+  EXPECT_EQ(Find(names[25].c_str()), nullptr);
+  EXPECT_NE(Find(names[5].c_str()), nullptr);
+}
+
 Res *FullAlloc(const char *, i32, u32) { return nullptr; }
 void FullFree(Res *) {}
 void FullInit(Res *, u32) {}

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "core/mem.h"
 #include "script_fixture.h"
@@ -144,6 +145,35 @@ TEST_F(SStrTest, WrapperAndPrivateHeaders) {
   EXPECT_EQ(pub->sNum, 2);
 }
 
+// The table grows with its strings and hashes long texts in steps of 32 bytes,
+// short ones whole: at every length around those steps each byte tells texts
+// apart, equal texts still share one record, and freeing half of many strings
+// leaves the rest found.
+TEST_F(SStrTest, InterningHoldsAtEveryLengthAndAsTheTableGrows) {
+  std::vector<SSTR *> made;
+  std::vector<std::string> texts;
+  for (u32 length : {1u, 3u, 4u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 64u, 65u, 200u}) {
+    for (u32 at = 0; at < length; at++) {
+      std::string text(length, 'q');
+      text[at] = '\0';  // a NUL, so no byte is taken for the end
+      made.push_back(SStrNew(&text[0], (i32)length, 1));
+      texts.push_back(text);
+    }
+  }
+  for (size_t i = 0; i < made.size(); i++) {
+    ASSERT_EQ(made[i]->sNum, 1) << i;  // no two texts shared a record
+    EXPECT_EQ(SStrNew(&texts[i][0], (i32)texts[i].size(), 1), made[i]) << i;
+  }
+  for (size_t i = 0; i < made.size(); i += 2) {
+    SStrFree(made[i]);
+    SStrFree(made[i]);
+  }
+  for (size_t i = 1; i < made.size(); i += 2) {
+    EXPECT_EQ(SStrNew(&texts[i][0], (i32)texts[i].size(), 1), made[i]) << i;
+    EXPECT_EQ(made[i]->sNum, 3) << i;
+  }
+}
+
 TEST_F(SStrTest, RehashMovesAShortenedText) {
   SSTR *s = Make("abcdef");
   s->sText[3] = 0;
@@ -151,6 +181,16 @@ TEST_F(SStrTest, RehashMovesAShortenedText) {
   EXPECT_EQ(Make("abc"), s);
   EXPECT_EQ(s->sNum, 2);
   EXPECT_NE(Make("abcdef"), s);
+}
+
+// Of two strings with one text, the one linked last is found.
+TEST_F(SStrTest, RehashOntoATextHeldAlreadyFindsTheRehashedOne) {
+  SSTR *held = Make("abc");
+  SSTR *s = Make("abcdef");
+  s->sText[3] = 0;
+  SStrRehash(s, 3);
+  EXPECT_EQ(Make("abc"), s);
+  EXPECT_EQ(held->sNum, 1);
 }
 
 TEST_F(SStrTest, HashFreeOfAStringNotInItsBucketIsFatal) {
