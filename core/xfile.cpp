@@ -334,6 +334,9 @@ FILE *XFileReplaceBegin(const char *target, const char *suffix, char *twin, size
   if (!status) status = &ignored;
   *status = XFILE_STATUS_NULLARG;
   if (!target || !suffix || !twin || !twinSize) return errno = EINVAL, nullptr;
+  // A listing held for the end of the batch goes out first, so that this write, not
+  // the older held one, is what the file holds afterwards.
+  XFileFlushHeldFor(target);
   *status = XFILE_STATUS_FILENOTOPEN;
   char real[XFILE_PATH_SIZE];
   struct stat st;
