@@ -28,6 +28,7 @@
 #include "media/video.h"
 #include "res/respool.h"
 #include "res/restype.h"
+#include "bench_start.h"
 #include "tests/glyph_sheet.h"
 
 namespace {
@@ -45,24 +46,15 @@ struct Place {
 };
 
 struct Scene {
-  VideoSurface display = {};
-  std::vector<u8> pixels;
+  benchstart::Display display;
   Gui *layer = nullptr;
   Textfont *font = nullptr;
   std::vector<Place> places;
 
   Scene() {
-    char dir[] = "/tmp/brume_guibutton_bench_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) abort();
-    ScratchInit();
-    Str256Init();
-    StrTableInit();
+    const std::string dir = benchstart::ScratchDir("guibutton_bench");
+    benchstart::ImageFiles();
     StrTableCreateSelect("bench");
-    XZipInit();
-    XFileInit();
-    XDirInit();
-    CVarInit();
-    cvarForceImageUncompress = CVarCreateInt("ForceImageUncompress", 0, 0);
     ResTypeInit();
     ImageTypeID();
     AnimationTypeID();
@@ -70,14 +62,7 @@ struct Scene {
     GuiButtonStyleTypeID();
     GuiButtonTypeID();
     ResInit(RES_POOL_MAIN_SIZE);
-    VideoCreateLUT(0xF800, 0x07E0, 0x001F);
-    display.vsWidth = SCREEN_W, display.vsHeight = SCREEN_H, display.vsBytesPerPixel = 2;
-    display.vsPitch = 2 * SCREEN_W;
-    pixels.assign((size_t)display.vsPitch * SCREEN_H, 0);
-    display.vsPixels = pixels.data();
-    display.vsDataSize = (i32)pixels.size();
-    display.vsClipX2 = SCREEN_W - 1, display.vsClipY2 = SCREEN_H - 1;
-    videoPrimary = &display;
+    display.Open(SCREEN_W, SCREEN_H);
     videoTransparentColor = 0xFF00FF;
 
     // The default font (no widget or layer names one), 12 high, 4 to 8 wide.
@@ -118,8 +103,7 @@ struct Scene {
                         g->gScreenY, GuiAlignX(GUI_ALIGN_CENTER, g->gScreenX, g->gWidth, tw, 0),
                         GuiAlignY(GUI_ALIGN_MIDDLE, g->gScreenY, g->gHeight, th, 0)});
     }
-    std::string cmd = std::string("rm -rf '") + dir + "'";
-    if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", dir);
+    benchstart::RemoveDir(dir);
   }
   static void Write(const std::string &name, const std::string &data) {
     if (system(("mkdir -p \"$(dirname '" + name + "')\"").c_str()) != 0) abort();
@@ -132,7 +116,7 @@ struct Scene {
   void DrawDirect() {
     for (const Place &p : places) {
       ResDraw(p.face, p.x, p.y, FACE_W, FACE_H);
-      TextfontDraw(&display, font, p.text, p.textX, p.textY, 0);
+      TextfontDraw(&display.s, font, p.text, p.textX, p.textY, 0);
     }
   }
 };
@@ -155,7 +139,7 @@ void BM_GuiLayerDraw(benchmark::State &state) {
   Scene &s = TheScene();
   for (auto _ : state) {
     GuiSendTopLevel(GUI_EVENT_DRAW, NULL);
-    benchmark::DoNotOptimize(s.pixels[1000]);
+    benchmark::DoNotOptimize(s.display.pixels[1000]);
   }
   state.SetItemsProcessed(state.iterations() * BUTTONS);
   // The ratio from interleaved rounds of both, so load on the machine hits both alike.
@@ -176,7 +160,7 @@ void BM_GuiLayerFrame(benchmark::State &state) {
     GuiSendTopLevel(GUI_EVENT_ANIMATE, NULL);
     GuiSendTopLevel(GUI_EVENT_POSITION, NULL);
     GuiSendTopLevel(GUI_EVENT_DRAW, NULL);
-    benchmark::DoNotOptimize(s.pixels[1000]);
+    benchmark::DoNotOptimize(s.display.pixels[1000]);
   }
   state.SetItemsProcessed(state.iterations() * BUTTONS);
 }
@@ -186,7 +170,7 @@ void BM_DirectBlits(benchmark::State &state) {
   Scene &s = TheScene();
   for (auto _ : state) {
     s.DrawDirect();
-    benchmark::DoNotOptimize(s.pixels[1000]);
+    benchmark::DoNotOptimize(s.display.pixels[1000]);
   }
   state.SetItemsProcessed(state.iterations() * BUTTONS);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_start.h"
 #include "core/cvar.h"
 #include "core/system.h"
 #include "core/mem.h"
@@ -33,7 +34,6 @@ enum { kTiles = 16, kTile = 32, kViewW = 640, kViewH = 480 };
 
 VideoSurface display;
 std::vector<u8> displayPixels((size_t)kViewW * kViewH * 2);
-char dir[] = "/tmp/guitilemap_bench_XXXXXX";
 
 void WriteFile(const char *name, const std::string &s) {
   FILE *out = fopen(name, "wb");
@@ -56,24 +56,14 @@ std::string Pcx(u8 index) {
   return s;
 }
 
-void Cleanup() {
-  XFileUnInit();
-  std::string rm = std::string("rm -rf '") + dir + "'";
-  if (system(rm.c_str()) != 0) fprintf(stderr, "could not remove %s\n", dir);
-}
-
 void Start() {
   static bool started = false;
   if (started) return;
   started = true;
-  if (!mkdtemp(dir) || chdir(dir) != 0) abort();
-  atexit(Cleanup);
-  ScratchInit();
-  Str256Init();
-  StrTableInit();
+  // The maps are large: the scratch directory goes when the run ends.
+  benchstart::ScratchDirRemovedAtExit("guitilemap_bench");
+  benchstart::Files();
   CVarInit();
-  XZipInit();
-  XFileInit();
   ResTypeInit();
   ResInit(128 << 20);
   QuadTreeInit();

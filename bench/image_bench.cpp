@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_lua.h"
+#include "bench_start.h"
 #include "core/cvar.h"
 #include "core/mem.h"
 #include "core/strtable.h"
@@ -33,32 +34,16 @@
 
 namespace {
 
-VideoSurface display = {};
-std::vector<u8> pixels;
+benchstart::Display display;
 
 void Start() {
   static bool started = [] {
-    char dir[] = "/tmp/brume_image_bench_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) abort();
-    ScratchInit();
-    Str256Init();
-    StrTableInit();
-    XZipInit();
-    XFileInit();
-    XDirInit();
-    CVarInit();
-    cvarForceImageUncompress = CVarCreateInt("ForceImageUncompress", 0, 0);
+    benchstart::ScratchDirRemovedAtExit("image_bench");
+    benchstart::ImageFiles();
     ResTypeInit();
     ImageTypeID();
     ResInit(64 << 20);
-    VideoCreateLUT(0xF800, 0x07E0, 0x001F);
-    display.vsWidth = 64, display.vsHeight = 32, display.vsBytesPerPixel = 2;
-    display.vsPitch = 128;
-    pixels.assign((size_t)display.vsPitch * display.vsHeight, 0);
-    display.vsPixels = pixels.data();
-    display.vsDataSize = (i32)pixels.size();
-    display.vsClipX2 = 63, display.vsClipY2 = 31;
-    videoPrimary = &display;
+    display.Open(64, 32);
     videoTransparentColor = 0xFF00FF;
     return true;
   }();

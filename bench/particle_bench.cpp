@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_start.h"
 #include "bench_lua.h"
 #include "core/cvar.h"
 #include "core/mem.h"
@@ -60,46 +61,21 @@ std::string SparkBmp(void) {
   return s;
 }
 
-struct Display {
-  VideoSurface s = {};
-  std::vector<u8> mem;
-  Display() {
-    s.vsWidth = SCREEN_W;
-    s.vsHeight = SCREEN_H;
-    s.vsBytesPerPixel = 2;
-    s.vsPitch = SCREEN_W * 2;
-    s.vsFlags = VIDEO_FLAG_16BIT;
-    mem.assign((size_t)s.vsPitch * SCREEN_H, 0);
-    s.vsPixels = mem.data();
-    s.vsDataSize = s.vsPitch * SCREEN_H;
-    s.vsClipX2 = SCREEN_W - 1;
-    s.vsClipY2 = SCREEN_H - 1;
-  }
-};
-
 // The engine pieces an Image needs, in a temporary game directory, and the spark.
 Image *Spark(void) {
   static Image *image = nullptr;
-  static Display display;
+  static benchstart::Display display;
   if (image) return image;
-  char tmpl[] = "/tmp/brume_particle_bench_XXXXXX";
-  if (!mkdtemp(tmpl) || chdir(tmpl) != 0) abort();
+  benchstart::ScratchDirRemovedAtExit("particle_bench");
   FILE *f = fopen("spark.bmp", "wb");
   const std::string bmp = SparkBmp();
   fwrite(bmp.data(), 1, bmp.size(), f);
   fclose(f);
-  ScratchInit();
-  Str256Init();
-  StrTableInit();
-  XZipInit();
-  XFileInit();
-  XDirInit();
-  CVarInit();
-  cvarForceImageUncompress = CVarCreateInt("ForceImageUncompress", 0, 0);
+  benchstart::ImageFiles();
   ResTypeInit();
   ResInit(RES_POOL_MAIN_SIZE);
-  VideoCreateLUT(0xF800, 0x07E0, 0x001F);
-  videoPrimary = &display.s;
+  display.Open(SCREEN_W, SCREEN_H);
+  display.s.vsFlags = VIDEO_FLAG_16BIT;
   image = (Image *)ResByName("spark.bmp", 0);
   return image;
 }

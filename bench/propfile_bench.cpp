@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_start.h"
 #include "core/mem.h"
 #include "core/strtable.h"
 #include "core/xfile.h"
@@ -61,13 +62,8 @@ void Start() {
   static bool started = false;
   if (started) return;
   started = true;
-  char dir[] = "/tmp/propfile_bench_XXXXXX";
-  if (!mkdtemp(dir) || chdir(dir) != 0) abort();
-  ScratchInit();
-  Str256Init();
-  StrTableInit();
-  XZipInit();
-  XFileInit();
+  benchstart::ScratchDirRemovedAtExit("propfile_bench");
+  benchstart::Files();
   ResTypeInit();
   ResInit(64 << 20);
   i32 n = 0;

@@ -24,6 +24,7 @@
 #include "media/video.h"
 #include "res/respool.h"
 #include "res/restype.h"
+#include "bench_start.h"
 #include "tests/glyph_sheet.h"
 
 namespace {
@@ -40,33 +41,17 @@ struct Caption {
 
 // The font, the display and the captions, made once in a scratch directory.
 struct Scene {
-  VideoSurface display = {};
-  std::vector<u8> pixels;
+  benchstart::Display display;
   Textfont *font = nullptr;
   std::vector<Caption> captions;
   Scene() {
-    char dir[] = "/tmp/brume_textfont_bench_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) abort();
-    ScratchInit();
-    Str256Init();
-    StrTableInit();
-    XZipInit();
-    XFileInit();
-    XDirInit();
-    CVarInit();
-    cvarForceImageUncompress = CVarCreateInt("ForceImageUncompress", 0, 0);
+    const std::string dir = benchstart::ScratchDir("textfont_bench");
+    benchstart::ImageFiles();
     ResTypeInit();
     ImageTypeID();
     TextfontStaticInit();
     ResInit(RES_POOL_MAIN_SIZE);
-    VideoCreateLUT(0xF800, 0x07E0, 0x001F);
-    display.vsWidth = SCREEN_W, display.vsHeight = SCREEN_H, display.vsBytesPerPixel = 2;
-    display.vsPitch = 2 * SCREEN_W;
-    pixels.assign((size_t)display.vsPitch * SCREEN_H, 0);
-    display.vsPixels = pixels.data();
-    display.vsDataSize = (i32)pixels.size();
-    display.vsClipX2 = SCREEN_W - 1, display.vsClipY2 = SCREEN_H - 1;
-    videoPrimary = &display;
+    display.Open(SCREEN_W, SCREEN_H);
     // The default glyphs, 12 pixels high and 4 to 8 wide.
     const std::string glyphs = textfontDefaultGlyphs;
     std::vector<int> widths;
@@ -76,8 +61,7 @@ struct Scene {
     font = (Textfont *)ResByName("font/bench.tf", 0);
     for (int i = 0; i < CAPTIONS; i++)
       captions.push_back({kCaptions[i % 8], (i * 37) % 600, (i * 13) % 460});
-    std::string cmd = std::string("rm -rf '") + dir + "'";
-    if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", dir);
+    benchstart::RemoveDir(dir);
   }
   static void Write(const std::string &name, const std::string &data) {
     if (system(("mkdir -p \"$(dirname '" + name + "')\"").c_str()) != 0) abort();
@@ -96,8 +80,8 @@ Scene &TheScene() {
 void BM_TextfontDraw(benchmark::State &state) {
   Scene &s = TheScene();
   for (auto _ : state) {
-    for (const Caption &c : s.captions) TextfontDraw(&s.display, s.font, c.text, c.x, c.y, 0);
-    benchmark::DoNotOptimize(s.pixels[1000]);
+    for (const Caption &c : s.captions) TextfontDraw(&s.display.s, s.font, c.text, c.x, c.y, 0);
+    benchmark::DoNotOptimize(s.display.pixels[1000]);
   }
   state.SetItemsProcessed(state.iterations() * CAPTIONS);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_start.h"
 #include "core/mem.h"
 #include "core/strtable.h"
 #include "core/xfile.h"
@@ -50,26 +51,13 @@ std::string Pcx() {
   return s;
 }
 
-char dir[] = "/tmp/tilemap_bench_XXXXXX";
-
-// The maps are large: the scratch directory goes when the run ends.
-void Cleanup() {
-  XFileUnInit();
-  std::string rm = std::string("rm -rf '") + dir + "'";
-  if (system(rm.c_str()) != 0) fprintf(stderr, "could not remove %s\n", dir);
-}
-
 void Start() {
   static bool started = false;
   if (started) return;
   started = true;
-  if (!mkdtemp(dir) || chdir(dir) != 0) abort();
-  atexit(Cleanup);
-  ScratchInit();
-  Str256Init();
-  StrTableInit();
-  XZipInit();
-  XFileInit();
+  // The maps are large: the scratch directory goes when the run ends.
+  benchstart::ScratchDirRemovedAtExit("tilemap_bench");
+  benchstart::Files();
   ResTypeInit();
   ResInit(64 << 20);
   QuadTreeInit();
