@@ -175,11 +175,12 @@ struct Run {
                        std::vector<const Actor *> &out) {
     if (!n) return;
     ChainOf(n, out);
-    std::vector<int> order;
+    using Order = std::vector<int>;
+    Order order;
     bool top = y1 < n->qtYMid, bottom = !top && y0 >= n->qtYMid;
-    if (x0 >= n->qtXMid) order = top ? std::vector<int>{1} : bottom ? std::vector<int>{3} : std::vector<int>{1, 3};
-    else if (x1 < n->qtXMid) order = top ? std::vector<int>{0} : bottom ? std::vector<int>{2} : std::vector<int>{0, 2};
-    else order = top ? std::vector<int>{1, 0} : bottom ? std::vector<int>{2, 3} : std::vector<int>{0, 1, 2, 3};
+    if (x0 >= n->qtXMid) order = top ? Order{1} : bottom ? Order{3} : Order{1, 3};
+    else if (x1 < n->qtXMid) order = top ? Order{0} : bottom ? Order{2} : Order{0, 2};
+    else order = top ? Order{1, 0} : bottom ? Order{2, 3} : Order{0, 1, 2, 3};
     for (int k : order) WalkRect(n->qtChild[k], x0, y0, x1, y1, out);
   }
   bool CheckOrder(const std::vector<const Actor *> &want, const char *what) {

@@ -59,7 +59,7 @@ extern BAlloc quadTreeBAlloc;
 // Outline colours of the debug drawing by depth, 0xRRGGBB.
 extern const u32 quadTreeColors[QUADTREE_COLOR_COUNT];
 
-// Creates / frees the node allocator.
+// Creates / frees the node allocator; the end also frees the actor arrays of trees still standing.
 void QuadTreeInit(void);
 void QuadTreeUnInit(void);
 // A root over (x0, y0)..(x1, y1) with its midpoints and nothing in it.
