@@ -32,6 +32,9 @@ rows=(
   "res_bench res_scale_200000 1 2 gui 200000 -"
   "particle_bench particle_update 10 30 particle 10000 =vector_update"
   "particle_bench particle_draw 10 30 particle 10000 =vector_draw"
+  "world_bench cull_tree_1000 256 512 cull 1 =cull_scan_1000"
+  "world_bench cull_tree_10000 256 512 cull 1 =cull_scan_10000"
+  "world_bench cull_tree_100000 256 512 cull 1 =cull_scan_100000"
 )
 
 instructions() {  # command... -> instructions executed

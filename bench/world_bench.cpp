@@ -2,13 +2,18 @@
 // and high. The quadtree against a brute-force scan of the actor list doing the same
 // job: the candidates of a 640 x 480 view (the draw's culling) and of a point (the
 // hit test). Then the whole per-frame draw and the per-tick walk of an actor list,
-// whose cost per actor should stay flat as the list grows.
+// whose cost per actor should stay flat as the list grows. BM_CullScanPerTree times
+// both culls in interleaved rounds (counter scan_per_tree); "--count WORKLOAD N"
+// runs N culls for bench/callgrind.sh.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench_lua.h"
 #include "core/index.h"
 #include "core/mem.h"
 #include "media/video.h"
@@ -101,14 +106,35 @@ void Probe(benchmark::State &state, Find find) {
   state.counters["found"] = benchmark::Counter((double)found, benchmark::Counter::kAvgIterations);
 }
 
-void BM_CullQuadTree(benchmark::State &state) {
-  Probe(state, [](Field &f, i32 x, i32 y) {
-    IndexClear(&f.found);
-    QuadTreeQueryRect(f.list.alRoot, &f.found, x, y, x + kViewW - 1, y + kViewH - 1);
-  });
+void CullTree(Field &f, i32 x, i32 y) {
+  IndexClear(&f.found);
+  QuadTreeQueryRect(f.list.alRoot, &f.found, x, y, x + kViewW - 1, y + kViewH - 1);
 }
-void BM_CullScan(benchmark::State &state) {
-  Probe(state, [](Field &f, i32 x, i32 y) { f.Scan(x, y, x + kViewW - 1, y + kViewH - 1); });
+void CullScan(Field &f, i32 x, i32 y) { f.Scan(x, y, x + kViewW - 1, y + kViewH - 1); }
+
+void BM_CullQuadTree(benchmark::State &state) { Probe(state, CullTree); }
+void BM_CullScan(benchmark::State &state) { Probe(state, CullScan); }
+
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return (double)t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// Each iteration culls every probe's view with the tree, then with the scan.
+void BM_CullScanPerTree(benchmark::State &state) {
+  Field &f = FieldOf(state);
+  double tree = 0, scan = 0;
+  for (auto _ : state) {
+    double t0 = ThreadSeconds();
+    for (const auto &p : f.probes) CullTree(f, p.first, p.second);
+    double t1 = ThreadSeconds();
+    for (const auto &p : f.probes) CullScan(f, p.first, p.second);
+    double t2 = ThreadSeconds();
+    tree += t1 - t0;
+    scan += t2 - t1;
+  }
+  state.counters["scan_per_tree"] = tree > 0 ? scan / tree : 0;
 }
 void BM_PointQuadTree(benchmark::State &state) {
   Probe(state, [](Field &f, i32 x, i32 y) {
@@ -143,12 +169,34 @@ void BM_Tick(benchmark::State &state) {
   state.SetItemsProcessed((int64_t)state.iterations() * f.list.alIndex.count);
 }
 
+// n culls of one side over the probes, for bench/callgrind.sh.
+void CountCulls(size_t actors, void (*cull)(Field &, i32, i32), long n) {
+  Field f(actors);
+  for (long i = 0; i < n; i++) {
+    const auto &p = f.probes[(size_t)i % kProbes];
+    cull(f, p.first, p.second);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_CullQuadTree)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_CullScan)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_CullScanPerTree)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointQuadTree)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_PointScan)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_Draw)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_Tick)->Arg(1000)->Arg(10000)->Arg(100000);
-BENCHMARK_MAIN();
+
+int main(int argc, char **argv) {
+  std::map<std::string, benchlua::Workload> workloads;
+  for (size_t actors : {1000, 10000, 100000}) {
+    const std::string n = std::to_string(actors);
+    workloads["cull_tree_" + n] = [actors](long reps) { CountCulls(actors, CullTree, reps); };
+    workloads["cull_scan_" + n] = [actors](long reps) { CountCulls(actors, CullScan, reps); };
+  }
+  if (benchlua::CountMode(argc, argv, workloads, {})) return 0;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

@@ -1,8 +1,9 @@
 // Drives one actor quadtree with a byte-coded run of inserts, moves, removes and
 // queries, and checks it after every step against a brute-force model: the tree's
 // shape (counts, parents, quadrants, no empty leaves but the root, a bounded depth),
-// every filed actor in exactly one chain, and each query returning at least every
-// actor whose box meets the point or rectangle, with no actor twice. Shared by the
+// every filed actor in exactly one chain, each chain newest first, and each query
+// returning at least every actor whose box meets the point or rectangle, with no
+// actor twice, in the order of a plain walk over the nodes' chains. Shared by the
 // fuzz target and the unit test, which feeds it random runs.
 #pragma once
 
@@ -47,6 +48,9 @@ struct Run {
   Root rect{};
   std::vector<Actor> actors = std::vector<Actor>(kActors);
   std::vector<bool> filed = std::vector<bool>(kActors);
+  // When each actor was last inserted: a chain runs from the highest down.
+  std::vector<uint64_t> stamp = std::vector<uint64_t>(kActors);
+  uint64_t inserts = 0;
   Index found{};
   std::string error;
 
@@ -110,11 +114,15 @@ struct Run {
     if (children != n->qtChildCount) return Fail("child count");
     if (parent && !children && !n->qtFirstActor) return Fail("empty leaf left behind");
     int chain = 0;
+    uint64_t newer = UINT64_MAX;
     for (const Actor *a = n->qtFirstActor; a; a = a->acNodeNext) {
       if (++chain > kActors) return Fail("chain loops");
       if (a < &actors[0] || a > &actors.back()) return Fail("foreign actor in a chain");
       if (a->acNode != n) return Fail("acNode is not its node");
-      seen[(size_t)(a - &actors[0])]++;
+      size_t k = (size_t)(a - &actors[0]);
+      seen[k]++;
+      if (stamp[k] >= newer) return Fail("chain not newest first");
+      newer = stamp[k];
     }
     return true;
   }
@@ -155,6 +163,39 @@ struct Run {
     return true;
   }
 
+  // The queries as a walk over the chains: each node's actors newest first, then the
+  // path's next node, or the children by where the rectangle lies, each completely.
+  static void ChainOf(const QuadTreeNode *n, std::vector<const Actor *> &out) {
+    for (const Actor *a = n->qtFirstActor; a; a = a->acNodeNext) out.push_back(a);
+  }
+  static void WalkPoint(const QuadTreeNode *n, i32 x, i32 y, std::vector<const Actor *> &out) {
+    for (; n; n = n->qtChild[(x < n->qtXMid ? 0 : 1) + (y < n->qtYMid ? 0 : 2)]) ChainOf(n, out);
+  }
+  static void WalkRect(const QuadTreeNode *n, i32 x0, i32 y0, i32 x1, i32 y1,
+                       std::vector<const Actor *> &out) {
+    if (!n) return;
+    ChainOf(n, out);
+    using Order = std::vector<int>;
+    Order order;
+    bool top = y1 < n->qtYMid, bottom = !top && y0 >= n->qtYMid;
+    if (x0 >= n->qtXMid) order = top ? Order{1} : bottom ? Order{3} : Order{1, 3};
+    else if (x1 < n->qtXMid) order = top ? Order{0} : bottom ? Order{2} : Order{0, 2};
+    else order = top ? Order{1, 0} : bottom ? Order{2, 3} : Order{0, 1, 2, 3};
+    for (int k : order) WalkRect(n->qtChild[k], x0, y0, x1, y1, out);
+  }
+  bool CheckOrder(const std::vector<const Actor *> &want, const char *what) {
+    if (found.count != (i32)want.size()) return Fail(std::string(what) + " found another number of actors");
+    for (i32 i = 0; i < found.count; i++)
+      if (found.data[i] != want[(size_t)i])
+        return Fail(std::string(what) + " out of order at " + std::to_string(i));
+    return true;
+  }
+
+  QuadTreeNode *Insert(Actor &a) {
+    stamp[(size_t)(&a - &actors[0])] = ++inserts;
+    return QuadTreeInsert(root, &a);
+  }
+
   // Moves as ActorSetPosition does: a new whole pixel that leaves the node re-files from the root.
   void Move(Actor &a, i32 mx, i32 my) {
     bool samePixel = mx / 1000 == a.MX / 1000 && my / 1000 == a.MY / 1000;
@@ -162,7 +203,7 @@ struct Run {
     if (samePixel || !a.acNode) return;
     if (!QuadTreeFits(&a)) {
       QuadTreeRemove(&a);
-      QuadTreeInsert(root, &a);
+      Insert(a);
     }
   }
 
@@ -176,7 +217,7 @@ struct Run {
         if (filed[k]) break;
         Place(in, a);
         a.MaxWidth = Size(in), a.MaxHeight = Size(in);
-        if (QuadTreeInsert(root, &a) != a.acNode) Fail("insert returned another node");
+        if (Insert(a) != a.acNode) Fail("insert returned another node");
         filed[k] = true;
         break;
       case 2:
@@ -194,6 +235,9 @@ struct Run {
         IndexClear(&found);
         QuadTreeQueryPoint(root, &found, x, y);
         CheckFound(x, y, x, y, "point query");
+        std::vector<const Actor *> want;
+        WalkPoint(root, x, y, want);
+        CheckOrder(want, "point query");
         break;
       }
       case 5: {
@@ -202,6 +246,9 @@ struct Run {
         IndexClear(&found);
         QuadTreeQueryRect(root, &found, x0, y0, x1, y1);
         if (x1 >= x0 && y1 >= y0) CheckFound(x0, y0, x1, y1, "rectangle query");
+        std::vector<const Actor *> want;
+        WalkRect(root, x0, y0, x1, y1, want);
+        CheckOrder(want, "rectangle query");
         break;
       }
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/mem.h"
 #include "core/system.h"
 #include "media/animation.h"
 #include "res/propfile.h"
@@ -324,6 +325,51 @@ TEST_F(ActorTest, ActorsOutliveTheirListAndReleasedActorsLeaveIt) {
   ResRelease("actors");
   EXPECT_EQ(next->alIndex.count, 0);
   EXPECT_EQ(next->alRoot->qtFirstActor, nullptr);
+}
+
+// A crowd in one node (all across the root's midline): every one is a candidate of
+// the draw and gets its screen position, seen or not; they are drawn oldest last, so
+// the oldest is on top, also after removes from the middle; destroying such a list
+// keeps no memory.
+TEST_F(ActorTest, ACrowdedNodeDrawsEveryCandidateOldestOnTopAndItsListKeepsNoMemory) {
+  const i32 colours[] = {ImageID("red.pcx", 1, 4, 4), ImageID("green.pcx", 2, 4, 4),
+                         ImageID("blue.pcx", 3, 4, 4)};
+  const u16 shown[] = {Pixel565(0xFF0000), Pixel565(0x00FF00), Pixel565(0x0000FF)};
+  i32 wide = ImageID("wide.pcx", 1, 9, 1);
+  ActorList *list = NewList(0, 0, kDisplayW, kDisplayH);
+  std::vector<Actor *> crowd;
+  for (int i = 0; i < 30; i++) crowd.push_back(Place(list, 6, 0, colours[i % 3]));
+  Actor *away = Place(list, 0, 7, wide);
+  for (Actor *a : crowd) ASSERT_EQ(a->acNode, list->alRoot);
+  ASSERT_EQ(away->acNode, list->alRoot);
+  ActorListDraw(list, -12, -1, 0, 0);  // map (12, 1) onward: the crowd and away are out of sight
+  for (Actor *a : crowd) {
+    EXPECT_EQ(a->ScreenX, -6);
+    EXPECT_EQ(a->ScreenY, -1);
+  }
+  EXPECT_EQ(away->ScreenX, -12);
+  EXPECT_EQ(away->ScreenY, 6);
+  EXPECT_EQ(Drawn(), (std::vector<std::pair<int, int>>{}));
+  struct Step {
+    std::vector<int> removed;
+    int onTop;
+  } steps[] = {{{}, 0}, {{0}, 1}, {{10, 11, 12, 13, 20, 29}, 1}, {{1}, 2}, {{2, 3}, 4}};
+  for (const Step &step : steps) {
+    for (int i : step.removed) ActorListRemove(list, crowd[(size_t)i]);
+    ActorListDraw(list, 0, 0, 0, 0);
+    EXPECT_EQ(Px16(7, 1), shown[step.onTop % 3]) << step.onTop;
+  }
+
+  // Two rounds of the same crowd in a new list each: the second ends where the first did.
+  ActorListDestroy(list);
+  i32 after[2];
+  for (i32 &bytes : after) {
+    ActorList *next = NewList(0, 0, 640, 480);
+    for (Actor *a : crowd) ActorListAdd(next, a);
+    ActorListDestroy(next);
+    bytes = memAllocatedBytes;
+  }
+  EXPECT_EQ(after[1], after[0]);
 }
 
 TEST_F(ActorTest, CreateSizesTheIndexForTheExpectedActorsAndLogs) {

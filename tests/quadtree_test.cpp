@@ -1,11 +1,13 @@
 // The actor quadtree: node shapes, filing and pushing down, removal with pruning,
 // the fit test, queries, boxes beyond the root and the debug outline, then random
 // runs checked against a brute-force model.
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "core/mem.h"
 #include "core_fixture.h"
 #include "fuzz/quadtree_model.h"
 #include "image_fixture.h"
@@ -256,6 +258,144 @@ TEST_F(QuadTreeTest, DebugOutlineColoursEachDepthAlongTheBottomRightChain) {
   EXPECT_EQ(display.Px16(12, 6), 0);      // outlines only, nothing filled
   videoPrimary = nullptr;
   QuadTreeFree(root);
+}
+
+// Many actors in one node: crossing the root's vertical midline keeps them all in the
+// root, so the queries hand them out newest first, and removes from the head, the
+// tail and the middle (down to none, and back up) keep the others in their order.
+TEST_F(QuadTreeTest, ANodeOfManyActorsStaysNewestFirstThroughRemovesFromTheMiddle) {
+  IndexReserve(&found, 512);
+  QuadTreeNode *root = QuadTreeCreate(0, 0, 640, 480);
+  std::vector<Actor *> want;  // newest first
+  auto insert = [&](Actor *a) {
+    ASSERT_EQ(QuadTreeInsert(root, a), root);
+    want.insert(want.begin(), a);
+  };
+  auto remove = [&](Actor *a) {
+    QuadTreeRemove(a);
+    want.erase(std::find(want.begin(), want.end(), a));
+  };
+  auto check = [&](const char *what) {
+    EXPECT_EQ(Rect(root, 0, 0, 639, 479), want) << what;
+    EXPECT_EQ(Point(root, 600, 10), want) << what;
+    std::vector<Actor *> chain;
+    for (Actor *a = root->qtFirstActor; a; a = a->acNodeNext) chain.push_back(a);
+    EXPECT_EQ(chain, want) << what;
+  };
+  std::vector<Actor *> all;
+  for (int i = 0; i < 300; i++) all.push_back(&Make(300 + i % 15, i % 470, 30, 2));
+  for (Actor *a : all) insert(a);
+  check("filed");
+  for (int i = 1; i < 300; i += 3) remove(all[(size_t)i]);
+  remove(all[0]);
+  remove(all[299]);
+  check("every third, the oldest and the newest gone");
+  for (int i = 1; i < 300; i += 3) insert(all[(size_t)i]);
+  check("filed again, at the head");
+  while (want.size() > 2) remove(want[want.size() / 2]);
+  check("two left");
+  remove(want[0]);
+  remove(want[0]);
+  check("none left");
+  for (int i = 0; i < 40; i++) insert(all[(size_t)i]);
+  check("filled again");
+  QuadTreeFree(root);
+}
+
+// Two nodes below the root hold a crowd each; actors moved from one to the other
+// leave the first in order and head the second; the node left empty goes, the root stays.
+TEST_F(QuadTreeTest, ActorsMovedBetweenCrowdedNodesKeepBothInOrderAndEmptiedNodesArePruned) {
+  IndexReserve(&found, 512);
+  QuadTreeNode *root = QuadTreeCreate(0, 0, 640, 480);
+  // Across child 0's midline at x 160, or child 3's at x 480.
+  std::vector<Actor *> west, east;  // newest first
+  for (int i = 0; i < 60; i++) {
+    Actor &a = Make(150 + i % 5, 5 + 3 * i, 20, 1);
+    QuadTreeInsert(root, &a);
+    west.insert(west.begin(), &a);
+  }
+  for (int i = 0; i < 60; i++) {
+    Actor &a = Make(470 + i % 5, 245 + 3 * i, 20, 1);
+    QuadTreeInsert(root, &a);
+    east.insert(east.begin(), &a);
+  }
+  QuadTreeNode *westNode = root->qtChild[QUADTREE_TOP_LEFT], *eastNode = root->qtChild[QUADTREE_BOTTOM_RIGHT];
+  ASSERT_NE(westNode, nullptr);
+  ASSERT_NE(eastNode, nullptr);
+  ASSERT_EQ(west.front()->acNode, westNode);
+  ASSERT_EQ(east.back()->acNode, eastNode);
+  auto check = [&](const char *what) {
+    EXPECT_EQ(Rect(root, 0, 0, 300, 200), west) << what;
+    EXPECT_EQ(Rect(root, 330, 250, 639, 479), east) << what;
+    std::vector<Actor *> both = west;
+    both.insert(both.end(), east.begin(), east.end());
+    EXPECT_EQ(Rect(root, 0, 0, 639, 479), both) << what;
+  };
+  check("filed");
+  // As a move does: the box leaves its node, so out of the tree and in again from the root.
+  auto move = [&](Actor *a, std::vector<Actor *> &from, std::vector<Actor *> &to, i32 x, i32 y) {
+    a->MX = x * 1000, a->MY = y * 1000;
+    ASSERT_EQ(QuadTreeFits(a), 0);
+    QuadTreeRemove(a);
+    QuadTreeInsert(root, a);
+    from.erase(std::find(from.begin(), from.end(), a));
+    to.insert(to.begin(), a);
+  };
+  for (int i : {30, 0, 57, 29, 1})  // the middle, the newest, the oldest, ...
+    move(west.at((size_t)i), west, east, 471, 300 + i);
+  check("five moved east");
+  EXPECT_EQ(east.front()->acNode, eastNode);
+  for (size_t i = 0; i < 20; i++) move(east.back(), east, west, 152, 100 + (i32)i);
+  check("the twenty oldest moved west");
+  i32 nodes = quadTreeBAlloc.liveCount;
+  while (east.size() > 1) {
+    QuadTreeRemove(east[east.size() / 2]);
+    east.erase(east.begin() + (long)(east.size() / 2));
+  }
+  check("one left in the east");
+  EXPECT_EQ(root->qtChild[QUADTREE_BOTTOM_RIGHT], eastNode);
+  EXPECT_EQ(quadTreeBAlloc.liveCount, nodes);
+  QuadTreeRemove(east[0]);
+  east.clear();
+  check("the east emptied");
+  EXPECT_EQ(root->qtChild[QUADTREE_BOTTOM_RIGHT], nullptr);
+  EXPECT_EQ(root->qtChildCount, 1);
+  EXPECT_EQ(quadTreeBAlloc.liveCount, nodes - 1);
+  for (Actor *a : std::vector<Actor *>(west)) QuadTreeRemove(a);
+  west.clear();
+  EXPECT_EQ(root->qtChildCount, 0);
+  EXPECT_EQ(quadTreeBAlloc.liveCount, 1);
+  QuadTreeFree(root);
+}
+
+// Freeing a tree with crowded nodes leaves every actor unfiled and keeps no memory:
+// building and freeing the same tree again ends where the first round ended, and
+// the allocator's end gives back every byte, also of a tree still standing.
+TEST_F(QuadTreeTest, FreeingCrowdedTreesLeavesActorsUnfiledAndKeepsNoMemory) {
+  QuadTreeUnInit();
+  const i32 before = memAllocatedBytes;
+  QuadTreeInit();
+  auto build = [&]() {
+    QuadTreeNode *root = QuadTreeCreate(0, 0, 640, 480);
+    for (size_t i = 0; i < actors.size(); i++) QuadTreeInsert(root, actors[i].get());
+    return root;
+  };
+  for (int i = 0; i < 200; i++) Make(300 + i % 15, i % 470, 30, 2);            // the root
+  for (int i = 0; i < 100; i++) Make(150 + i % 5, 5 + 2 * i, 20, 1);           // child 0
+  for (int i = 0; i < 100; i++) Make((i * 37) % 620, (i * 53) % 460, 3, 3);    // scattered
+  QuadTreeFree(build());
+  for (const auto &a : actors) {
+    EXPECT_EQ(a->acNode, nullptr);
+    EXPECT_EQ(a->acNodeNext, nullptr);
+  }
+  EXPECT_EQ(quadTreeBAlloc.liveCount, 0);
+  const i32 afterOne = memAllocatedBytes;
+  QuadTreeFree(build());
+  EXPECT_EQ(memAllocatedBytes, afterOne);
+  build();
+  QuadTreeUnInit();
+  EXPECT_EQ(memAllocatedBytes, before);
+  QuadTreeInit();
 }
 
 TEST_F(QuadTreeTest, RandomRunsAgreeWithTheBruteForceModel) {

@@ -1,6 +1,9 @@
 #include "world/quadtree.h"
 
+#include <cstring>
+
 #include "core/log.h"
+#include "core/mem.h"
 #include "media/blit.h"
 #include "media/video.h"
 #include "world/actor.h"
@@ -12,6 +15,10 @@ const u32 quadTreeColors[QUADTREE_COLOR_COUNT] = {0x0000FF, 0x00FF00, 0xFF0000, 
 namespace {
 
 bool quadTreeStarted = false;
+// Every node whose actors are in a heap array, so that QuadTreeUnInit can free the
+// arrays of trees no one freed: the shutdown ends the quadtree before the resources,
+// and a map still loaded then never frees its tree.
+QuadTreeNode *quadTreeHeapNodes = NULL;
 
 struct Box {
   i32 left, top, right, bottom;
@@ -33,7 +40,71 @@ QuadTreeNode *NewNode(QuadTreeNode *parent, i32 x0, i32 y0, i32 x1, i32 y1) {
   n->qtXMid = Mid(x0, x1), n->qtYMid = Mid(y0, y1);
   for (QuadTreeNode *&c : n->qtChild) c = NULL;
   n->qtFirstActor = NULL;
+  n->qtActors = n->qtActorSlots;
+  n->qtActorCount = 0;
+  n->qtActorCapacity = QUADTREE_NODE_SLOTS;
+  n->qtHeapPrev = n->qtHeapNext = NULL;
   return n;
+}
+
+size_t SlotBytes(i32 slots) { return sizeof(Actor *) * (size_t)slots; }
+
+bool OnHeap(const QuadTreeNode *n) { return n->qtActors != n->qtActorSlots; }
+
+// Moves the actors into room for one more: the node's own slots overflow into a
+// heap array, a full heap array doubles. Allocation comes first, so a fatal stop
+// there leaves the node as it was.
+void Grow(QuadTreeNode *n) {
+  if (!OnHeap(n)) {
+    Actor **heap = (Actor **)MemAlloc(SlotBytes(QUADTREE_HEAP_SLOTS_MIN));
+    memcpy(heap, n->qtActorSlots, SlotBytes(n->qtActorCount));
+    n->qtActors = heap;
+    n->qtActorCapacity = QUADTREE_HEAP_SLOTS_MIN;
+    n->qtHeapPrev = NULL;
+    n->qtHeapNext = quadTreeHeapNodes;
+    if (quadTreeHeapNodes) quadTreeHeapNodes->qtHeapPrev = n;
+    quadTreeHeapNodes = n;
+    return;
+  }
+  if (n->qtActorCapacity > INT32_MAX / 2) MemReallocFailed();
+  const i32 slots = n->qtActorCapacity * 2;
+  n->qtActors = (Actor **)MemRealloc(n->qtActors, SlotBytes(slots), SlotBytes(n->qtActorCapacity));
+  n->qtActorCapacity = slots;
+}
+
+// Gives a heap array back when the node is down to one actor.
+void ToNodeSlots(QuadTreeNode *n) {
+  memcpy(n->qtActorSlots, n->qtActors, SlotBytes(n->qtActorCount));
+  MemFree(n->qtActors, (int64_t)SlotBytes(n->qtActorCapacity));
+  n->qtActors = n->qtActorSlots;
+  n->qtActorCapacity = QUADTREE_NODE_SLOTS;
+  if (n->qtHeapPrev) n->qtHeapPrev->qtHeapNext = n->qtHeapNext;
+  else quadTreeHeapNodes = n->qtHeapNext;
+  if (n->qtHeapNext) n->qtHeapNext->qtHeapPrev = n->qtHeapPrev;
+  n->qtHeapPrev = n->qtHeapNext = NULL;
+}
+
+// Keeps a heap array within about four times its actors. The array goes back into
+// the node only when one actor is left: a crowd that hovers at QUADTREE_NODE_SLOTS
+// would otherwise allocate and free at every move.
+void Shrink(QuadTreeNode *n) {
+  if (!OnHeap(n)) return;
+  if (n->qtActorCount < QUADTREE_NODE_SLOTS) {
+    ToNodeSlots(n);
+  } else if (n->qtActorCapacity > QUADTREE_HEAP_SLOTS_MIN && n->qtActorCount <= n->qtActorCapacity / 4) {
+    const i32 slots = n->qtActorCapacity / 2;
+    n->qtActors = (Actor **)MemRealloc(n->qtActors, SlotBytes(slots), SlotBytes(n->qtActorCapacity));
+    n->qtActorCapacity = slots;
+  }
+}
+
+// Returns a node, with its heap array, to the allocator.
+void ReleaseNode(QuadTreeNode *n) {
+  if (OnHeap(n)) {
+    n->qtActorCount = 0;
+    ToNodeSlots(n);
+  }
+  BAllocRelease(&quadTreeBAlloc, n, -1);
 }
 
 // Child k covers its quadrant: k & 1 picks the right half, k & 2 the bottom half.
@@ -73,22 +144,41 @@ int ChildFor(const QuadTreeNode *n, const Box &b) {
   return k;
 }
 
-// Files the actor at the head of n's chain.
+// Files the actor as n's newest: the head of its chain, the end of its array.
 void File(QuadTreeNode *n, Actor *a) {
+  if (n->qtActorCount == n->qtActorCapacity) Grow(n);
+  n->qtActors[n->qtActorCount++] = a;
   a->acNodeNext = n->qtFirstActor;
   n->qtFirstActor = a;
   a->acNode = n;
 }
 
-// The queries append into room the caller reserved; should a tree ever hold an
-// actor the caller did not count, the index grows rather than overrun.
-void Append(Index *index, Actor *a) {
-  if (!index->data || index->count >= IndexSlots(index)) IndexReserve(index, index->count + 1);
-  index->data[index->count++] = a;
+// Takes the actor out of n, the others keeping their order. In the array its chain
+// neighbours sit beside it, so the chain is mended without walking it.
+void Unfile(QuadTreeNode *n, Actor *a) {
+  i32 at = n->qtActorCount - 1;
+  while (at >= 0 && n->qtActors[at] != a) at--;
+  if (at >= 0) {
+    if (at + 1 < n->qtActorCount) n->qtActors[at + 1]->acNodeNext = a->acNodeNext;
+    else n->qtFirstActor = a->acNodeNext;
+    memmove(&n->qtActors[at], &n->qtActors[at + 1], SlotBytes(n->qtActorCount - at - 1));
+    n->qtActorCount--;
+  }
+  a->acNode = NULL;
+  a->acNodeNext = NULL;
+  Shrink(n);
 }
 
-void AppendChain(Index *index, const QuadTreeNode *n) {
-  for (Actor *a = n->qtFirstActor; a; a = a->acNodeNext) Append(index, a);
+// Appends n's actors newest first. The queries append into room the caller
+// reserved; should a tree ever hold actors the caller did not count, the index
+// grows rather than overrun.
+inline void AppendActors(Index *index, const QuadTreeNode *n) {
+  const i32 count = n->qtActorCount;
+  if (!count) return;
+  if (!index->data || count > IndexSlots(index) - index->count) IndexReserve(index, index->count + count);
+  void **out = index->data + index->count;
+  for (i32 i = count - 1; i >= 0; i--) *out++ = n->qtActors[i];
+  index->count += count;
 }
 
 }  // namespace
@@ -102,6 +192,10 @@ void QuadTreeInit(void) {
 
 void QuadTreeUnInit(void) {
   if (!quadTreeStarted) return;
+  while (QuadTreeNode *n = quadTreeHeapNodes) {
+    quadTreeHeapNodes = n->qtHeapNext;
+    MemFree(n->qtActors, (int64_t)SlotBytes(n->qtActorCapacity));
+  }
   BAllocFree(&quadTreeBAlloc);
   quadTreeStarted = false;
 }
@@ -119,18 +213,17 @@ QuadTreeNode *QuadTreeInsert(QuadTreeNode *node, Actor *actor) {
   const Box box = BoxOf(actor);
   for (;;) {
     if (node->qtChildCount == 0) {
-      Actor *resident = node->qtFirstActor;
-      if (!resident) {
+      if (node->qtActorCount == 0) {
         File(node, actor);
         return node;
       }
       // A lone resident that fits a quadrant makes room by moving down into it.
-      if (!resident->acNodeNext) {
+      if (node->qtActorCount == 1) {
+        Actor *resident = node->qtActors[0];
         int k = ChildFor(node, BoxOf(resident));
         if (k >= 0) {
           QuadTreeNode *child = MakeChild(node, k);
-          node->qtFirstActor = NULL;
-          resident->acNodeNext = NULL;
+          Unfile(node, resident);
           File(child, resident);
           continue;
         }
@@ -148,21 +241,15 @@ QuadTreeNode *QuadTreeInsert(QuadTreeNode *node, Actor *actor) {
 void QuadTreeRemove(Actor *actor) {
   if (!actor || !actor->acNode) return;
   QuadTreeNode *n = actor->acNode;
-  for (Actor **link = &n->qtFirstActor; *link; link = &(*link)->acNodeNext)
-    if (*link == actor) {
-      *link = actor->acNodeNext;
-      break;
-    }
-  actor->acNode = NULL;
-  actor->acNodeNext = NULL;
-  while (n->qtParent && n->qtChildCount == 0 && !n->qtFirstActor) {
+  Unfile(n, actor);
+  while (n->qtParent && n->qtChildCount == 0 && n->qtActorCount == 0) {
     QuadTreeNode *parent = n->qtParent;
     for (QuadTreeNode *&c : parent->qtChild)
       if (c == n) {
         c = NULL;
         parent->qtChildCount--;
       }
-    BAllocRelease(&quadTreeBAlloc, n, -1);
+    ReleaseNode(n);
     n = parent;
   }
 }
@@ -174,7 +261,7 @@ i32 QuadTreeFits(Actor *actor) {
   if (n->qtParent &&
       !(b.left >= n->qtX0 && b.top >= n->qtY0 && b.right < n->qtX1 && b.bottom < n->qtY1))
     return 0;
-  if (n->qtChildCount == 0 && n->qtFirstActor == actor && !actor->acNodeNext) return 1;
+  if (n->qtChildCount == 0 && n->qtActorCount == 1) return 1;
   if (b.left < n->qtXMid && b.right >= n->qtXMid) return 1;
   if (b.bottom < n->qtYMid) return 0;
   return b.top < n->qtYMid ? 1 : 0;
@@ -187,24 +274,24 @@ QuadTreeNode *QuadTreeFree(QuadTreeNode *node) {
     // The child unhooks itself from node on the way out.
     QuadTreeFree(c);
   }
-  while (Actor *a = node->qtFirstActor) {
-    node->qtFirstActor = a->acNodeNext;
-    a->acNode = NULL;
-    a->acNodeNext = NULL;
+  for (i32 i = 0; i < node->qtActorCount; i++) {
+    node->qtActors[i]->acNode = NULL;
+    node->qtActors[i]->acNodeNext = NULL;
   }
+  node->qtFirstActor = NULL;
   if (QuadTreeNode *parent = node->qtParent)
     for (QuadTreeNode *&c : parent->qtChild)
       if (c == node) {
         c = NULL;
         parent->qtChildCount--;
       }
-  BAllocRelease(&quadTreeBAlloc, node, -1);
+  ReleaseNode(node);
   return NULL;
 }
 
 void QuadTreeQueryPoint(QuadTreeNode *root, Index *index, i32 x, i32 y) {
   for (const QuadTreeNode *n = root; n;) {
-    AppendChain(index, n);
+    AppendActors(index, n);
     int k = (x < n->qtXMid ? 0 : 1) | (y < n->qtYMid ? 0 : 2);
     n = n->qtChild[k];
   }
@@ -219,7 +306,7 @@ void QuadTreeQueryRect(QuadTreeNode *node, Index *index, i32 x0, i32 y0, i32 x1,
       {{1, 0, -1}, {2, 3, -1}, {0, 1, 2, 3, -1}},
   };
   while (node) {
-    AppendChain(index, node);
+    AppendActors(index, node);
     int col = x0 >= node->qtXMid ? 0 : x1 < node->qtXMid ? 1 : 2;
     int row = y1 < node->qtYMid ? 0 : y0 >= node->qtYMid ? 1 : 2;
     const signed char *visit = kVisit[col][row];

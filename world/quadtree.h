@@ -10,6 +10,14 @@
 // node itself over again (one-pixel nodes at the far edges, boxes left of and above
 // a root on negative coordinates) the actor stays in the node, which bounds the
 // depth by the halvings of the root's size.
+//
+// A node holds its actors twice: chained through the actors' acNodeNext, newest
+// first, and side by side in an array of pointers, oldest first. The queries read
+// only the array, so handing out a node's actors touches none of their records;
+// the chain stays for whoever walks a node by hand. The array lives in the node up
+// to QUADTREE_NODE_SLOTS actors, beyond that on the heap, never more than about four
+// times the actors it holds, and goes with its node (QuadTreeUnInit takes back those
+// of trees still standing).
 #pragma once
 
 #include "core/balloc.h"
@@ -27,6 +35,8 @@ enum {
   QUADTREE_CHILDREN = 4,
   QUADTREE_COLOR_COUNT = 7,
   QUADTREE_BLOCK_BYTES = 4096,
+  QUADTREE_NODE_SLOTS = 2,       // actors a node holds without a heap array
+  QUADTREE_HEAP_SLOTS_MIN = 8,   // the smallest heap array
 };
 
 struct QuadTreeNode {
@@ -37,6 +47,11 @@ struct QuadTreeNode {
   i32 qtX1, qtY1;                             // bottom-right corner
   QuadTreeNode *qtChild[QUADTREE_CHILDREN];   // NULL until needed
   Actor *qtFirstActor;                        // newest first, chained through acNodeNext
+  Actor **qtActors;                           // the same actors, oldest first: qtActorSlots or a heap array
+  i32 qtActorCount;                           // actors filed here
+  i32 qtActorCapacity;                        // slots at qtActors
+  QuadTreeNode *qtHeapPrev, *qtHeapNext;      // the nodes whose actors are on the heap
+  Actor *qtActorSlots[QUADTREE_NODE_SLOTS];
 };
 
 // Every node of every tree.
@@ -44,7 +59,7 @@ extern BAlloc quadTreeBAlloc;
 // Outline colours of the debug drawing by depth, 0xRRGGBB.
 extern const u32 quadTreeColors[QUADTREE_COLOR_COUNT];
 
-// Creates / frees the node allocator.
+// Creates / frees the node allocator; the end also frees the actor arrays of trees still standing.
 void QuadTreeInit(void);
 void QuadTreeUnInit(void);
 // A root over (x0, y0)..(x1, y1) with its midpoints and nothing in it.
