@@ -32,6 +32,7 @@ rows=(
   "res_bench res_scale_200000 1 2 gui 200000 -"
   "particle_bench particle_update 10 30 particle 10000 =vector_update"
   "particle_bench particle_draw 10 30 particle 10000 =vector_draw"
+  "gui_bench gui_walks 10 30 gui 10000 =plain_walks"
 )
 
 instructions() {  # command... -> instructions executed
