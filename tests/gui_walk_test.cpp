@@ -124,6 +124,13 @@ TEST_F(GuiWalkTest, GatesSeeWhatAnEarlierGuiOfTheWalkDidToTheAncestors) {
        [](const Tree &t) { t.b->gHidden = 1; },
        [](const Tree &t) { ASSERT_EQ(GuiAddChild(&t.b->res, &t.a->res), 1); },
        "L draw, A draw, A1 draw"},
+      // Reached from A, but its parent link names the hidden B: its climb goes by B.
+      {"a parent link that names another gui", GUI_EVENT_DRAW,
+       [](const Tree &t) {
+         t.b->gHidden = 1;
+         t.a2->gParentID = t.b->res.rID;
+       },
+       [](const Tree &) {}, "L draw, A draw, A1 draw, A3 draw"},
   };
   for (const Case &c : cases) {
     ResMark("case");
@@ -144,9 +151,15 @@ TEST_F(GuiWalkTest, PositionsCountTheAncestorsAsTheyAreWhenEachGuiIsPlaced) {
     const char *what;
     std::function<void(const Tree &)> act;  // in A1's handler
     std::vector<i32> x;  // ScreenX of A1, A2, A2x, A3, B; 0 never placed
+    std::function<void(const Tree &)> before = [](const Tree &) {};  // on the fresh tree
   };
   const Case cases[] = {
       {"nothing", [](const Tree &) {}, {111, 1011, 11011, 100011, 1000001}},
+      // Reached from A, but its parent link names B: its sum counts B, and its
+      // child's counts it.
+      {"a parent link that names another gui", [](const Tree &) {},
+       {111, 1001001, 1011001, 100011, 1000001},
+       [](const Tree &t) { t.a2->gParentID = t.b->res.rID; }},
       {"the parent moved", [](const Tree &t) { Move(t.a, 20); }, {121, 1021, 11021, 100021, 1000001}},
       {"the start moved", [](const Tree &t) { Move(t.l, 2); }, {112, 1012, 11012, 100012, 1000002}},
       // A now under B: the walk goes on through A's children and climbs out through
@@ -163,6 +176,7 @@ TEST_F(GuiWalkTest, PositionsCountTheAncestorsAsTheyAreWhenEachGuiIsPlaced) {
   for (const Case &c : cases) {
     ResMark("case");
     Tree t = Build();
+    c.before(t);
     At("A1", GUI_EVENT_POSITION, [&c, t] { c.act(t); });
     GuiSendEvent(t.l, GUI_EVENT_POSITION, NULL);
     Hook() = nullptr;
