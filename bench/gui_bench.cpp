@@ -1,10 +1,15 @@
 // The three per-frame walks of the gui tree (position, animate, draw) over 10,000
 // guis eight levels deep, beside a plain walk of the same tree through direct
 // pointers that does the same work: the ancestor sums and hidden tests, the frame
-// gate and a visit of every node in pre-order.
+// gate and a visit of every node in pre-order. BM_GuiPerPlain times both in
+// interleaved rounds (counter gui_per_plain); "--count gui_walks N" and
+// "--count plain_walks N" run N frames of either for bench/callgrind.sh.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
+
+#include "bench_lua.h"
 
 #include "core/cvar.h"
 #include "core/mem.h"
@@ -86,49 +91,79 @@ void Walk(Node *root, Visit visit) {
   }
 }
 
+void GuiThreeWalks(void) {
+  systemInfo.systemFrameCount++;
+  GuiSendTopLevel(GUI_EVENT_ANIMATE, NULL);
+  GuiSendTopLevel(GUI_EVENT_POSITION, NULL);
+  GuiSendTopLevel(GUI_EVENT_DRAW, NULL);
+}
+
+void PlainThreeWalks(void) {
+  static i32 frame = 0;
+  frame++;
+  Walk(&nodes[0], [](Node *n) {
+    if (HiddenUp(n) || n->lastFrame >= frame) return false;
+    n->lastFrame = frame;
+    return true;
+  });
+  Walk(&nodes[0], [](Node *n) {
+    i32 x = 0, y = 0;
+    for (const Node *p = n; p; p = p->parent) x += p->x, y += p->y;
+    n->screenX = x;
+    n->screenY = y;
+    return true;
+  });
+  Walk(&nodes[0], [](Node *n) {
+    if (HiddenUp(n)) return false;
+    n->drawn++;
+    return true;
+  });
+  benchmark::DoNotOptimize(nodes[kGuis - 1].screenX);
+}
+
 void BM_GuiThreeWalks(benchmark::State &state) {
-  for (auto _ : state) {
-    systemInfo.systemFrameCount++;
-    GuiSendTopLevel(GUI_EVENT_ANIMATE, NULL);
-    GuiSendTopLevel(GUI_EVENT_POSITION, NULL);
-    GuiSendTopLevel(GUI_EVENT_DRAW, NULL);
-  }
+  for (auto _ : state) GuiThreeWalks();
   state.SetItemsProcessed(state.iterations() * kGuis * 3);
 }
 
 void BM_PlainThreeWalks(benchmark::State &state) {
-  i32 frame = 0;
-  for (auto _ : state) {
-    frame++;
-    Walk(&nodes[0], [frame](Node *n) {
-      if (HiddenUp(n) || n->lastFrame >= frame) return false;
-      n->lastFrame = frame;
-      return true;
-    });
-    Walk(&nodes[0], [](Node *n) {
-      i32 x = 0, y = 0;
-      for (const Node *p = n; p; p = p->parent) x += p->x, y += p->y;
-      n->screenX = x;
-      n->screenY = y;
-      return true;
-    });
-    Walk(&nodes[0], [](Node *n) {
-      if (HiddenUp(n)) return false;
-      n->drawn++;
-      return true;
-    });
-    benchmark::DoNotOptimize(nodes[kGuis - 1].screenX);
-  }
+  for (auto _ : state) PlainThreeWalks();
   state.SetItemsProcessed(state.iterations() * kGuis * 3);
+}
+
+double Seconds(void (*work)(void), int rounds) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; i++) work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Both sides in alternating rounds, so load on the machine hits both alike.
+void BM_GuiPerPlain(benchmark::State &state) {
+  double gui = 0, plain = 0;
+  for (auto _ : state) {
+    gui += Seconds(GuiThreeWalks, 5);
+    plain += Seconds(PlainThreeWalks, 5);
+  }
+  state.counters["gui_per_plain"] = plain > 0 ? gui / plain : -1;
+}
+
+void Frames(void (*work)(void), long n) {
+  for (long i = 0; i < n; i++) work();
 }
 
 }  // namespace
 
 BENCHMARK(BM_GuiThreeWalks);
 BENCHMARK(BM_PlainThreeWalks);
+BENCHMARK(BM_GuiPerPlain)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   Setup();
+  if (benchlua::CountMode(argc, argv,
+                          {{"gui_walks", [](long n) { Frames(GuiThreeWalks, n); }},
+                           {"plain_walks", [](long n) { Frames(PlainThreeWalks, n); }}},
+                          {}))
+    return 0;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;

@@ -141,6 +141,114 @@ i32 HiddenWithAncestors(const Gui *g) {
   return 0;
 }
 
+void ScreenWithAncestors(const Gui *g, i32 *x, i32 *y) {
+  *x = *y = 0;
+  Climb climb;
+  for (const Gui *p = g; p; p = climb.Up(p)) {
+    *x = WrapAdd(*x, p->gX);
+    *y = WrapAdd(*y, p->gY);
+  }
+}
+
+// What a tree send has worked out about one gui of the path from its start down
+// to the gui it visits: the results of the two climbs, each good while
+// resChangeCount stands where it stood when it was taken. A gui's frame serves its
+// children so that they need not climb: a child whose gParentID names the frame
+// above its own takes the answer from it. A frame is only filled when the gui's own
+// test asks (never by a climb the gui itself would not make), so a loop above a gui
+// still stops the engine exactly where the climb would.
+struct WalkFrame {
+  i32 id;
+  i32 hidden;            // the gui or one of its ancestors is hidden
+  i32 x, y;              // gX and gY summed over the gui and its ancestors
+  uint64_t hiddenAt;     // resChangeCount when hidden was taken; 0 never
+  uint64_t screenAt;     // likewise for x and y
+};
+
+// Frames of all the sends in progress: one per level of each, the innermost send's
+// above its outer one's. Guis deeper than this climb as they did without frames.
+enum { WALK_FRAMES = 512 };
+WalkFrame walkFrames[WALK_FRAMES];
+
+// One tree send in progress.
+struct Walk {
+  Walk *outer;
+  const Gui *cur;      // the gui being visited
+  WalkFrame *first;    // the frame of the send's start
+  WalkFrame *frame;    // cur's frame; NULL below the last one
+};
+
+Walk *walkCurrent = NULL;
+
+// Makes g the visited gui at depth of the current send, knowing nothing about it yet.
+void WalkVisit(Walk *w, const Gui *g, size_t depth) {
+  w->cur = g;
+  if (depth >= (size_t)(walkFrames + WALK_FRAMES - w->first)) {
+    w->frame = NULL;
+    return;
+  }
+  WalkFrame *f = w->first + depth;
+  f->id = g->res.rID;
+  f->hiddenAt = f->screenAt = 0;
+  w->frame = f;
+}
+
+// The frame of g when g is the gui the innermost send visits, else NULL; *parent
+// the frame above it, or NULL at the send's start.
+WalkFrame *FrameOf(const Gui *g, const WalkFrame **parent) {
+  const Walk *w = walkCurrent;
+  if (!w || w->cur != g || !w->frame) return NULL;
+  *parent = w->frame != w->first ? w->frame - 1 : NULL;
+  return w->frame;
+}
+
+// HiddenWithAncestors, from the parent's frame where it holds the answer.
+i32 HiddenOnPath(const Gui *g) {
+  const WalkFrame *parent;
+  WalkFrame *f = FrameOf(g, &parent);
+  if (!f) return HiddenWithAncestors(g);
+  const uint64_t now = resChangeCount;
+  if (f->hiddenAt == now) return f->hidden;
+  if (g->gHidden) f->hidden = 1;
+  else if (parent && parent->id == g->gParentID && parent->hiddenAt == now) f->hidden = parent->hidden;
+  else f->hidden = HiddenWithAncestors(g);
+  f->hiddenAt = now;
+  return f->hidden;
+}
+
+// ScreenWithAncestors likewise.
+void ScreenOnPath(const Gui *g, i32 *x, i32 *y) {
+  const WalkFrame *parent;
+  WalkFrame *f = FrameOf(g, &parent);
+  if (!f) return ScreenWithAncestors(g, x, y);
+  const uint64_t now = resChangeCount;
+  if (f->screenAt != now) {
+    if (parent && parent->id == g->gParentID && parent->screenAt == now) {
+      f->x = WrapAdd(g->gX, parent->x);
+      f->y = WrapAdd(g->gY, parent->y);
+    } else {
+      ScreenWithAncestors(g, &f->x, &f->y);
+    }
+    f->screenAt = now;
+  }
+  *x = f->x;
+  *y = f->y;
+}
+
+// Enters a send for its whole life, also when a fatal stop unwinds it (the fuzz
+// targets unwind), so the innermost send is always a live one.
+struct WalkScope {
+  Walk walk;
+  WalkScope() {
+    const Walk *outer = walkCurrent;
+    // Past the outer send's frame; a send nested below the last frame gets none.
+    WalkFrame *first = !outer ? walkFrames : outer->frame ? outer->frame + 1 : walkFrames + WALK_FRAMES;
+    walk = {walkCurrent, NULL, first, NULL};
+    walkCurrent = &walk;
+  }
+  ~WalkScope() { walkCurrent = walk.outer; }
+};
+
 i32 DisabledWithAncestors(const Gui *g) {
   Climb climb;
   for (const Gui *p = g; p; p = climb.Up(p))
@@ -158,6 +266,7 @@ GuiLayer *AsLayer(Gui *g) { return g ? LayerByID(g->res.rID) : NULL; }
 
 // Links of the gui itself and of its neighbours; guiRoot is the caller's.
 void UnlinkLinks(Gui *g) {
+  ResChanged();
   Gui *parent = Lookup(g->gParentID);
   if (parent && parent->gChildID == g->res.rID) parent->gChildID = g->gNextID;
   if (Gui *prev = Lookup(g->gPrevID)) prev->gNextID = g->gNextID;
@@ -226,6 +335,7 @@ void Detach(Gui *g, Gui *child) {
 // Returns the chain's end. A link that does not resolve is fatal with broken; a chain
 // that loops or runs into one of g's ancestors is the cycle stop.
 Gui *AdoptChain(Gui *g, Gui *child, const char *broken) {
+  ResChanged();
   int64_t left = GuiWalkLimit();
   Gui *end = child;
   while (end->gNextID >= 0) {
@@ -372,6 +482,8 @@ void GuiInitProc(Res *r, u32 loadFlags) {
   g->gPauseOnEdit = 1;
   guiInputEnabled = CVarCreateInt("guiInputEnabled", 1, 0);
   guiCreated++;
+  // A new gui may take the id a stale parent link names.
+  ResChanged();
 }
 
 void GuiFreeProc(Res *r) {
@@ -394,6 +506,7 @@ void GuiFreeProc(Res *r) {
 Res *GuiCopyProc(Res *r, const char *newName) {
   Gui *copy = (Gui *)ResDuplicate(r, newName);
   if (copy) copy->gParentID = copy->gChildID = copy->gNextID = copy->gPrevID = -1;
+  ResChanged();
   return &copy->res;
 }
 
@@ -426,6 +539,7 @@ i32 GuiAddChild(Res *parentRes, Res *childRes) {
     return 0;
   }
   GuiUnlink(child);
+  ResChanged();
   Gui *last = Lookup(parent->gChildID);
   if (!last) {
     parent->gChildID = child->res.rID;
@@ -448,6 +562,7 @@ int GuiLoadChildProp(Res *r, const char *name, XFile *file, u32 loadFlags) {
   Gui *child = ReadChild(g, r, name, &g->gChildID, file, loadFlags,
                          "GuiReadChildProp: childID failed to load, should never happen!\n");
   Detach(g, child);
+  ResChanged();
   g->gChildID = child->res.rID;
   child->gParentID = g->res.rID;
   SendCreate(child);
@@ -466,6 +581,7 @@ int GuiLoadChildProp(Res *r, const char *name, XFile *file, u32 loadFlags) {
       g->gChildID = child->res.rID;
     }
     child->gParentID = g->res.rID;
+    ResChanged();
     SendCreate(child);
     last = AdoptChain(g, child, "GuiReadChildProp: nextID invalid, gui tree has lost its marbles\n");
     c = NextNonSpace(file);
@@ -522,9 +638,11 @@ int GuiSetHidden(Res *r, const char *, const void *in, i32 type) {
   if (v) {
     GuiSendEvent(g, GUI_EVENT_HIDE, NULL);
     g->gHidden = 1;
+    ResChanged();
     return 1;
   }
   g->gHidden = 0;
+  ResChanged();
   i32 frame = (i32)systemInfo.systemFrameCount;
   if (g->gLastAnimatedFrame < frame) g->gLastAnimatedFrame = frame - 1;
   GuiSendEvent(g, GUI_EVENT_SHOW, NULL);
@@ -592,9 +710,15 @@ i32 GuiSendEvent(Gui *start, i32 code, void *data) {
                               ? &eventLabels[code]
                               : NULL;
   int64_t left = GuiWalkLimit();
+  // The depth only places frames: a tree whose links disagree makes frames that
+  // name other guis than the children ask for, and the children climb.
+  WalkScope scope;
+  Walk *walk = &scope.walk;
+  size_t depth = 0;
   for (Gui *cur = start; cur;) {
     if (--left < 0) GuiCycleFatal(cur);
     *slot = &cur->res;
+    WalkVisit(walk, cur, depth);
     const i32 next = cur->gNextID;
     i32 handled;
     if (gate >= 0 && !GuiCall(cur, gate, data)) {
@@ -607,6 +731,7 @@ i32 GuiSendEvent(Gui *start, i32 code, void *data) {
     if (!*slot) break;  // released by its own handler
     if (!handled && cur->gChildID != -1) {
       cur = Lookup(cur->gChildID);
+      depth++;
       continue;
     }
     if (cur == start) break;
@@ -626,6 +751,7 @@ i32 GuiSendEvent(Gui *start, i32 code, void *data) {
         break;
       }
       cur = parent;
+      if (depth) depth--;
       if (cur->gNextID != -1) {
         cur = Lookup(cur->gNextID);
         break;
@@ -653,24 +779,20 @@ i32 GuiEventProc(Gui *g, i32 code, void *data) {
       // The cheap tests first: the climb is needed only when they pass.
       const i32 frame = (i32)systemInfo.systemFrameCount;
       if (g->res.rLoadTicks > systemTime || g->gLastAnimatedFrame >= frame) return 0;
-      if (!g->gActiveWhileHidden && HiddenWithAncestors(g)) return 0;
+      if (!g->gActiveWhileHidden && HiddenOnPath(g)) return 0;
       g->gLastAnimatedFrame = frame;
       return 1;
     }
     case GUI_EVENT_IS_VISIBLE:
-      return g->res.rLoadTicks <= systemTime && !HiddenWithAncestors(g);
+      return g->res.rLoadTicks <= systemTime && !HiddenOnPath(g);
     case GUI_EVENT_CAN_FOCUS:
     case GUI_EVENT_CAN_SELECT:
       return !g->gHidden && !g->gDisabled;
     case GUI_EVENT_WANTS_INPUT:
       return 1;
     case GUI_EVENT_POSITION: {
-      i32 x = 0, y = 0;
-      Climb climb;
-      for (const Gui *p = g; p; p = climb.Up(p)) {
-        x = WrapAdd(x, p->gX);
-        y = WrapAdd(y, p->gY);
-      }
+      i32 x, y;
+      ScreenOnPath(g, &x, &y);
       g->gScreenX = x;
       g->gScreenY = y;
       return 0;

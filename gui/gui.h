@@ -162,6 +162,14 @@ BRUME_NORETURN void GuiCycleFatal(const Gui *gui);
 // More steps than any walk of a loop-free tree can take: a walk that exceeds it has
 // met a loop and ends in GuiCycleFatal.
 int64_t GuiWalkLimit(void);
+// Stores value in one of the fields that the tree sends carry down from a gui to its
+// subtree (gX, gY, gHidden, gParentID): C++ code that writes them directly, not as
+// properties, goes through here so that a send looks at the tree again.
+inline void GuiStore(i32 *field, i32 value) {
+  if (*field == value) return;
+  *field = value;
+  ResChanged();
+}
 
 // ---- Events ----
 

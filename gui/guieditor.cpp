@@ -284,7 +284,7 @@ void GuiEditorLayerInitProc(Res *r, u32 loadFlags) {
   if (!g->gEventProc) g->gEventProc = GuiEditorLayerEventProc;
   GuiLayerInitProc(r, loadFlags);
   r->rFlags |= RES_FLAG_EDITOR;
-  g->gHidden = 1;
+  GuiStore(&g->gHidden, 1);
 }
 
 void GuiEditorLayerLoadedProc(Res *r, u32 loadFlags) {
@@ -389,7 +389,7 @@ void GuiEditorNudge(const InputEvent *e) {
     v = v / GUI_EDITOR_GRID * GUI_EDITOR_GRID;
     if (forward && step < GUI_EDITOR_GRID) v = WrapAdd(v, GUI_EDITOR_GRID);
   }
-  *field = v;
+  GuiStore(field, v);
   RememberLayout(g);
   GuiEditorRefresh();
 }

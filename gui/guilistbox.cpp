@@ -201,15 +201,15 @@ void GuiListboxLoadedProc(Res *r, u32 loadFlags) {
   GuiScrollBar *hbar = BarByID(lb->gHorizontalBarID), *vbar = BarByID(lb->gVerticalBarID);
   Gui *h = hbar ? &hbar->anim.gui : NULL, *v = vbar ? &vbar->anim.gui : NULL;
   if (h) {
-    h->gX = lb->ListHorizontalPadding;
+    GuiStore(&h->gX, lb->ListHorizontalPadding);
     GuiCall(h, GUI_EVENT_POSITION, NULL);
-    h->gY = WrapSub(WrapSub(g->gHeight, h->gHeight), lb->ListVerticalPadding);
+    GuiStore(&h->gY, WrapSub(WrapSub(g->gHeight, h->gHeight), lb->ListVerticalPadding));
     h->gWidth = WrapAdd(g->gWidth, lb->ListWidthAdjust);
   }
   if (v) {
-    v->gY = lb->ListVerticalPadding;
+    GuiStore(&v->gY, lb->ListVerticalPadding);
     GuiCall(v, GUI_EVENT_POSITION, NULL);
-    v->gX = WrapSub(WrapSub(g->gWidth, v->gWidth), lb->ListHorizontalPadding);
+    GuiStore(&v->gX, WrapSub(WrapSub(g->gWidth, v->gWidth), lb->ListHorizontalPadding));
     v->gHeight = WrapAdd(g->gHeight, lb->ListHeightAdjust);
   }
   if (h && v) {

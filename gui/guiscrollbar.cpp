@@ -175,12 +175,12 @@ void GuiScrollBarLayout(GuiScrollBar *bar) {
   if (!thumb) return;
   const bool horizontal = bar->gKind == GUI_SCROLLBAR_HORIZONTAL;
   const bool known = horizontal || bar->gKind == GUI_SCROLLBAR_VERTICAL;
-  i32 &thumbPos = horizontal ? thumb->gX : thumb->gY;
+  i32 *thumbPos = horizontal ? &thumb->gX : &thumb->gY;
   i32 &thumbLen = horizontal ? thumb->gWidth : thumb->gHeight;
   const int64_t barLen = Along(bar, g), decLen = Along(bar, dec), incLen = Along(bar, inc);
   if (bar->gMaxValue <= bar->gMinValue) {
     if (known) {
-      thumbPos = (i32)decLen;
+      GuiStore(thumbPos, (i32)decLen);
       thumbLen = (i32)(barLen - decLen - incLen);
     }
     return;
@@ -194,9 +194,9 @@ void GuiScrollBarLayout(GuiScrollBar *bar) {
     const int64_t pageSum = (int64_t)bar->gPageSize + range;
     thumbLen = (i32)(pageSum ? (track - decLen + 1) * bar->gPageSize / pageSum : track - decLen);
     GuiCall(thumb, GUI_EVENT_POSITION, NULL);
-    thumbPos = (i32)(((int64_t)bar->gValue - bar->gMinValue) * (track - thumbLen - decLen + 1) /
-                         range +
-                     decLen);
+    GuiStore(thumbPos, (i32)(((int64_t)bar->gValue - bar->gMinValue) *
+                                  (track - thumbLen - decLen + 1) / range +
+                              decLen));
   }
   const i32 id = g->res.rID;
   if (Gui *parent = GuiByID(g->gParentID)) GuiCall(parent, GUI_EVENT_SCROLL, bar);
@@ -249,28 +249,31 @@ i32 GuiScrollBarEventProc(Gui *g, i32 code, void *data) {
         if (g->gHeight < incH) g->gHeight = incH;
         if (g->gWidth < WrapAdd(decW, incW)) g->gWidth = WrapAdd(decW, incW);
       }
-      if (dec) dec->gX = dec->gY = 0;
+      if (dec) {
+        GuiStore(&dec->gX, 0);
+        GuiStore(&dec->gY, 0);
+      }
       if (bar->gKind == GUI_SCROLLBAR_VERTICAL) {
         if (dec) dec->gWidth = g->gWidth;
         if (inc) {
           inc->gWidth = g->gWidth;
-          inc->gX = 0;
-          inc->gY = WrapSub(g->gHeight, inc->gHeight);
+          GuiStore(&inc->gX, 0);
+          GuiStore(&inc->gY, WrapSub(g->gHeight, inc->gHeight));
         }
         if (thumb) {
           thumb->gWidth = g->gWidth;
-          thumb->gX = 0;
+          GuiStore(&thumb->gX, 0);
         }
       } else if (bar->gKind == GUI_SCROLLBAR_HORIZONTAL) {
         if (dec) dec->gHeight = g->gHeight;
         if (inc) {
           inc->gHeight = g->gHeight;
-          inc->gY = 0;
-          inc->gX = WrapSub(g->gWidth, inc->gWidth);
+          GuiStore(&inc->gY, 0);
+          GuiStore(&inc->gX, WrapSub(g->gWidth, inc->gWidth));
         }
         if (thumb) {
           thumb->gHeight = g->gHeight;
-          thumb->gY = 0;
+          GuiStore(&thumb->gY, 0);
         }
       }
       GuiAnimationUpdatePosition(g);

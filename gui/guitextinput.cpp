@@ -202,15 +202,15 @@ i32 Position(GuiTextinput *t, i32 code, void *data) {
   if (i32 r = GuiAnimationEventProc(g, code, data)) return r;
   Gui *h = Bar(t->gHorizontalBarID), *v = Bar(t->gVerticalBarID);
   if (h) {
-    h->gX = t->gInputHorizontalPadding;
+    GuiStore(&h->gX, t->gInputHorizontalPadding);
     GuiCall(h, GUI_EVENT_POSITION, NULL);
-    h->gY = WrapSub(WrapSub(g->gHeight, h->gHeight), t->gInputVerticalPadding);
+    GuiStore(&h->gY, WrapSub(WrapSub(g->gHeight, h->gHeight), t->gInputVerticalPadding));
     h->gWidth = WrapAdd(g->gWidth, t->gInputTextWidthAdjust);
   }
   if (v) {
-    v->gY = t->gInputVerticalPadding;
+    GuiStore(&v->gY, t->gInputVerticalPadding);
     GuiCall(v, GUI_EVENT_POSITION, NULL);
-    v->gX = WrapSub(WrapSub(g->gWidth, v->gWidth), t->gInputHorizontalPadding);
+    GuiStore(&v->gX, WrapSub(WrapSub(g->gWidth, v->gWidth), t->gInputHorizontalPadding));
     v->gHeight = WrapAdd(g->gHeight, t->gInputTextHeightAdjust);
   }
   if (h && v) {

@@ -19,6 +19,7 @@ Index ResAliasIndex;
 Res **resIDTable = NULL;
 i32 resIDNext = 0;
 Deck resIteratorDeck;
+uint64_t resChangeCount = 1;
 ResParseEventProc resParseEventHook = NULL;
 i32 resScriptTypeID = -1;
 

@@ -74,6 +74,12 @@ extern Res **resIDTable;
 extern i32 resIDNext;
 // Slots of tree walks, cleared when a release frees what they point at.
 extern Deck resIteratorDeck;
+// Moves whenever a resource's fields may have changed behind a reader's back: a
+// property set, a release, a script run starting or ending, and the direct writes
+// of the gui modules to their tree. A reader that keeps what it worked out from
+// resources (the gui tree walks) may trust it only while the count stands still.
+extern uint64_t resChangeCount;
+inline void ResChanged(void) { resChangeCount++; }
 
 // The code module installs the event dispatch here (ResParseEvent); until then events do nothing.
 typedef int (*ResParseEventProc)(Res *r, const char *label, u32 bit);

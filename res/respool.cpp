@@ -235,6 +235,7 @@ i32 ResMarkReset(void) {
 static Res *AllocAt(ResPool *pool, i32 i) { return (Res *)pool->rpAllocIndex.data[i]; }
 
 static void Unlink(Res *r) {
+  ResChanged();
   ResNameIndexRemove(r);
   Res **link = &resIDTable[r->rID & RES_ID_SLOT_MASK];
   while (*link && *link != r) link = &(*link)->rHashNext;

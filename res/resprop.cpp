@@ -52,6 +52,7 @@ int ResPropGetInt(Res *r, const char *name, i32 *out) {
 int ResPropSetInt(Res *r, const char *name, i32 value) {
   const ResProp *p = ResPropFind(r, name);
   if (!p) return 0;
+  ResChanged();
   if (p->propSetProc) return p->propSetProc(r, name, &value, RESPROP_TYPE_INT);
   u8 *f = Field(r, p);
   if (p->propSize == 4) {
@@ -80,6 +81,7 @@ static int GetID(Res *r, const char *name, i32 *out) {
 static int SetID(Res *r, const char *name, i32 value, i32 type) {
   const ResProp *p = ResPropFind(r, name);
   if (!p) return 0;
+  ResChanged();
   if (p->propSetProc) return p->propSetProc(r, name, &value, type);
   if (p->propSize < 0 || p->propSize > 4) return 0;
   memcpy(Field(r, p), &value, (size_t)p->propSize);

@@ -350,6 +350,7 @@ void InterpEnd(SSTR *block) {
   iArgCount = st->stCallerArgCount;
   InterpPopState();
   SStrFree(block);
+  ResChanged();
   INTERP_DEBUG("^ainterp: ^Ccode finished - exiting\n");
 }
 
@@ -1126,6 +1127,9 @@ void InterpUnInit(void) {
 
 int Interp(const char *label, SSTR *block, Res *r, i32 *blockCmd) {
   if (!block || !CodeIsCodeBlock(block)) return 1;
+  // A run may change any resource, by ways no count sees (built-ins that write
+  // fields): what was worked out before it, or while it ran, is stale after it.
+  ResChanged();
   if (!interpVars) return 1;
   if (iStateStackDArray.count >= INTERP_MAX_DEPTH) {
     Log(LOG_ERROR, "Interp: Tried to exceed maximum recursion depth of %d - cut it out\n", INTERP_MAX_DEPTH);
