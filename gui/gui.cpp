@@ -704,7 +704,8 @@ i32 GuiRunLabel(Gui *g, i32 code) {
 
 i32 GuiSendEvent(Gui *start, i32 code, void *data) {
   if (!start) return 0;
-  Res **slot = ResIteratorAlloc();
+  ResIteratorScope held;
+  Res **slot = held.slot;
   const i32 gate = GateOf(code);
   const EventLabel *pre = code >= 0 && code < GUI_EVENT_COUNT && eventLabels[code].preLabel
                               ? &eventLabels[code]
@@ -758,7 +759,6 @@ i32 GuiSendEvent(Gui *start, i32 code, void *data) {
       }
     }
   }
-  ResIteratorFree(slot);
   return 0;
 }
 

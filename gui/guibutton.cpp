@@ -183,7 +183,8 @@ i32 GuiButtonInput(GuiButton *b, InputEvent *event) {
   Gui *g = GuiOf(b);
   const i32 id = g->res.rID;
   // The button's own labels may release it; the slot then reads NULL.
-  Res **slot = ResIteratorAlloc();
+  ResIteratorScope held;
+  Res **slot = held.slot;
   *slot = &g->res;
   i32 result = 0;
   if (event->ieCode == INPUT_MOUSE1) {
@@ -207,7 +208,6 @@ i32 GuiButtonInput(GuiButton *b, InputEvent *event) {
     ChangeState(b, guiHover == id ? GUI_BUTTON_DOWN : GUI_BUTTON_HILIGHTED);
     GuiCall(g, GUI_EVENT_MOUSEMOVE, NULL);
   }
-  ResIteratorFree(slot);
   return result;
 }
 

@@ -62,7 +62,8 @@ bool StartsRadioRun(GuiButtonGroup *group) {
 i32 Input(GuiButtonGroup *group, Gui *active, InputEvent *event) {
   Gui *g = &group->gui;
   // The child's labels may release the group.
-  Res **slot = ResIteratorAlloc();
+  ResIteratorScope held;
+  Res **slot = held.slot;
   *slot = &g->res;
   GuiCall(active, GUI_EVENT_INPUT, event);
   if (*slot && !g->gDisabled && event && event->ieType == INPUT_TYPE_MOUSE &&
@@ -80,7 +81,6 @@ i32 Input(GuiButtonGroup *group, Gui *active, InputEvent *event) {
     }
   }
   if (*slot) GuiRunLabel(g, GUI_EVENT_INPUT);
-  ResIteratorFree(slot);
   // Handled: the walk would hand the event to the children again, the active one a
   // second time.
   return 1;
@@ -178,11 +178,11 @@ i32 GuiButtonGroupEventProc(Gui *g, i32 code, void *data) {
     default:
       break;
   }
-  Res **slot = ResIteratorAlloc();
+  ResIteratorScope held;
+  Res **slot = held.slot;
   *slot = &g->res;
   // The child may be any gui: its own procedure, not a button's, reads its record.
   GuiCall(active, code, data);
   if (*slot) GuiEventProc(g, code, data);
-  ResIteratorFree(slot);
   return 1;
 }

@@ -117,6 +117,15 @@ void ResInitProc(Res *r, u32 loadFlags);
 Res **ResIteratorAlloc(void);
 // Removes a slot made by ResIteratorAlloc.
 void ResIteratorFree(Res **slot);
+// An iterator slot for the length of a scope: a fatal stop that unwinds (the fuzz
+// builds end the engine that way) gives it back as a return does.
+struct ResIteratorScope {
+  Res **slot;
+  ResIteratorScope() : slot(ResIteratorAlloc()) {}
+  ~ResIteratorScope() { ResIteratorFree(slot); }
+  ResIteratorScope(const ResIteratorScope &) = delete;
+  ResIteratorScope &operator=(const ResIteratorScope &) = delete;
+};
 // Sets every slot pointing into [lo, hi) to NULL.
 void ResIteratorInvalidate(const void *lo, const void *hi);
 // The pool whose used memory holds p; none is fatal.

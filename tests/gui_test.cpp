@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/mem.h"
 #include "core/system.h"
+#include "fuzz/fuzz_fatal.h"
 #include "gui_fixture.h"
 #include "media/animation.h"
 #include "media/input.h"
@@ -100,6 +102,37 @@ TEST_F(GuiTest, AGuiReleasedByItsOwnHandlerEndsTheSendAndLeavesTheTree) {
   EXPECT_EQ(a->gChildID, -1);
   GuiSendTopLevel(GUI_EVENT_DRAW, NULL);
   EXPECT_EQ(Take(), "L draw, A draw");
+}
+
+// The fuzz builds end a fatal stop by unwinding back to the target; the walks'
+// iterator slots, nested ones too, must come back as they do on a return.
+TEST_F(GuiTest, AFatalStopThatUnwindsOutOfNestedWalksGivesTheirSlotsBack) {
+  Gui *l = Layer("L");
+  Gui *a = Child("A", l);
+  Child("A1", a);
+  Child("B", l);
+  const SystemHooks saved = systemHooks;
+  FuzzFatalInstall();
+  static int nested, stop;
+  Hook() = [](Gui *g, i32 code) {
+    if (code != GUI_EVENT_DRAW) return;
+    if (g->res.rName == std::string("A") && !nested++) GuiSendEvent(g, GUI_EVENT_DRAW, NULL);
+    if (g->res.rName == std::string("A1") && stop) SysExit(SYSEXIT_FATAL);
+  };
+  // A first pass without the stop grows what grows once (the slot deck, the log).
+  nested = stop = 0;
+  EXPECT_FALSE(FuzzFatalRun([] { GuiSendTopLevel(GUI_EVENT_DRAW, NULL); }));
+  Take();
+  const i32 before = memAllocatedBytes;
+  nested = 0, stop = 1;
+  EXPECT_TRUE(FuzzFatalRun([] { GuiSendTopLevel(GUI_EVENT_DRAW, NULL); }));
+  systemHooks = saved;
+  EXPECT_EQ(Take(), "L draw, A draw, A draw, A1 draw");
+  EXPECT_EQ(memAllocatedBytes, before);
+  Hook() = nullptr;
+  GuiSendTopLevel(GUI_EVENT_DRAW, NULL);
+  EXPECT_EQ(Take(), "L draw, A draw, A1 draw, B draw");
+  EXPECT_EQ(memAllocatedBytes, before);
 }
 
 TEST_F(GuiTest, ReleasingLayersMovesTheRootAndFirstChildren) {
