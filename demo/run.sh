@@ -12,12 +12,15 @@ rm -f boot.log
 (
   for ((i = 0; i < 1200; i++)); do
     kill -0 $$ 2>/dev/null || exit 0
+    # The end of start-up is read first: once it is there, so is any audio failure.
+    started=0
+    grep -qF 'startup complete' boot.log 2>/dev/null && started=1
     line=$(grep -m1 -F 'AudioSDLSetPrimary: Unable to open audio' boot.log 2>/dev/null || true)
     if [ -n "$line" ]; then
       echo "demo: runs without sound, as no sound device could be opened (boot.log: ${line#bt!: })" >&2
       exit 0
     fi
-    grep -qF 'startup complete' boot.log 2>/dev/null && exit 0
+    [ "$started" = 0 ] || exit 0
     sleep 0.1
   done
 ) &
