@@ -373,19 +373,24 @@ void FunctionBegin(InterpState *state) {
 }
 
 void FunctionEnd(InterpState *state) {
-  fnDepth--;
-  if (fnDepth < 0) {
+  if (fnDepth <= 0) {
+    fnDepth--;
     Log(LOG_ERROR, "In %s:\n", FnRunName());
     Log(LOG_ERROR, "FunctionEnd: mismatched begin/end bailing\n");
     SysExit(SYSEXIT_FATAL);
   }
-  for (i32 i = state->stAliasMark; i < fnAliasDArray.count; i++) {
+  // A store may fire an event whose run grows the state stack under us, so the marks are read
+  // first; and the depth drops only after the stores, so a run nested in the outermost run's
+  // closing store is not taken for an outermost run itself.
+  const i32 aliasMark = state->stAliasMark, strMark = state->stStrMark;
+  for (i32 i = aliasMark; i < fnAliasDArray.count; i++) {
     FunctionAlias *a = AliasAt(i);
     a->proc(&interpVars[a->variable], a->target, a->extra, FUNCTION_ALIAS_STORE);
   }
-  for (i32 i = state->stStrMark; i < fnStrList.count; i++) SStrFree((SSTR *)fnStrList.data[i]);
-  if (fnStrList.count > state->stStrMark) fnStrList.count = state->stStrMark;
-  if (fnAliasDArray.count > state->stAliasMark) DArrayShrink(&fnAliasDArray, state->stAliasMark);
+  fnDepth--;
+  for (i32 i = strMark; i < fnStrList.count; i++) SStrFree((SSTR *)fnStrList.data[i]);
+  if (fnStrList.count > strMark) fnStrList.count = strMark;
+  if (fnAliasDArray.count > aliasMark) DArrayShrink(&fnAliasDArray, aliasMark);
   if (fnDepth == 0 && fnStrList.count) {
     Log(LOG_ERROR, "FunctionEnd: Widowed aliases, not good - bailing\n");
     SysExit(SYSEXIT_FATAL);

@@ -169,4 +169,49 @@ TEST_F(FnResTest, ParseEventNeedsALiveResourceAndAStrLabel) {
   EXPECT_EQ(boot.find("bt!: hit\n", hit + 1), std::string::npos);
 }
 
+// A Bell rings its "@ring" event each time its Count is stored below its limit, so a run's
+// alias store at its end starts a nested run while the outer one is still closing.
+i32 bellLimit = 0;
+int BellSetCount(Res *r, const char *, const void *in, i32) {
+  Box *b = (Box *)r;
+  b->count = *(const i32 *)in;
+  if (b->count < bellLimit) ResParseEvent(r, "@ring", CODE_EVENT_ALWAYS);
+  return 1;
+}
+
+ResProp bellProps[] = {
+    {"Count", (i32)offsetof(Box, count), 4, NULL, BellSetCount, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, 0, 0},
+    {"Text", (i32)offsetof(Box, text), (i32)sizeof(ResStr), NULL, NULL, NULL, NULL, RESPROP_TYPE_STR, NULL, 0, 0, 0},
+    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+};
+
+TEST_F(FnResTest, AStoreThatFiresAnEventAtTheEndOfARunKeepsItsScope) {
+  // Each ring binds a string too, so the outermost run still holds library strings while the
+  // rings nested in its closing store open and close their own scopes. Deep chains grow the
+  // interpreter's state stack under the closing run.
+  game.Write("bell.q7",
+             "{ @ring { int c; str t; ResPropAlias(SELF, \"Text\", \"t\"); ResPropAlias(SELF, \"Count\", \"c\");\n"
+             "  t = \"rung\"; c = c + 1; } }");
+  Res *script = ResByName("bell.q7", 0);
+  ASSERT_NE(script, nullptr);
+  i32 bellType = ResTypeCreate("Bell", RESTYPE_FLAG_VIRTUAL, bellProps, BoxAlloc, NULL, ResInitProc, NULL, NULL,
+                               NULL, -1);
+  for (i32 depth : {1, 2, 9, 70}) {
+    SCOPED_TRACE(depth);
+    std::string name = "bell" + std::to_string(depth);
+    Box *bell = (Box *)ResCreateWithPropFileByTypeID(bellType, 0, name.c_str(), NULL);
+    ASSERT_NE(bell, nullptr);
+    bell->res.rScriptID = script->rID;
+    bellLimit = depth;
+    ResParseEvent(&bell->res, "@ring", CODE_EVENT_ALWAYS);
+    EXPECT_EQ(bell->count, depth) << game.Read("error.log");
+    ASSERT_NE(bell->text, nullptr);
+    EXPECT_STREQ(bell->text, "rung");
+    i32 states = -1;
+    InterpGetStates(&states);
+    EXPECT_EQ(states, 0);
+  }
+  EXPECT_EQ(game.Read("error.log"), "");
+}
+
 }  // namespace
