@@ -39,9 +39,11 @@ one() {
   local name=$1 log=$out/$1.log
   mkdir -p "$out/$name"
   local t0=$SECONDS
-  ASAN_OPTIONS=detect_leaks=1 "$bin/$name" -max_total_time="$seconds" -timeout=30 \
+  # Some targets write their input and logs where they run: each gets a directory.
+  mkdir -p "$out/$name.wd"
+  (cd "$out/$name.wd" && ASAN_OPTIONS=detect_leaks=1 exec "$bin/$name" -max_total_time="$seconds" -timeout=30 \
     -print_final_stats=1 -artifact_prefix="$out/$name-" \
-    "$out/$name" "$root/fuzz/corpus/$name" >"$log" 2>&1
+    "$out/$name" "$root/fuzz/corpus/$name") >"$log" 2>&1
   local rc=$? last runs
   last=$(grep -E '^#[0-9]+' "$log" | tail -1)
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
