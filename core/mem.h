@@ -43,6 +43,21 @@ void ScratchUnInit(void);
 void *ScratchAlloc(size_t size);
 // Returns a buffer; size must be the one given to ScratchAlloc.
 void ScratchFree(void *buffer, size_t size);
+// A scratch buffer for the length of a scope: a fatal stop that unwinds (the fuzz
+// builds end the engine that way) gives it back as a return does.
+struct ScratchScope {
+  void *buffer;
+  size_t size;
+  explicit ScratchScope(size_t n) : buffer(ScratchAlloc(n)), size(n) {}
+  ~ScratchScope() { Free(); }
+  // Gives the buffer back before the scope ends.
+  void Free() {
+    if (buffer) ScratchFree(buffer, size);
+    buffer = nullptr;
+  }
+  ScratchScope(const ScratchScope &) = delete;
+  ScratchScope &operator=(const ScratchScope &) = delete;
+};
 
 // Creates the string pool.
 void Str256Init(void);

@@ -284,9 +284,11 @@ static XFileStatus FollowAlias(XFile **out, XFile *xf, const char *name, char *t
     return XFILE_STATUS_ERROR;
   }
   PushPath(push);
-  XFileStatus status = OpenFile(out, text, mode, depth + 1, refused);
-  PopPath(NULL, 0);
-  return status;
+  // The path comes off again also when a fatal stop unwinds (the fuzz builds).
+  struct Pushed {
+    ~Pushed() { PopPath(NULL, 0); }
+  } pushed;
+  return OpenFile(out, text, mode, depth + 1, refused);
 }
 
 // The file a chain of symbolic links at path ends in, with its directory made canonical so that
@@ -457,6 +459,18 @@ static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth, 
   XFile *xf = (XFile *)BAllocAlloc(&xFileBAlloc, NULL);
   memset(xf, 0, sizeof *xf);
   *out = xf;
+  // Until the record is on the open list nothing would give it back when a fatal stop
+  // (a name too long, a damaged archive member) unwinds, as it does in the fuzz builds.
+  struct Pending {
+    XFile **out;
+    XFile *xf;
+    u32 mode;
+    ~Pending() {
+      if (!xf) return;
+      if (*out == xf) *out = NULL;
+      ReleaseRecord(xf, mode);
+    }
+  } pending{out, xf, mode};
 
   char fmode[8];
   size_t m = 0;
@@ -491,11 +505,15 @@ static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth, 
     }
     char alias[XFILE_ALIAS_MEMBER_MAX + 1];
     ReadAlias(xf->path, mode, alias);
-    if (alias[0]) return FollowAlias(out, xf, name, alias, mode, depth, refused);
+    if (alias[0]) {
+      pending.xf = NULL;
+      return FollowAlias(out, xf, name, alias, mode, depth, refused);
+    }
     if ((mode & XFILE_MODE_READ) && !(mode & XFILE_MODE_WRITE) && OpenMember(xf, mode))
       found = member = true;
   }
 
+  pending.xf = NULL;
   if (!found || (!xf->file && xf->size == 0)) {
     ReleaseRecord(xf, mode);
     *out = NULL;

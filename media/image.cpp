@@ -306,7 +306,16 @@ Res *ImageAllocProc(const char *name, i32, u32) {
   if (!name || !name[0]) SysFatal("ImageAllocProc: Images must have a name!");
   Image *image = (Image *)ResDataAlloc((i32)sizeof(Image), (i32)alignof(Image));
   memset(image, 0, sizeof *image);
+  // Until the resource is made, nothing would free a half-read image's pixels when a fatal
+  // stop unwinds (the fuzz builds end the engine that way).
+  struct HalfRead {
+    Image *image;
+    ~HalfRead() {
+      if (image) ImageFreeProc(&image->res);
+    }
+  } halfRead{image};
   ImageRead(image, name);
+  halfRead.image = nullptr;
   return &image->res;
 }
 

@@ -80,7 +80,8 @@ int ScriptRead(Res *r, Res *owner, XFile *file) {
   Script *script = (Script *)r;
   if (!script || !file) return 0;
   script->scOwnerID = owner ? owner->rID : -1;
-  char *body = (char *)ScratchAlloc(SCRIPT_BODY_BYTES);
+  ScratchScope bodyBuffer(SCRIPT_BODY_BYTES);
+  char *body = (char *)bodyBuffer.buffer;
   char label[SCRIPT_LABEL_MAX + 1];
   Reader in{file};
   for (int c;;) {
@@ -121,7 +122,7 @@ int ScriptRead(Res *r, Res *owner, XFile *file) {
     script->scPList = PropertyAdd(script->scPList, name, value);
   }
   CodeCompileResource(r, nullptr, nullptr, nullptr, NameOf(owner));
-  ScratchFree(body, SCRIPT_BODY_BYTES);
+  bodyBuffer.Free();
   if (owner != r) r->rScriptID = -1;
   if (owner) ResParseEvent(owner, "@setup", CODE_EVENT_ALWAYS);
   return 1;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/cvar.h"
+#include "core/mem.h"
 #include "core/system.h"
+#include "fuzz/fuzz_fatal.h"
 #include "image_fixture.h"
 #include "image_res_fixture.h"
 #include "media/image.h"
@@ -335,6 +337,39 @@ TEST_F(ImageResTest, NineTilesSnapAndCheckTheirControlPoints) {
   im.X2 = im.X1;
   EXPECT_EXIT(ImageSnapWidth(&im, 40, &out), ExitedWith(314), "");
   EXPECT_TRUE(Logged("error.log", "err: ImageSnapWidthTile9: Invalid control points!\n"));
+}
+
+// The fuzz builds end a fatal stop by unwinding back to the target: an image whose header
+// is accepted and whose pixels are not gives its surface back, though no resource holds it.
+TEST_F(ImageResTest, AFatalStopThatUnwindsOutOfAReadGivesTheSurfaceBack) {
+  // 300 x 400 run-length 8-bit pixels whose first code is a delta, a fatal stop.
+  std::string bmp(14 + 40 + 1024 + 2, 0);
+  bmp.back() = 2;
+  const auto put32 = [&](size_t at, u32 v) {
+    for (int i = 0; i < 4; i++) bmp[at + i] = (char)(v >> (8 * i));
+  };
+  bmp[0] = 'B', bmp[1] = 'M';
+  put32(2, (u32)bmp.size());
+  put32(10, 14 + 40 + 1024);
+  put32(14, 40);
+  put32(18, 300);
+  put32(22, 400);
+  bmp[26] = 1, bmp[28] = 8;
+  put32(30, 1);
+  put32(46, 256);
+  Put("a.bmp", bmp);
+  const SystemHooks saved = systemHooks;
+  FuzzFatalInstall();
+  i32 before = 0;
+  for (int run = 0; run < 3; run++) {
+    EXPECT_TRUE(FuzzFatalRun([] { ResByName("a.bmp", 0); }));
+    XFileCloseAll();  // as the fuzz targets' reset does
+    if (run == 0) before = memAllocatedBytes;
+    EXPECT_EQ(memAllocatedBytes, before) << run;
+  }
+  systemHooks = saved;
+  EXPECT_TRUE(Logged("error.log", "err: ImageBMPRead: Betting this never gets used in practice\n"))
+      << ReadFile("error.log");
 }
 
 // Each case starts from an empty directory with files of its own and must end the

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/xfile.h"
+#include "fuzz/fuzz_fatal.h"
 #include "res/res.h"
 #include "res/respool.h"
 #include "res/restype.h"
@@ -105,6 +106,22 @@ TEST_F(ScriptFileTest, BodiesKeepTheirExtentAndFoldLineEnds) {
     Read(row.text);
     EXPECT_EQ(Sources(), row.list) << row.text;
   }
+}
+
+// The fuzz builds end a fatal stop by unwinding back to the target; a read that stops
+// gives back the scratch buffer it read the bodies into.
+TEST_F(ScriptFileTest, AFatalStopThatUnwindsOutOfAReadGivesItsBufferBack) {
+  const SystemHooks saved = systemHooks;
+  FuzzFatalInstall();
+  i32 before = 0;
+  for (int run = 0; run < 8; run++) {
+    ScriptFree(&script->res);
+    EXPECT_TRUE(FuzzFatalRun([&] { Read("{ @a { x;"); }));
+    XFileCloseAll();  // as the fuzz targets' reset does
+    if (run == 0) before = memAllocatedBytes;
+    EXPECT_EQ(memAllocatedBytes, before) << run;
+  }
+  systemHooks = saved;
 }
 
 TEST_F(ScriptFileTest, ReadErrorsAreFatal) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log.h"
+#include "fuzz/fuzz_fatal.h"
 #include "vfs_fixture.h"
 
 TEST(XFileStatusTextTest, EveryCodeHasItsText) {
@@ -307,6 +308,24 @@ TEST_F(XFileTest, NameCheckStopsTheEngineAbove31Characters) {
   EXPECT_EXIT(Slurp(("d/" + bad).c_str()), ExitedWith(SYSEXIT_FATAL), "");
   std::string expected = "err: XFileCheckNameLength(: " + dir_ + "/d/" + bad + " > 31 characters\n";
   EXPECT_NE(ReadFile("error.log").find(expected), std::string::npos);
+}
+
+// The fuzz builds end a fatal stop by unwinding back to the target: an open stopped by
+// a long name, also one reached through an alias, leaves no record and no pushed path.
+TEST_F(XFileTest, AFatalStopThatUnwindsOutOfAnOpenLeavesNoRecordOrPath) {
+  const std::string bad = "d/" + std::string(32, 'n');
+  Put(bad, "long");
+  Put("via.txt.a", bad + "\n");
+  const SystemHooks saved = systemHooks;
+  FuzzFatalInstall();
+  for (const std::string &name : {bad, std::string("via.txt")}) {
+    XFile *xf = nullptr;
+    EXPECT_TRUE(FuzzFatalRun([&] { XFileOpen(&xf, name.c_str(), XFILE_MODE_READ); })) << name;
+    EXPECT_EQ(xf, nullptr) << name;
+    EXPECT_EQ(XFileGetRecordCount(), 0) << name;
+    EXPECT_EQ(XFileGetPathCount(), 1) << name;
+  }
+  systemHooks = saved;
 }
 
 TEST_F(XFileTest, FindPathAndReopenAsImage) {
