@@ -49,11 +49,19 @@ struct ScratchScope {
   void *buffer;
   size_t size;
   explicit ScratchScope(size_t n) : buffer(ScratchAlloc(n)), size(n) {}
+  // Takes over a buffer that ScratchAlloc(n) gave.
+  ScratchScope(void *taken, size_t n) : buffer(taken), size(n) {}
   ~ScratchScope() { Free(); }
   // Gives the buffer back before the scope ends.
   void Free() {
     if (buffer) ScratchFree(buffer, size);
     buffer = nullptr;
+  }
+  // Hands the buffer on: the scope no longer gives it back.
+  void *Keep() {
+    void *b = buffer;
+    buffer = nullptr;
+    return b;
   }
   ScratchScope(const ScratchScope &) = delete;
   ScratchScope &operator=(const ScratchScope &) = delete;

@@ -477,10 +477,12 @@ void VideoRLECompress(VideoSurface *s) {
     Log(LOG_ERROR, "VideoRLECompress: Cannot compress already compressed surface\n");
     SysExit(SYSEXIT_FATAL);
   }
-  s->vsFlags &= ~(u32)VIDEO_FLAG_TEMPBUFFER;
   u8 *pixels = (u8 *)s->vsPixels;
   i32 size = VideoRLECompressPrimitive(s, pixels, NULL);
+  // The surface owns its buffer until the stream is made, so that a fatal stop here that
+  // unwinds (the fuzz builds) leaves the buffer for the surface's free.
   u8 *stream = (u8 *)ResDataAlloc(size > 0 ? size : 1, 0);
+  s->vsFlags &= ~(u32)VIDEO_FLAG_TEMPBUFFER;
   VideoRLECompressPrimitive(s, pixels, stream);
   ScratchFree(pixels, s->vsWidth * s->vsHeight);
   s->vsPixels = stream;

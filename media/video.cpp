@@ -307,8 +307,10 @@ void VideoSetPalette(const u8 *rgb) {
   }
 }
 
-// Common start of both conversions: checks, then the scratch buffer is taken aside.
-static u8 *BeginConversion(VideoSurface *s, const char *who, i32 *scratchSize) {
+// Common start of both conversions: checks, then the scratch buffer is taken aside into
+// the caller's scope, which gives it back at the caller's end, and also when a fatal stop
+// while the new pixels are made unwinds (the fuzz builds).
+static void BeginConversion(VideoSurface *s, const char *who, ScratchScope *scratch) {
   char message[128];
   if (!(s->vsFlags & VIDEO_FLAG_TEMPBUFFER)) {
     snprintf(message, sizeof message,
@@ -319,16 +321,16 @@ static u8 *BeginConversion(VideoSurface *s, const char *who, i32 *scratchSize) {
     snprintf(message, sizeof message, "%s: Only 8-bit Palettized images can be converted", who);
     Fatal(message);
   }
-  u8 *scratch = (u8 *)s->vsPixels;
-  *scratchSize = s->vsDataSize;
+  scratch->buffer = s->vsPixels;
+  scratch->size = (size_t)s->vsDataSize;
   s->vsFlags &= ~(u32)VIDEO_FLAG_TEMPBUFFER;
   VideoCreate(s->vsName, s, s->vsWidth, s->vsHeight, s->vsFlags, 0);
-  return scratch;
 }
 
 void VideoPalettedToIndexed(VideoSurface *s) {
-  i32 scratchSize;
-  u8 *scratch = BeginConversion(s, "VideoPalettedToIndexed", &scratchSize);
+  ScratchScope held(nullptr, 0);
+  BeginConversion(s, "VideoPalettedToIndexed", &held);
+  const u8 *scratch = (const u8 *)held.buffer;
   if (!(s->vsFlags & VIDEO_FLAG_NATIVE)) {
     const size_t w = (size_t)s->vsWidth, h = (size_t)s->vsHeight;
     s->vsBytesPerPixel = 1;
@@ -338,12 +340,12 @@ void VideoPalettedToIndexed(VideoSurface *s) {
       for (size_t y = 0; y < h; y++) memcpy(pixels + y * w, scratch + y * w, w);
     s->vsPixels = pixels;
   }
-  if (scratch) ScratchFree(scratch, scratchSize);
 }
 
 void VideoPalettedTo16Bit(VideoSurface *s) {
-  i32 scratchSize;
-  u8 *scratch = BeginConversion(s, "VideoPalettedTo16Bit", &scratchSize);
+  ScratchScope held(nullptr, 0);
+  BeginConversion(s, "VideoPalettedTo16Bit", &held);
+  const u8 *scratch = (const u8 *)held.buffer;
   if (!(s->vsFlags & VIDEO_FLAG_NATIVE)) {
     const size_t n = (size_t)s->vsWidth * (size_t)s->vsHeight;
     s->vsBytesPerPixel = 2;
@@ -368,5 +370,4 @@ void VideoPalettedTo16Bit(VideoSurface *s) {
     if (keyed) s->vsFlags |= VIDEO_FLAG_CHROMAKEY;
     s->vsPixels = pixels;
   }
-  if (scratch) ScratchFree(scratch, scratchSize);
 }

@@ -339,37 +339,56 @@ TEST_F(ImageResTest, NineTilesSnapAndCheckTheirControlPoints) {
   EXPECT_TRUE(Logged("error.log", "err: ImageSnapWidthTile9: Invalid control points!\n"));
 }
 
-// The fuzz builds end a fatal stop by unwinding back to the target: an image whose header
-// is accepted and whose pixels are not gives its surface back, though no resource holds it.
-TEST_F(ImageResTest, AFatalStopThatUnwindsOutOfAReadGivesTheSurfaceBack) {
-  // 300 x 400 run-length 8-bit pixels whose first code is a delta, a fatal stop.
-  std::string bmp(14 + 40 + 1024 + 2, 0);
-  bmp.back() = 2;
+// A run-length 8-bit BMP of width x height whose pixels are the given codes.
+std::string Rle8Bmp(u32 width, u32 height, const std::string &codes) {
+  std::string bmp(14 + 40 + 1024, 0);
   const auto put32 = [&](size_t at, u32 v) {
     for (int i = 0; i < 4; i++) bmp[at + i] = (char)(v >> (8 * i));
   };
   bmp[0] = 'B', bmp[1] = 'M';
-  put32(2, (u32)bmp.size());
-  put32(10, 14 + 40 + 1024);
+  put32(2, (u32)(bmp.size() + codes.size()));
+  put32(10, (u32)bmp.size());
   put32(14, 40);
-  put32(18, 300);
-  put32(22, 400);
+  put32(18, width);
+  put32(22, height);
   bmp[26] = 1, bmp[28] = 8;
   put32(30, 1);
   put32(46, 256);
-  Put("a.bmp", bmp);
+  return bmp + codes;
+}
+
+// The fuzz builds end a fatal stop by unwinding back to the target: the pixels of an
+// image stopped while it is read or converted come back, though no resource holds them.
+TEST_F(ImageResTest, AFatalStopThatUnwindsOutOfALoadGivesThePixelsBack) {
+  const struct {
+    const char *name, *props;
+    std::string bmp, error;
+  } cases[] = {
+      // The first code is a delta, which the reader refuses.
+      {"delta.bmp", nullptr, Rle8Bmp(300, 400, std::string("\0\2", 2)),
+       "err: ImageBMPRead: Betting this never gets used in practice\n"},
+      // Read whole, then made 16-bit in a pool too small for it.
+      {"big.bmp", "{\nUncompress = 1;\n}\n", Rle8Bmp(4096, 4096, std::string("\0\1", 2)),
+       "err: ResDataAlloc: Resource data pool 'Main'(0) exhausted!\n"},
+  };
   const SystemHooks saved = systemHooks;
   FuzzFatalInstall();
-  i32 before = 0;
-  for (int run = 0; run < 3; run++) {
-    EXPECT_TRUE(FuzzFatalRun([] { ResByName("a.bmp", 0); }));
-    XFileCloseAll();  // as the fuzz targets' reset does
-    if (run == 0) before = memAllocatedBytes;
-    EXPECT_EQ(memAllocatedBytes, before) << run;
+  for (const auto &c : cases) {
+    Put(c.name, c.bmp);
+    if (c.props) Put(std::string(c.name) + ".p", c.props);
+    i32 before = 0;
+    for (int run = 0; run < 3; run++) {
+      ResMark("load");
+      EXPECT_TRUE(FuzzFatalRun([&] { ResByName(c.name, 0); })) << c.name;
+      // as the fuzz targets' reset does
+      XFileCloseAll();
+      ResRelease("load");
+      if (run == 0) before = memAllocatedBytes;
+      EXPECT_EQ(memAllocatedBytes, before) << c.name << " " << run;
+    }
+    EXPECT_TRUE(Logged("error.log", c.error)) << ReadFile("error.log");
   }
   systemHooks = saved;
-  EXPECT_TRUE(Logged("error.log", "err: ImageBMPRead: Betting this never gets used in practice\n"))
-      << ReadFile("error.log");
 }
 
 // Each case starts from an empty directory with files of its own and must end the
