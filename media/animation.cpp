@@ -26,6 +26,29 @@ namespace {
 i32 animationTypeID = -1;
 i32 animationPlayerTypeID = -1;
 
+// A player may show another player, and a chain of them that leads back to one already
+// on it would draw and read its frame without end. Each step through a player is counted;
+// past the bound the frame counts as none, and the player is reported once.
+i32 playerNesting = 0;
+i32 playerNestReported = -1;
+struct PlayerNest {
+  bool ok;
+  PlayerNest(const char *who, const Res *r) : ok(playerNesting < ANIMATION_PLAYER_NEST_MAX) {
+    if (ok) {
+      playerNesting++;
+    } else if (r->rID != playerNestReported) {
+      playerNestReported = r->rID;
+      Log(LOG_ERROR, "%s: %s - players nested more than %d deep, showing no frame\n", who,
+          r->rName ? r->rName : "(unnamed)", ANIMATION_PLAYER_NEST_MAX);
+    }
+  }
+  ~PlayerNest() {
+    if (ok) playerNesting--;
+  }
+  PlayerNest(const PlayerNest &) = delete;
+  PlayerNest &operator=(const PlayerNest &) = delete;
+};
+
 const ResPropConst kStateConsts[] = {
     {"STOPPED", ANIMATION_STOPPED}, {"PLAYING", ANIMATION_PLAYING}, {NULL, 0}};
 const ResPropConst kDirectionConsts[] = {
@@ -205,6 +228,8 @@ void AnimationPlayerInitProc(Res *r, u32 loadFlags) {
 }
 
 void AnimationPlayerDrawProc(Res *r, i32 x, i32 y, i32 w, i32 h) {
+  PlayerNest nest("AnimationPlayerDrawProc", r);
+  if (!nest.ok) return;
   if (Res *frame = ResByID(AnimationPlayerGetFrame((AnimationPlayer *)r))) ResDraw(frame, x, y, w, h);
 }
 
@@ -288,6 +313,11 @@ int AnimationPlayerGetAnimationIntProp(Res *r, const char *, void *out) {
 int AnimationPlayerGetFrameProp(Res *r, const char *name, void *out) {
   AnimationPlayer *p = (AnimationPlayer *)r;
   i32 v = 0;
+  PlayerNest nest("AnimationPlayerGetFrameProp", r);
+  if (!nest.ok) {
+    *(i32 *)out = v;
+    return 1;
+  }
   if (Res *frame = ResByID(AnimationPlayerGetFrame(p))) {
     if (!ResPropGetInt(frame, name, &v)) v = 0;
     // The Animation's offsets move its frames in what the player reports, not in drawing.

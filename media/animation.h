@@ -24,6 +24,7 @@ enum {
 
 enum {
   ANIMATION_PREFIX_MAX = 127,  // the .anm file's base name that frame names begin with
+  ANIMATION_PLAYER_NEST_MAX = 16,  // players showing players, deeper counts as no frame
 };
 
 struct Animation {

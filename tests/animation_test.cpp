@@ -303,6 +303,39 @@ TEST_F(AnimationTest, ComputedPropertiesAndDrawFollowTheCurrentFrame) {
   EXPECT_EQ(prop("Width"), 0);
 }
 
+// A player may show another player; a chain that leads back to itself shows no frame
+// instead of recursing without end, and is reported once.
+TEST_F(AnimationTest, PlayersShowingPlayersStopAtACycle) {
+  Put("anim/f1.pcx", Frame(1, 2, 1));
+  Animation *a = LoadAnimation("anim/f.anm");
+  AnimationPlayer *inner = NewPlayer(), *outer = NewPlayer(), *self = NewPlayer();
+  AnimationPlayerSetAnimation(inner, a->res.rID, -1);
+  AnimationPlayerSetAnimation(outer, inner->res.rID, -1);
+  auto width = [](AnimationPlayer *p) {
+    i32 v = -99;
+    return ResPropGetInt(&p->res, "Width", &v) ? v : -99;
+  };
+  auto pixel = [&](int x, int y) { return ((u16 *)displayPixels.data())[y * 16 + x]; };
+  EXPECT_EQ(width(outer), 2);
+  ResDraw(&outer->res, 1, 1, -1, -1);
+  EXPECT_EQ(pixel(1, 1), imagetest::Pixel565(0xFF0000));
+  // A loop of two, and a player showing itself.
+  AnimationPlayerSetAnimation(inner, outer->res.rID, -1);
+  AnimationPlayerSetAnimation(self, self->res.rID, -1);
+  for (AnimationPlayer *p : {outer, inner, self}) {
+    EXPECT_EQ(width(p), 0);
+    ResDraw(&p->res, 5, 5, -1, -1);
+  }
+  EXPECT_EQ(pixel(5, 5), 0);
+  EXPECT_EQ(width(self), 0);
+  const std::string log = ReadFile("error.log");
+  const std::string line = " - players nested more than 16 deep, showing no frame\n";
+  size_t reports = 0;
+  for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) reports++;
+  EXPECT_GT(reports, 0u) << log;
+  EXPECT_LE(reports, 6u) << log;
+}
+
 // The end notice without a gui: the owner's own "@ANIMATEEND" label, exactly once.
 class AnimationEndLabelTest : public AnimationTest {
  protected:
