@@ -295,7 +295,9 @@ int Decompile(SSTR *block, SSTR **out, int enable, void *context) {
       }
       case OP_GOTO: {
         i32 target = CodeRead16(p);
-        if (target > next && BlockTop() == next) {
+        // A target right after the operand is an empty else: it is written, so that the
+        // text reads back with its jump.
+        if (target >= next && BlockTop() == next) {
           Push("}", PREC_PRIMARY);
           Push("else", PREC_PRIMARY);
           Push("{", PREC_PRIMARY);

@@ -77,6 +77,15 @@ TEST_F(DecompTest, BodiesRoundTripToTheSameBytes) {
   for (const char *body : bodies) RoundTrip(body);
 }
 
+// An empty else still compiles to its jump, so it must be written back.
+TEST_F(DecompTest, AnEmptyElseReadsBackAsTheSameCode) {
+  for (const char *body : {"{int a, b; a = 1; if (a = 7) b = 1; else;}", "{int a; if (a) {} else {}}",
+                           "{int a, b; if (a) b = 1; else if (b) ; else ; a = 2;}",
+                           "{int a; while (a) if (a) a--; else;}"})
+    RoundTrip(body);
+  EXPECT_EQ(Source(Block("{int a; if (a) a = 1; else;}")), "{\n  int a;\n  if(a) {\n    a=1;\n  }\n  else {\n  }\n}");
+}
+
 TEST_F(DecompTest, CorpusBodiesThatCompileRoundTrip) {
   std::string dir = std::string(BRUME_SOURCE_DIR) + "/fuzz/corpus/compile_fuzz";
   DIR *d = opendir(dir.c_str());
