@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 #include "core/ini.h"
@@ -98,9 +99,44 @@ void RenameLabel(PROPERTY *element, char *(*fold)(char *)) {
   char name[LABEL_NAME_BYTES];
   StrBoundedCopy(name, element->pName->sText, sizeof(name));
   fold(name);
-  SSTR *renamed = SStrNew(name, -1, 1);
-  SStrFree(element->pName);
-  element->pName = renamed;
+  PropertyRename(element, SStrNew(name, -1, 1));
+}
+
+// What CodeFindLabel gave for a list (by its head) and a label (by its
+// interned string), while no list has changed since: a label fired by a script
+// is looked up once, not at every firing. Four ways a set, chosen by the
+// label, so that a string being released is forgotten without a search.
+struct LabelCacheEntry {
+  const PROPERTY *list;
+  const SSTR *label;
+  PROPERTY *element;  // NULL: the list has no such label
+  uint64_t generation;
+};
+enum { LABEL_CACHE_SETS = 64, LABEL_CACHE_WAYS = 4 };
+LabelCacheEntry labelCache[LABEL_CACHE_SETS][LABEL_CACHE_WAYS];
+
+LabelCacheEntry *LabelCacheSet(const SSTR *label) {
+  return labelCache[((uintptr_t)label >> 5) & (LABEL_CACHE_SETS - 1)];
+}
+
+PROPERTY *FindLabelCached(PROPERTY *list, const SSTR *label) {
+  LabelCacheEntry *set = LabelCacheSet(label);
+  for (int i = 0; i < LABEL_CACHE_WAYS; i++) {
+    LabelCacheEntry &e = set[i];
+    if (e.label == label && e.list == list && e.generation == propertyGeneration) return e.element;
+  }
+  PROPERTY *element = CodeFindLabel(list, label->sText);
+  // The newest goes in front; the oldest falls out.
+  memmove(set + 1, set, sizeof(LabelCacheEntry) * (LABEL_CACHE_WAYS - 1));
+  set[0] = {list, label, element, propertyGeneration};
+  return element;
+}
+
+// A released string's record may come back with another text.
+void LabelCacheForget(const SSTR *s) {
+  LabelCacheEntry *set = LabelCacheSet(s);
+  for (int i = 0; i < LABEL_CACHE_WAYS; i++)
+    if (set[i].label == s) set[i] = {};
 }
 
 // Runs the ResParseEvent dispatch for the resource module, which sits below us.
@@ -139,6 +175,7 @@ int CodeIsCompiled(const PROPERTY *element) {
 }
 
 void CodeFreeHook(SSTR *s) {
+  LabelCacheForget(s);
   CodeFreeStrings(s);
   // Every string's release passes here; only a block can have been run.
   if (CodeIsCodeBlock(s)) InterpForgetBlock(s);
@@ -182,27 +219,52 @@ void CodeDebugPrintf(int enable, void *context, const char *format, ...) {
   }
 }
 
-int ResParseEvent(Res *r, const char *label, u32 bit) {
-  if (!label) label = "";
+namespace {
+
+// The steps of ResParseEvent before the label is looked up: the Script whose
+// list holds it, or NULL when the event does not run.
+Script *EventScript(Res *r, const char *label, u32 bit) {
   if (!r) {
     Log(LOG_ERROR, "ResParseEvent: Called with r==NULL, label=%s, bit=%x\n", label, bit);
     SysExit(SYSEXIT_FATAL);
   }
-  if (r->rScriptID < 0) return 0;
+  if (r->rScriptID < 0) return nullptr;
   Script *script = CodeScriptOf(r);
   // The mask test comes before any list walk: the per-frame events of Scripts
   // without such a label cost one lookup and one bit test.
-  if (bit != CODE_EVENT_ALWAYS && (!script || !(script->scEventMask & bit))) return 0;
-  PROPERTY *element = CodeFindLabel(script ? script->scPList : nullptr, label);
-  if (!element) return 0;
+  if (bit != CODE_EVENT_ALWAYS && (!script || !(script->scEventMask & bit))) return nullptr;
+  return script;
+}
+
+// Runs element, found in script's list, for r; the rest of ResParseEvent.
+int RunLabel(Res *r, Script *script, const char *label, u32 bit, PROPERTY *element) {
   i32 blockCmd = 0;
-  if (Interp(label, element->pValue, r, &blockCmd)) {
+  if (InterpEvent(label, element->pValue, r, &blockCmd, script)) {
     // The run may have released the Script: look it up again before touching it.
     script = CodeScriptOf(r);
     if (bit != CODE_EVENT_ALWAYS && script) script->scEventMask &= ~bit;
     LogDeactivated(r, label);
   }
   return blockCmd;
+}
+
+}  // namespace
+
+int ResParseEvent(Res *r, const char *label, u32 bit) {
+  if (!label) label = "";
+  Script *script = EventScript(r, label, bit);
+  if (!script) return 0;
+  PROPERTY *element = CodeFindLabel(script->scPList, label);
+  return element ? RunLabel(r, script, label, bit, element) : 0;
+}
+
+int CodeParseEvent(Res *r, SSTR *label, u32 bit) {
+  // Only a public string's record stands for its text for as long as it lives.
+  if (!label || label->sNum <= 0 || !label->sText) return ResParseEvent(r, label ? label->sText : "", bit);
+  Script *script = EventScript(r, label->sText, bit);
+  if (!script) return 0;
+  PROPERTY *element = FindLabelCached(script->scPList, label);
+  return element ? RunLabel(r, script, label->sText, bit, element) : 0;
 }
 
 int CodeRunBoot(Res *r) {

@@ -114,6 +114,14 @@ struct BlockInfo {
   std::vector<Section> sections;
   i32 codePos, codeEnd;  // the code section, codePos -1 without one
   i32 localCount;        // locals of the TYPES sections together
+  // What the walk over the sections leaves in a run's state, so that an
+  // untraced run need not walk them: the last whole REQ section's three
+  // counts (before the previous run's are added), every TYPES byte in chain
+  // order, and the last NAMES section's offset.
+  bool hasReq;
+  u16 reqStack, reqArgs, reqLocals;
+  std::vector<u8> localTypes;
+  i32 namesPos;
   // The whole-section check of fast mode and its copy of the code (see
   // CheckSection); made for the library and system variables of that time.
   int checked;  // 0 not yet made, 1 passed, -1 failed
@@ -146,6 +154,7 @@ BlockInfo *ReadBlock(const SSTR *block) {
   const u32 len = block->sLen;
   info->text = block->sText;
   info->len = len;
+  info->namesPos = CODE_FIRST_SECTION;
   i32 req = FindSection(code, len, CODE_SECTION_REQ);
   if (req >= 0 && (u32)req + 9 <= len) {
     info->needStack = CodeRead16(code + req + 3);
@@ -163,6 +172,15 @@ BlockInfo *ReadBlock(const SSTR *block) {
       info->sections.push_back({tag, pos, end});
       if (tag == CODE_SECTION_TYPES && end > pos + 3) info->localCount += end - (pos + 3);
     }
+    if (tag == CODE_SECTION_REQ && (u32)pos + 9 <= len) {
+      info->hasReq = true;
+      info->reqStack = (u16)CodeRead16(code + pos + 3);
+      info->reqArgs = (u16)CodeRead16(code + pos + 5);
+      info->reqLocals = (u16)CodeRead16(code + pos + 7);
+    }
+    if (tag == CODE_SECTION_TYPES)
+      for (i32 p = pos + 3; p < end; p++) info->localTypes.push_back(code[p]);
+    if (tag == CODE_SECTION_NAMES) info->namesPos = pos;
     if (end <= pos) break;
     pos = end;
   }
@@ -244,60 +262,26 @@ void RecomputeCurrent() { iCurrent = iStateStackDArray.count - 1; }
     if (Debug()) CodeDebugPrintf(1, nullptr, __VA_ARGS__); \
   } while (0)
 
-// False (nothing pushed) when the arrays cannot hold what the block asks for on top
-// of the runs already active.
-bool InterpBegin(const char *label, SSTR *block, Res *r, const BlockInfo *info) {
-  i32 localsInUse = 0, argsInUse = 0;
-  if (iStateStackDArray.count) {
-    InterpState *top = StateAt(iStateStackDArray.count - 1);
-    localsInUse = top->stLocalOffset + top->stLocalCount;
-    argsInUse = top->stArgOffset + iArgCount;
-  }
-  if (!InterpGrow(iSp + info->needStack, argsInUse + info->needArgs, localsInUse + info->needLocals)) {
-    Log(LOG_ERROR, "Interp: %s%s needs more room than the interpreter has - not run\n",
-        (r && r->rName) ? r->rName : "", label ? label : "");
-    return false;
-  }
-  SStrAlloc(block);
-  i32 prevIndex = iStateStackDArray.count - 1;
-  i32 index = DArrayAdd(&iStateStackDArray);
-  InterpState *st = StateAt(index);
-  // Every field is set below; the name waits for InterpStateName.
-  st->stName[0] = 0;
-  st->stMaxStack = st->stLocalReq = st->stMaxArgs = 0;
-  st->stPC = st->stCodeEnd = 0;
-  st->stAliasMark = st->stStrMark = 0;
-  st->stTrace = 0;
-  InterpState *prev = prevIndex >= 0 ? StateAt(prevIndex) : nullptr;
-  st->stLocalOffset = prev ? prev->stLocalOffset + prev->stLocalCount : 0;
-  st->stArgOffset = prev ? prev->stArgOffset + iArgCount : 0;
-  st->stCallerArgCount = iArgCount;
-  RecomputeCurrent();
-  InterpTraceIndent += 2;
-  Script *script = CodeScriptOf(r);
-  if (script && (script->scEventMask & CODE_EVENT_SNOOP)) {
-    st->stTrace = 1;
-    InterpTraceCount++;
-  }
-  iNames[index] = {r, label, true};
-  st->stSavedBlockCmd = iBlockCmd->ivValue;
-  st->stSavedCodeThing = iCodeThing->ivValue;
-  st->stSavedSelf = iSelf->ivValue;
-  st->stSavedCodeThingType = iCodeThingType->ivValue;
-  st->stCode = (const u8 *)block->sText;
-  iInstrCount = 0;
-  double now = _timingSDL_getTime();
-  if (iFirstRunTime == 0) iFirstRunTime = now;
-  INTERP_DEBUG("^Cinterp: initializing local vars\n");
-  iTime->ivValue = (u32)(i32)((now - iFirstRunTime) * 1000.0);
-  iCodeThing->ivValue = (uintptr_t)r;
-  iSelf->ivValue = r ? (u32)r->rID : (u32)-1;
-  iBlockCmd->ivValue = 0;
+// The value a local of type t starts a run with.
+inline uintptr_t InitialValue(u8 t) {
+  return t == CODE_TYPE_STR ? (uintptr_t)sstrEmpty : t == CODE_TYPE_RESID ? (uintptr_t)(u32)-1 : 0;
+}
 
-  const u8 *code = st->stCode;
-  u32 len = block->sLen;
-  st->stNamesPos = CODE_FIRST_SECTION;
-  st->stLocalCount = 0;
+// The state array's push and pop without a call while it has room: every run makes both.
+inline i32 PushState() {
+  DArray &d = iStateStackDArray;
+  if (d.data && (int64_t)d.count + 1 < d.capacityBytes / (i32)sizeof(InterpState)) return d.count++;
+  return DArrayAdd(&d);
+}
+inline void PopState() {
+  iNames[iStateStackDArray.count - 1].pending = false;
+  iStateStackDArray.count--;
+  RecomputeCurrent();
+}
+
+// The walk over the sections as the trace shows it; an untraced run takes what
+// ReadBlock kept of the same walk.
+void SetUpTraced(InterpState *st, const InterpState *prev, const u8 *code, u32 len, const BlockInfo *info) {
   for (const BlockInfo::Section &section : info->sections) {
     const i32 pos = section.pos, end = section.end;
     switch (section.tag) {
@@ -313,9 +297,7 @@ bool InterpBegin(const char *label, SSTR *block, Res *r, const BlockInfo *info) 
         InterpVar *v = &interpVars[iNSys + st->stLocalOffset + st->stLocalCount];
         for (i32 p = pos + 3; p < end; p++, v++) {
           v->ivType = code[p];
-          v->ivValue = v->ivType == CODE_TYPE_STR     ? (uintptr_t)sstrEmpty
-                       : v->ivType == CODE_TYPE_RESID ? (uintptr_t)(u32)-1
-                                                      : 0;
+          v->ivValue = InitialValue(code[p]);
           st->stLocalCount++;
         }
         INTERP_DEBUG("^wVariables: ^c%i system %i local\n", iNSys, st->stLocalCount);
@@ -327,6 +309,75 @@ bool InterpBegin(const char *label, SSTR *block, Res *r, const BlockInfo *info) 
         break;
       default: break;
     }
+  }
+}
+
+// False (nothing pushed) when the arrays cannot hold what the block asks for on top
+// of the runs already active. script is r's Script, as the caller found it.
+bool InterpBegin(const char *label, SSTR *block, Res *r, const BlockInfo *info, const Script *script) {
+  const i32 prevIndex = iStateStackDArray.count - 1;
+  InterpState *prev = prevIndex >= 0 ? StateAt(prevIndex) : nullptr;
+  const i32 localOffset = prev ? prev->stLocalOffset + prev->stLocalCount : 0;
+  const i32 argOffset = prev ? prev->stArgOffset + iArgCount : 0;
+  if (!InterpGrow(iSp + info->needStack, argOffset + info->needArgs, localOffset + info->needLocals)) {
+    Log(LOG_ERROR, "Interp: %s%s needs more room than the interpreter has - not run\n",
+        (r && r->rName) ? r->rName : "", label ? label : "");
+    return false;
+  }
+  SStrRef(block);
+  const i32 index = PushState();
+  InterpState *st = StateAt(index);
+  // The push may have moved the array.
+  prev = prevIndex >= 0 ? StateAt(prevIndex) : nullptr;
+  // Every field is set below; the name waits for InterpStateName.
+  st->stName[0] = 0;
+  st->stMaxStack = st->stLocalReq = st->stMaxArgs = 0;
+  st->stPC = st->stCodeEnd = 0;
+  st->stAliasMark = st->stStrMark = 0;
+  st->stTrace = 0;
+  st->stLocalOffset = localOffset;
+  st->stArgOffset = argOffset;
+  st->stCallerArgCount = iArgCount;
+  RecomputeCurrent();
+  InterpTraceIndent += 2;
+  if (script && (script->scEventMask & CODE_EVENT_SNOOP)) {
+    st->stTrace = 1;
+    InterpTraceCount++;
+  }
+  iNames[index] = {r, label, true};
+  st->stSavedBlockCmd = iBlockCmd->ivValue;
+  st->stSavedCodeThing = iCodeThing->ivValue;
+  st->stSavedSelf = iSelf->ivValue;
+  st->stSavedCodeThingType = iCodeThingType->ivValue;
+  st->stCode = (const u8 *)block->sText;
+  iInstrCount = 0;
+  // Read at every run, as TIME promises the milliseconds of this run's start.
+  double now = _timingSDL_getTime();
+  if (iFirstRunTime == 0) iFirstRunTime = now;
+  INTERP_DEBUG("^Cinterp: initializing local vars\n");
+  iTime->ivValue = (u32)(i32)((now - iFirstRunTime) * 1000.0);
+  iCodeThing->ivValue = (uintptr_t)r;
+  iSelf->ivValue = r ? (u32)r->rID : (u32)-1;
+  iBlockCmd->ivValue = 0;
+
+  st->stNamesPos = CODE_FIRST_SECTION;
+  st->stLocalCount = 0;
+  if (Debug()) {
+    SetUpTraced(st, prev, st->stCode, block->sLen, info);
+  } else {
+    if (info->hasReq) {
+      st->stMaxStack = (u16)(info->reqStack + (prev ? prev->stMaxStack : 0));
+      st->stMaxArgs = (u16)(info->reqArgs + (prev ? prev->stMaxArgs : 0));
+      st->stLocalReq = (u16)(info->reqLocals + (prev ? prev->stLocalReq : 0));
+    }
+    InterpVar *v = &interpVars[iNSys + localOffset];
+    for (u8 t : info->localTypes) {
+      v->ivType = t;
+      v->ivValue = InitialValue(t);
+      v++;
+    }
+    st->stLocalCount = (i32)info->localTypes.size();
+    st->stNamesPos = info->namesPos;
   }
   if (st->stLocalOffset + st->stLocalCount != st->stLocalReq) {
     Log(LOG_ERROR, "InterpBegin: %s, mismatched localnum %d + localoffset %d <> localreq %d - WTF?!?\n",
@@ -348,8 +399,8 @@ void InterpEnd(SSTR *block) {
   iSelf->ivValue = st->stSavedSelf;
   iCodeThingType->ivValue = st->stSavedCodeThingType;
   iArgCount = st->stCallerArgCount;
-  InterpPopState();
-  SStrFree(block);
+  PopState();
+  SStrDropRef(block);
   ResChanged();
   INTERP_DEBUG("^ainterp: ^Ccode finished - exiting\n");
 }
@@ -1065,9 +1116,7 @@ void Run(BlockInfo *info) {
 
 void InterpPopState(void) {
   if (!iStatesReady || iStateStackDArray.count <= 0) return;
-  iNames[iStateStackDArray.count - 1].pending = false;
-  DArrayShrink(&iStateStackDArray, iStateStackDArray.count - 1);
-  RecomputeCurrent();
+  PopState();
 }
 
 int InterpGrow(i32 stackCells, i32 argSlots, i32 localSlots) {
@@ -1126,6 +1175,10 @@ void InterpUnInit(void) {
 }
 
 int Interp(const char *label, SSTR *block, Res *r, i32 *blockCmd) {
+  return InterpEvent(label, block, r, blockCmd, CodeScriptOf(r));
+}
+
+int InterpEvent(const char *label, SSTR *block, Res *r, i32 *blockCmd, const Script *script) {
   if (!block || !CodeIsCodeBlock(block)) return 1;
   // A run may change any resource, by ways no count sees (built-ins that write
   // fields): what was worked out before it, or while it ran, is stale after it.
@@ -1137,7 +1190,7 @@ int Interp(const char *label, SSTR *block, Res *r, i32 *blockCmd) {
   }
   std::unique_ptr<BlockInfo> owned;
   BlockInfo *info = InfoOf(block, owned);
-  if (!InterpBegin(label, block, r, info)) return 1;
+  if (!InterpBegin(label, block, r, info, script)) return 1;
   // A fatal stop ends the process. Where a harness unwinds it instead (the fuzz
   // targets do), the run ends here as a finished one would, so the interpreter's
   // stacks are whole for the next run.

@@ -28,11 +28,25 @@ void FnResParseEvent(InterpCell *result, InterpVar *args) {
   if (args[0].ivType == CODE_TYPE_NONE || args[1].ivType != CODE_TYPE_STR) return;
   Res *r = ResByID((i32)(u32)args[0].ivValue);
   if (!r) return;
-  // The event may drop the last string holding the label's text.
-  const std::string label = FnStrText(args[1].ivValue);
+  SSTR *label = (SSTR *)args[1].ivValue;
+  // The event may drop the last string holding the label's text: a public
+  // string is kept by a reference of our own, any other by a copy.
+  const bool shared = label && label->sNum > 0 && label->sText;
+  std::string copy;
+  if (shared) SStrRef(label);
+  else copy = FnStrText(args[1].ivValue);
   // The event sees what the caller's aliased locals hold, and the caller what the event left.
   FunctionAliasTransfer(FUNCTION_ALIAS_STORE);
-  ResParseEvent(r, label.c_str(), CODE_EVENT_ALWAYS);
+  if (shared) {
+    // A fatal stop that unwinds (the fuzz builds) gives the reference back too.
+    struct Release {
+      SSTR *s;
+      ~Release() { SStrDropRef(s); }
+    } release = {label};
+    CodeParseEvent(r, label, CODE_EVENT_ALWAYS);
+  } else {
+    ResParseEvent(r, copy.c_str(), CODE_EVENT_ALWAYS);
+  }
   FunctionAliasTransfer(FUNCTION_ALIAS_LOAD);
   result->icValue = 1;
 }

@@ -616,6 +616,8 @@ void FunctionAliasAdd(InterpVar *local, FunctionAliasProc proc, uintptr_t target
 }
 
 void FunctionAliasTransfer(int mode) {
+  // Every event fired from a script passes here twice; most runs have no aliases.
+  if (!fnAliasDArray.count) return;
   InterpState *st = InterpCurrent();
   if (!st || !fnReady) return;
   for (i32 i = st->stAliasMark; i < fnAliasDArray.count; i++) {
