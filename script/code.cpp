@@ -102,6 +102,17 @@ void RenameLabel(PROPERTY *element, char *(*fold)(char *)) {
   PropertyRename(element, SStrNew(name, -1, 1));
 }
 
+// CodeScriptOf, inline for the event dispatch.
+inline Script *ScriptOf(const Res *r) {
+  if (!r || r->rScriptID < 0) return nullptr;
+  Res *s = ResByID(r->rScriptID);
+  // Every resource has the "ScriptID" property, so data can point it at
+  // anything: a resource that is not a Script counts as none.
+  if (!s || resScriptTypeID < 0) return nullptr;
+  if (s->rTypeID != resScriptTypeID && !ResTypeIsA(s->rTypeID, resScriptTypeID)) return nullptr;
+  return (Script *)s;
+}
+
 // What CodeFindLabel gave for a list (by its head) and a label (by its
 // interned string), while no list has changed since: a label fired by a script
 // is looked up once, not at every firing. Four ways a set, chosen by the
@@ -112,11 +123,12 @@ struct LabelCacheEntry {
   PROPERTY *element;  // NULL: the list has no such label
   uint64_t generation;
 };
-enum { LABEL_CACHE_SETS = 64, LABEL_CACHE_WAYS = 4 };
+enum { LABEL_CACHE_SET_BITS = 6, LABEL_CACHE_SETS = 1 << LABEL_CACHE_SET_BITS, LABEL_CACHE_WAYS = 4 };
 LabelCacheEntry labelCache[LABEL_CACHE_SETS][LABEL_CACHE_WAYS];
 
 LabelCacheEntry *LabelCacheSet(const SSTR *label) {
-  return labelCache[((uintptr_t)label >> 5) & (LABEL_CACHE_SETS - 1)];
+  // Headers lie a few bytes apart in their pool: a multiplicative hash spreads them.
+  return labelCache[((uintptr_t)label * 0x9E3779B97F4A7C15ull) >> (64 - LABEL_CACHE_SET_BITS)];
 }
 
 PROPERTY *FindLabelCached(PROPERTY *list, const SSTR *label) {
@@ -146,15 +158,7 @@ struct CodeStaticInit {
 
 }  // namespace
 
-Script *CodeScriptOf(const Res *r) {
-  if (!r || r->rScriptID < 0) return nullptr;
-  Res *s = ResByID(r->rScriptID);
-  // Every resource has the "ScriptID" property, so data can point it at
-  // anything: a resource that is not a Script counts as none.
-  if (!s || resScriptTypeID < 0) return nullptr;
-  if (s->rTypeID != resScriptTypeID && !ResTypeIsA(s->rTypeID, resScriptTypeID)) return nullptr;
-  return (Script *)s;
-}
+Script *CodeScriptOf(const Res *r) { return ScriptOf(r); }
 
 u32 CodeEventBit(const char *label) {
   if (!label) return 0;
@@ -164,10 +168,6 @@ u32 CodeEventBit(const char *label) {
 }
 
 PROPERTY *CodeFindLabel(PROPERTY *pList, const char *label) { return PropertyFindLabel(pList, label); }
-
-int CodeIsCodeBlock(const SSTR *s) {
-  return s && s->sText && s->sLen >= 8 && memcmp(s->sText, "<code>", 7) == 0;
-}
 
 int CodeIsCompiled(const PROPERTY *element) {
   return element && element->pName && element->pName->sText &&
@@ -229,7 +229,7 @@ Script *EventScript(Res *r, const char *label, u32 bit) {
     SysExit(SYSEXIT_FATAL);
   }
   if (r->rScriptID < 0) return nullptr;
-  Script *script = CodeScriptOf(r);
+  Script *script = ScriptOf(r);
   // The mask test comes before any list walk: the per-frame events of Scripts
   // without such a label cost one lookup and one bit test.
   if (bit != CODE_EVENT_ALWAYS && (!script || !(script->scEventMask & bit))) return nullptr;

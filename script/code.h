@@ -6,9 +6,9 @@
 #pragma once
 
 #include "core/common.h"
+#include "script/sstr.h"
 
 struct Res;
-struct SSTR;
 struct PROPERTY;
 struct Script;
 
@@ -93,7 +93,10 @@ void CodeEventMaskRebuild(Res *r);
 // True when element is an "@" label whose value is a CodeBlock.
 int CodeIsCompiled(const PROPERTY *element);
 // True when s has the shape of a CodeBlock: "<code>" and a NUL, 8 bytes or more.
-int CodeIsCodeBlock(const SSTR *s);
+// Inline: every run asks it.
+inline int CodeIsCodeBlock(const SSTR *s) {
+  return s && s->sText && s->sLen >= 8 && memcmp(s->sText, "<code>", 7) == 0;
+}
 // Compiles one label in place (name lower-cased); 0 on success or nothing to do,
 // 1 for a name without "@", else the compiler's error code.
 int CodeCompileProperty(PROPERTY *element, int enable, void *context);

@@ -95,7 +95,7 @@ int CodeOpIsValid(int op);
 // within end; -1 when the operand runs past end. Unknown opcodes have none.
 i32 CodeOpOperandSize(const u8 *code, i32 pc, i32 end);
 
-// Reads a little-endian u16 / u32 at p.
+// Reads and writes a little-endian u16 / u32 at p.
 inline u16 CodeRead16(const u8 *p) { return (u16)(p[0] | (p[1] << 8)); }
 inline u32 CodeRead32(const u8 *p) {
   return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
@@ -103,6 +103,10 @@ inline u32 CodeRead32(const u8 *p) {
 inline void CodeWrite16(u8 *p, u32 v) {
   p[0] = (u8)v;
   p[1] = (u8)(v >> 8);
+}
+inline void CodeWrite32(u8 *p, u32 v) {
+  CodeWrite16(p, v);
+  CodeWrite16(p + 2, v >> 16);
 }
 
 // True when the len bytes at code have the shape of a CodeBlock (prefix, len >= 8).

@@ -128,6 +128,11 @@ struct BlockInfo {
   const InterpFunction *checkedFunctions;
   i32 checkedFunctionCount;
   std::vector<u8> ops;
+  // The strings of the block's OP_PUSHPT, in code order, which fast mode's copy
+  // numbers in place of their handles. The block holds a use of each handle
+  // while it lives, so they stay what they are; filled by the first check and
+  // only compared by later ones, so that a run in an older copy still reads them.
+  std::vector<SSTR *> strings;
   // Copies made for an earlier library, which a run begun then may still be in.
   std::vector<std::vector<u8>> retired;
 };
@@ -138,9 +143,10 @@ struct RecentBlock {
   const SSTR *block;
   BlockInfo *info;
 };
-enum { RECENT_BLOCKS = 256 };
+enum { RECENT_BLOCK_BITS = 8, RECENT_BLOCKS = 1 << RECENT_BLOCK_BITS };
 RecentBlock iRecent[RECENT_BLOCKS];
-size_t RecentSlot(const SSTR *block) { return ((uintptr_t)block >> 5) & (RECENT_BLOCKS - 1); }
+// Headers lie a few bytes apart in their pool: a multiplicative hash spreads them.
+size_t RecentSlot(const SSTR *block) { return (size_t)(((uintptr_t)block * 0x9E3779B97F4A7C15ull) >> (64 - RECENT_BLOCK_BITS)); }
 
 void ForgetAllBlocks() {
   for (auto &entry : iBlocks) delete entry.second;
@@ -270,7 +276,7 @@ inline uintptr_t InitialValue(u8 t) {
 // The state array's push and pop without a call while it has room: every run makes both.
 inline i32 PushState() {
   DArray &d = iStateStackDArray;
-  if (d.data && (int64_t)d.count + 1 < d.capacityBytes / (i32)sizeof(InterpState)) return d.count++;
+  if (d.data && ((int64_t)d.count + 1) * (int64_t)sizeof(InterpState) < d.capacityBytes) return d.count++;
   return DArrayAdd(&d);
 }
 inline void PopState() {
@@ -455,6 +461,7 @@ struct RunInfo {
   // variable is pushed by OP_FAST_PUSHSYS, jumps out of the section land on
   // codeEnd, and OP_FAST_END follows.
   const u8 *ops;
+  SSTR *const *strings;  // BlockInfo::strings, which fast mode's OP_PUSHPT numbers
 };
 
 // The loop's registers, handed from one stretch to the next.
@@ -478,6 +485,7 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
   ops.push_back(OP_FAST_END);
   std::vector<bool> at((size_t)end + 1, false);
   std::vector<i32> targets;  // operand offset, then target
+  size_t strings = 0;        // OP_PUSHPT seen
   for (i32 pc = start; pc < end;) {
     at[(size_t)pc] = true;
     const u8 op = code[pc];
@@ -491,8 +499,16 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
         size = 2;
         break;
       case OP_PUSHV:
-      case OP_PUSHV4:
-      case OP_PUSHPT: size = 4; break;
+      case OP_PUSHV4: size = 4; break;
+      case OP_PUSHPT: {
+        if (pc + 5 > end) return false;
+        SSTR *str = CodeStrGet(CodeRead32(code + pc + 1));
+        if (strings == info.strings.size()) info.strings.push_back(str);
+        else if (info.strings[strings] != str) return false;
+        CodeWrite32(&ops[(size_t)pc + 1], (u32)strings++);
+        size = 4;
+        break;
+      }
       case OP_PUSHV1: size = 1; break;
       case OP_PUSHV2: size = 2; break;
       case OP_PUSHL: {
@@ -770,7 +786,8 @@ dispatch:
     iSp = (i32)(++top - stack);
     st->stPC = pc;
     iInstrCount = count;
-    if (interpLibrary.filterArgs) interpLibrary.filterArgs(args);
+    if (interpLibrary.filterArgs && (!interpLibrary.filterCount || *interpLibrary.filterCount))
+      interpLibrary.filterArgs(args);
     if (f.handler) f.handler(result, args);
     top = stack + iSp;
     count = iInstrCount;
@@ -821,7 +838,7 @@ dispatch:
     }
     NEXT();
   OPCODE(OP_PUSHPT) {
-    SSTR *str = CodeStrGet(CodeRead32(ip));
+    SSTR *str = kFast ? ri.strings[CodeRead32(ip)] : CodeStrGet(CodeRead32(ip));
     ip += 4;
     top->icRef = nullptr;
     top->icType = CODE_TYPE_STR;
@@ -1099,6 +1116,7 @@ void Run(BlockInfo *info) {
   // another variable, only checked mode may run.
   ri.fastAllowed = info->checked > 0 && (int64_t)iNSys + ri.localOffset + ri.localCount <= 0xFFFF;
   ri.ops = info->ops.data();
+  ri.strings = info->strings.data();
   Regs rg = {pc, iInstrCount, 0, iSp};
   if (Debug()) {
     Loop<MODE_TRACE>(ri, rg);

@@ -67,6 +67,7 @@ struct InterpLibrary {
   void (*begin)(InterpState *state);   // opens the run's scope
   void (*end)(InterpState *state);     // closes it
   void (*filterArgs)(InterpVar *args); // runs over the arguments before each handler
+  const i32 *filterCount;              // when given, filterArgs is skipped while it is 0
   void (*logLocals)(void);             // logs the current run's locals
 };
 extern InterpLibrary interpLibrary;

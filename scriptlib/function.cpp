@@ -299,6 +299,8 @@ struct InstallLibraryHooks {
     interpLibrary.begin = FunctionBegin;
     interpLibrary.end = FunctionEnd;
     interpLibrary.filterArgs = FunctionRegistryFilterArgs;
+    // The registry is empty in most runs: the call is saved then.
+    interpLibrary.filterCount = &fnRegistry.count;
     interpLibrary.logLocals = FunctionLogLocals;
     codeLibraryInitHook = FunctionInit;
     codeLibraryUnInitHook = FunctionUnInit;
