@@ -359,6 +359,8 @@ void CodeDecompileResource(Res *r, const char *name) {
 }
 
 void CodeInit(void) {
+  // Strings and lists of an earlier start are gone.
+  memset(labelCache, 0, sizeof labelCache);
   codeFlags = 0;
   for (const CodeSetting &setting : codeSettings)
     if (INIGetInt("q7.ini", setting.key, setting.def)) codeFlags |= setting.flag;

@@ -335,9 +335,9 @@ bool InterpBegin(const char *label, SSTR *block, Res *r, const BlockInfo *info, 
   InterpState *st = StateAt(index);
   // The push may have moved the array.
   prev = prevIndex >= 0 ? StateAt(prevIndex) : nullptr;
-  // Every field is set below; the name waits for InterpStateName.
+  // Every field is set below; the name waits for InterpStateName, the scope
+  // marks for the library's begin.
   st->stName[0] = 0;
-  st->stMaxStack = st->stLocalReq = st->stMaxArgs = 0;
   st->stPC = st->stCodeEnd = 0;
   st->stAliasMark = st->stStrMark = 0;
   st->stTrace = 0;
@@ -366,16 +366,16 @@ bool InterpBegin(const char *label, SSTR *block, Res *r, const BlockInfo *info, 
   iSelf->ivValue = r ? (u32)r->rID : (u32)-1;
   iBlockCmd->ivValue = 0;
 
-  st->stNamesPos = CODE_FIRST_SECTION;
-  st->stLocalCount = 0;
   if (Debug()) {
+    st->stMaxStack = st->stLocalReq = st->stMaxArgs = 0;
+    st->stNamesPos = CODE_FIRST_SECTION;
+    st->stLocalCount = 0;
     SetUpTraced(st, prev, st->stCode, block->sLen, info);
   } else {
-    if (info->hasReq) {
-      st->stMaxStack = (u16)(info->reqStack + (prev ? prev->stMaxStack : 0));
-      st->stMaxArgs = (u16)(info->reqArgs + (prev ? prev->stMaxArgs : 0));
-      st->stLocalReq = (u16)(info->reqLocals + (prev ? prev->stLocalReq : 0));
-    }
+    const bool req = info->hasReq;
+    st->stMaxStack = req ? (u16)(info->reqStack + (prev ? prev->stMaxStack : 0)) : 0;
+    st->stMaxArgs = req ? (u16)(info->reqArgs + (prev ? prev->stMaxArgs : 0)) : 0;
+    st->stLocalReq = req ? (u16)(info->reqLocals + (prev ? prev->stLocalReq : 0)) : 0;
     InterpVar *v = &interpVars[iNSys + localOffset];
     for (u8 t : info->localTypes) {
       v->ivType = t;

@@ -374,13 +374,10 @@ void FunctionBegin(InterpState *state) {
   if (fnDepth == 1) IndexClear(&fnRegistry);
 }
 
-void FunctionEnd(InterpState *state) {
-  fnDepth--;
-  if (fnDepth < 0) {
-    Log(LOG_ERROR, "In %s:\n", FnRunName());
-    Log(LOG_ERROR, "FunctionEnd: mismatched begin/end bailing\n");
-    SysExit(SYSEXIT_FATAL);
-  }
+namespace {
+
+// The part of FunctionEnd for a run that left aliases or strings.
+__attribute__((noinline)) void CloseScope(InterpState *state) {
   for (i32 i = state->stAliasMark; i < fnAliasDArray.count; i++) {
     FunctionAlias *a = AliasAt(i);
     a->proc(&interpVars[a->variable], a->target, a->extra, FUNCTION_ALIAS_STORE);
@@ -388,6 +385,19 @@ void FunctionEnd(InterpState *state) {
   for (i32 i = state->stStrMark; i < fnStrList.count; i++) SStrFree((SSTR *)fnStrList.data[i]);
   if (fnStrList.count > state->stStrMark) fnStrList.count = state->stStrMark;
   if (fnAliasDArray.count > state->stAliasMark) DArrayShrink(&fnAliasDArray, state->stAliasMark);
+}
+
+}  // namespace
+
+void FunctionEnd(InterpState *state) {
+  fnDepth--;
+  if (fnDepth < 0) {
+    Log(LOG_ERROR, "In %s:\n", FnRunName());
+    Log(LOG_ERROR, "FunctionEnd: mismatched begin/end bailing\n");
+    SysExit(SYSEXIT_FATAL);
+  }
+  // Most runs leave neither.
+  if (fnAliasDArray.count > state->stAliasMark || fnStrList.count > state->stStrMark) CloseScope(state);
   if (fnDepth == 0 && fnStrList.count) {
     Log(LOG_ERROR, "FunctionEnd: Widowed aliases, not good - bailing\n");
     SysExit(SYSEXIT_FATAL);
