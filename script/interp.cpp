@@ -56,7 +56,8 @@ inline u32 Mod(u32 x, u32 y) { return (i32)y == -1 ? 0 : (u32)((i32)x % (i32)y);
 
 inline bool Debug() { return (codeFlags & CODE_FLAG_DEBUG_INTERP) != 0; }
 
-inline InterpState *StateAt(i32 i) { return (InterpState *)DArrayAt(&iStateStackDArray, i); }
+// The array holds InterpState elements only: indexed by their size as a constant.
+inline InterpState *StateAt(i32 i) { return (InterpState *)iStateStackDArray.data + i; }
 
 inline bool IsPointerType(u8 t) { return t == CODE_TYPE_STR || t == CODE_TYPE_THING; }
 
@@ -99,6 +100,15 @@ inline uintptr_t AssignedValue(const InterpCell *a, const InterpCell *b) {
 // Offset of a section with tag, or -1; the chain ends at tag 0.
 i32 FindSection(const u8 *code, u32 len, int tag) { return CodeBlockFindSection(code, len, tag); }
 
+// What the instruction loop reads of a block, the same for every run of it.
+struct BlockRun {
+  const u8 *code;
+  i32 codeEnd;
+  i32 localCount;
+  i32 limit;
+  i32 softLimit;  // fast mode goes on while the count at a jump is at most this
+};
+
 // What every run of a block reads from it before its first instruction. A
 // compiled block never changes, so this is read once and kept beside the block
 // (by its address) until the string is released.
@@ -133,6 +143,8 @@ struct BlockInfo {
   // while it lives, so they stay what they are; filled by the first check and
   // only compared by later ones, so that a run in an older copy still reads them.
   std::vector<SSTR *> strings;
+  // The loop's view, made with the check (it points into ops and strings).
+  BlockRun run;
   // Copies made for an earlier library, which a run begun then may still be in.
   std::vector<std::vector<u8>> retired;
 };
@@ -447,19 +459,17 @@ enum : u8 {
   OP_FAST_END = 255,            // follows the last instruction
 };
 
-// The run as the loop sees it.
+// The run as the loop sees it: what every run of its block shares, and its own.
 struct RunInfo {
-  i32 index;            // of the run's state
-  const u8 *code;
-  i32 codeStart, codeEnd;
-  i32 localOffset, localCount;
-  i32 limit;
-  i32 softLimit;        // fast mode goes on while the count at a jump is at most this
-  bool fastAllowed;     // the block passed the whole-section check and this run may use it
-  // Fast mode's copy of the block up to codeEnd (BlockInfo::ops): no-ops read
-  // OP_NOP, a local's number counts from the run's first local, a system
-  // variable is pushed by OP_FAST_PUSHSYS, jumps out of the section land on
-  // codeEnd, and OP_FAST_END follows.
+  const BlockRun *block;
+  i32 index;         // of the run's state
+  i32 localOffset;
+  bool fastAllowed;  // the block passed the whole-section check and this run may use it
+  // Fast mode's copy of the block up to codeEnd (BlockInfo::ops) as the run
+  // began: no-ops read OP_NOP, a local's number counts from the run's first
+  // local, a system variable is pushed by OP_FAST_PUSHSYS, jumps out of the
+  // section land on codeEnd, and OP_FAST_END follows. A check made for another
+  // library while the run lasts retires it, and the run stays in it.
   const u8 *ops;
   SSTR *const *strings;  // BlockInfo::strings, which fast mode's OP_PUSHPT numbers
 };
@@ -603,13 +613,14 @@ INTERP_OWN_TAILS int Loop(RunInfo &ri, Regs &rg) {
   constexpr bool kFast = kMode == MODE_FAST;
   constexpr bool kTrace = kMode == MODE_TRACE;
   // Fast mode runs its own copy of the block, at the same offsets.
-  const u8 *const code = kFast ? ri.ops : ri.code;
-  const u8 *const end = code + ri.codeEnd;
+  const BlockRun &blk = *ri.block;
+  const u8 *const code = kFast ? ri.ops : blk.code;
+  const u8 *const end = code + blk.codeEnd;
   const i32 nSys = iNSys;
   const i32 off = ri.localOffset;
-  const i32 localBase = nSys + off, localLimit = localBase + ri.localCount;
-  const i32 limit = ri.limit;
-  const i32 softLimit = ri.softLimit;
+  const i32 localBase = nSys + off, localLimit = localBase + blk.localCount;
+  const i32 limit = blk.limit;
+  const i32 softLimit = blk.softLimit;
   InterpVar *const vars = interpVars;
   InterpVar *const locals = vars + localBase;  // fast mode's local numbers count from here
   InterpCell *const stack = iStack;
@@ -1094,35 +1105,36 @@ void Run(BlockInfo *info) {
   RunInfo ri;
   ri.index = iStateStackDArray.count - 1;
   InterpState *st = StateAt(ri.index);
-  const i32 pc = st->stPC, codeEnd = st->stCodeEnd;
-  ri.code = st->stCode;
-  ri.codeStart = pc;
-  ri.codeEnd = codeEnd;
-  ri.localOffset = st->stLocalOffset;
-  ri.localCount = st->stLocalCount;
-  ri.limit = iMaxInstr;
-  // Between two jumps fast mode runs at most one instruction per byte of the section.
-  const int64_t soft = (int64_t)iMaxInstr - (codeEnd - pc);
-  ri.softLimit = soft < INT32_MIN ? INT32_MIN : (i32)soft;
+  const i32 pc = st->stPC;
   // The check holds for the built-ins it saw; a library swapped since is checked again.
   if (!info->checked || info->checkedFunctions != interpLibrary.functions ||
       info->checkedFunctionCount != interpLibrary.functionCount) {
     if (info->checked) info->retired.push_back(std::move(info->ops));
-    info->checked = CheckSection(ri.code, *info) ? 1 : -1;
+    info->checked = CheckSection(st->stCode, *info) ? 1 : -1;
     info->checkedFunctions = interpLibrary.functions;
     info->checkedFunctionCount = interpLibrary.functionCount;
+    BlockRun &b = info->run;
+    b.code = st->stCode;
+    b.codeEnd = st->stCodeEnd;
+    b.localCount = st->stLocalCount;
+    b.limit = iMaxInstr;
+    // Between two jumps fast mode runs at most one instruction per byte of the section.
+    const int64_t soft = (int64_t)iMaxInstr - (b.codeEnd - pc);
+    b.softLimit = soft < INT32_MIN ? INT32_MIN : (i32)soft;
   }
-  // Checked mode cuts a local's number to 16 bits; where that would make it
-  // another variable, only checked mode may run.
-  ri.fastAllowed = info->checked > 0 && (int64_t)iNSys + ri.localOffset + ri.localCount <= 0xFFFF;
+  ri.block = &info->run;
+  ri.localOffset = st->stLocalOffset;
   ri.ops = info->ops.data();
   ri.strings = info->strings.data();
+  // Checked mode cuts a local's number to 16 bits; where that would make it
+  // another variable, only checked mode may run.
+  ri.fastAllowed = info->checked > 0 && (int64_t)iNSys + ri.localOffset + info->run.localCount <= 0xFFFF;
   Regs rg = {pc, iInstrCount, 0, iSp};
   if (Debug()) {
     Loop<MODE_TRACE>(ri, rg);
   } else {
     // Fast mode stops where checked mode would, so a checked block starts in it.
-    int r = ri.fastAllowed && rg.count <= ri.softLimit ? LOOP_FAST : LOOP_CHECKED;
+    int r = ri.fastAllowed && rg.count <= info->run.softLimit ? LOOP_FAST : LOOP_CHECKED;
     while (r != LOOP_DONE) r = r == LOOP_FAST ? Loop<MODE_FAST>(ri, rg) : Loop<MODE_CHECKED>(ri, rg);
   }
   StateAt(ri.index)->stPC = rg.pc;
