@@ -87,8 +87,9 @@ const char *NameOf(const Res *r) { return r && r->rName ? r->rName : ""; }
 int IsLabel(const PROPERTY *p) { return p && p->pName && p->pName->sText && p->pName->sText[0] == '@'; }
 
 // The failing label's switch-off message; the line is cut to the buffer the
-// engine has always used for it.
-void LogDeactivated(const Res *r, const char *label) {
+// engine has always used for it. Out of line, so that the dispatch that calls
+// it on every event keeps a small frame.
+__attribute__((noinline)) void LogDeactivated(const Res *r, const char *label) {
   char line[ERROR_LINE_BYTES];
   snprintf(line, sizeof(line), "Q7 Error in %s (%s); code deactivated.\n", NameOf(r), label);
   Log(LOG_ERROR, "%s", line);

@@ -23,31 +23,37 @@
 #include "script/sysvar.h"
 #include "scriptlib/function.h"
 
+// The event sees what the caller's aliased locals hold, and the caller what the event left.
+static void ParseEventWithAliases(Res *r, SSTR *shared, const char *text) {
+  FunctionAliasTransfer(FUNCTION_ALIAS_STORE);
+  if (shared) CodeParseEvent(r, shared, CODE_EVENT_ALWAYS);
+  else ResParseEvent(r, text, CODE_EVENT_ALWAYS);
+  FunctionAliasTransfer(FUNCTION_ALIAS_LOAD);
+}
+
+// A label that is no public string goes by a copy of its text.
+static void ParseEventByCopy(Res *r, uintptr_t label) {
+  const std::string copy = FnStrText(label);
+  ParseEventWithAliases(r, nullptr, copy.c_str());
+}
+
 void FnResParseEvent(InterpCell *result, InterpVar *args) {
   result->icValue = 0;
   if (args[0].ivType == CODE_TYPE_NONE || args[1].ivType != CODE_TYPE_STR) return;
   Res *r = ResByID((i32)(u32)args[0].ivValue);
   if (!r) return;
   SSTR *label = (SSTR *)args[1].ivValue;
-  // The event may drop the last string holding the label's text: a public
-  // string is kept by a reference of our own, any other by a copy.
-  const bool shared = label && label->sNum > 0 && label->sText;
-  std::string copy;
-  if (shared) SStrRef(label);
-  else copy = FnStrText(args[1].ivValue);
-  // The event sees what the caller's aliased locals hold, and the caller what the event left.
-  FunctionAliasTransfer(FUNCTION_ALIAS_STORE);
-  if (shared) {
-    // A fatal stop that unwinds (the fuzz builds) gives the reference back too.
-    struct Release {
+  if (label && label->sNum > 0 && label->sText) {
+    // The event may drop the last string holding the label: a reference of our
+    // own keeps it, given back by a fatal stop that unwinds (the fuzz builds) too.
+    struct Hold {
       SSTR *s;
-      ~Release() { SStrDropRef(s); }
-    } release = {label};
-    CodeParseEvent(r, label, CODE_EVENT_ALWAYS);
+      ~Hold() { SStrDropRef(s); }
+    } hold = {SStrRef(label)};
+    ParseEventWithAliases(r, label, label->sText);
   } else {
-    ResParseEvent(r, copy.c_str(), CODE_EVENT_ALWAYS);
+    ParseEventByCopy(r, args[1].ivValue);
   }
-  FunctionAliasTransfer(FUNCTION_ALIAS_LOAD);
   result->icValue = 1;
 }
 
