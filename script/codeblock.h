@@ -95,7 +95,7 @@ int CodeOpIsValid(int op);
 // within end; -1 when the operand runs past end. Unknown opcodes have none.
 i32 CodeOpOperandSize(const u8 *code, i32 pc, i32 end);
 
-// Reads and writes a little-endian u16 / u32 at p.
+// Reads a little-endian u16 / u32 at p.
 inline u16 CodeRead16(const u8 *p) { return (u16)(p[0] | (p[1] << 8)); }
 inline u32 CodeRead32(const u8 *p) {
   return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
@@ -103,10 +103,6 @@ inline u32 CodeRead32(const u8 *p) {
 inline void CodeWrite16(u8 *p, u32 v) {
   p[0] = (u8)v;
   p[1] = (u8)(v >> 8);
-}
-inline void CodeWrite32(u8 *p, u32 v) {
-  CodeWrite16(p, v);
-  CodeWrite16(p + 2, v >> 16);
 }
 
 // True when the len bytes at code have the shape of a CodeBlock (prefix, len >= 8).
@@ -123,8 +119,15 @@ i32 CodeBlockSectionEnd(const u8 *code, u32 len, i32 pos);
 // its handle (the same handle for every put of the same string), CodeStrDrop
 // gives one back with SStrFree; a handle whose uses reach 0 is forgotten.
 u32 CodeStrPut(SSTR *s);
-// The string of a handle, or NULL for a handle not in use.
-SSTR *CodeStrGet(u32 handle);
+// The strings by handle (handle h at index h - 1, NULL while not in use) and their
+// number, which CodeStrPut keeps: read only through CodeStrGet.
+extern SSTR **codeStrByHandle;
+extern u32 codeStrHandleCount;
+// The string of a handle, or NULL for a handle not in use; inline, as every
+// OP_PUSHPT the interpreter runs asks it.
+inline SSTR *CodeStrGet(u32 handle) {
+  return handle && handle <= codeStrHandleCount ? codeStrByHandle[handle - 1] : nullptr;
+}
 // Drops one use of handle (SStrFree of its string); unknown handles are ignored.
 void CodeStrDrop(u32 handle);
 // Number of handles in use (for leak checks).

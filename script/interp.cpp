@@ -138,12 +138,7 @@ struct BlockInfo {
   const InterpFunction *checkedFunctions;
   i32 checkedFunctionCount;
   std::vector<u8> ops;
-  // The strings of the block's OP_PUSHPT, in code order, which fast mode's copy
-  // numbers in place of their handles. The block holds a use of each handle
-  // while it lives, so they stay what they are; filled by the first check and
-  // only compared by later ones, so that a run in an older copy still reads them.
-  std::vector<SSTR *> strings;
-  // The loop's view, made with the check (it points into ops and strings).
+  // The loop's view of the block, made with the check.
   BlockRun run;
   // Copies made for an earlier library, which a run begun then may still be in.
   std::vector<std::vector<u8>> retired;
@@ -471,7 +466,6 @@ struct RunInfo {
   // section land on codeEnd, and OP_FAST_END follows. A check made for another
   // library while the run lasts retires it, and the run stays in it.
   const u8 *ops;
-  SSTR *const *strings;  // BlockInfo::strings, which fast mode's OP_PUSHPT numbers
 };
 
 // The loop's registers, handed from one stretch to the next.
@@ -495,7 +489,6 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
   ops.push_back(OP_FAST_END);
   std::vector<bool> at((size_t)end + 1, false);
   std::vector<i32> targets;  // operand offset, then target
-  size_t strings = 0;        // OP_PUSHPT seen
   for (i32 pc = start; pc < end;) {
     at[(size_t)pc] = true;
     const u8 op = code[pc];
@@ -509,16 +502,8 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
         size = 2;
         break;
       case OP_PUSHV:
-      case OP_PUSHV4: size = 4; break;
-      case OP_PUSHPT: {
-        if (pc + 5 > end) return false;
-        SSTR *str = CodeStrGet(CodeRead32(code + pc + 1));
-        if (strings == info.strings.size()) info.strings.push_back(str);
-        else if (info.strings[strings] != str) return false;
-        CodeWrite32(&ops[(size_t)pc + 1], (u32)strings++);
-        size = 4;
-        break;
-      }
+      case OP_PUSHV4:
+      case OP_PUSHPT: size = 4; break;
       case OP_PUSHV1: size = 1; break;
       case OP_PUSHV2: size = 2; break;
       case OP_PUSHL: {
@@ -849,7 +834,7 @@ dispatch:
     }
     NEXT();
   OPCODE(OP_PUSHPT) {
-    SSTR *str = kFast ? ri.strings[CodeRead32(ip)] : CodeStrGet(CodeRead32(ip));
+    SSTR *str = CodeStrGet(CodeRead32(ip));
     ip += 4;
     top->icRef = nullptr;
     top->icType = CODE_TYPE_STR;
@@ -1125,7 +1110,6 @@ void Run(BlockInfo *info) {
   ri.block = &info->run;
   ri.localOffset = st->stLocalOffset;
   ri.ops = info->ops.data();
-  ri.strings = info->strings.data();
   // Checked mode cuts a local's number to 16 bits; where that would make it
   // another variable, only checked mode may run.
   ri.fastAllowed = info->checked > 0 && (int64_t)iNSys + ri.localOffset + info->run.localCount <= 0xFFFF;
