@@ -202,6 +202,15 @@ BlockInfo *ReadBlock(const SSTR *block) {
   return info;
 }
 
+// The kept description of block when it is the one run last in its slot, else NULL.
+inline BlockInfo *RecentInfo(const SSTR *block) {
+  if (!block || block->sNum <= 0) return nullptr;
+  const RecentBlock &recent = iRecent[RecentSlot(block)];
+  return recent.block == block && recent.info->text == block->sText && recent.info->len == block->sLen
+             ? recent.info
+             : nullptr;
+}
+
 // The kept description of block, read now if it has none. Only interned
 // blocks are kept, since their release runs CodeFreeHook, which forgets them;
 // any other block is read for this run alone into owned.
@@ -210,9 +219,8 @@ BlockInfo *InfoOf(const SSTR *block, std::unique_ptr<BlockInfo> &owned) {
     owned.reset(ReadBlock(block));
     return owned.get();
   }
+  if (BlockInfo *info = RecentInfo(block)) return info;
   RecentBlock &recent = iRecent[RecentSlot(block)];
-  if (recent.block == block && recent.info->text == block->sText && recent.info->len == block->sLen)
-    return recent.info;
   auto it = iBlocks.find(block);
   if (it != iBlocks.end()) {
     BlockInfo *info = it->second;
@@ -401,7 +409,7 @@ bool InterpBegin(const char *label, SSTR *block, Res *r, const BlockInfo *info, 
   return true;
 }
 
-void InterpEnd(SSTR *block) {
+inline void InterpEnd(SSTR *block) {
   InterpState *st = StateAt(iStateStackDArray.count - 1);
   if (interpLibrary.end) interpLibrary.end(st);
   st = StateAt(iStateStackDArray.count - 1);
@@ -1193,7 +1201,9 @@ int Interp(const char *label, SSTR *block, Res *r, i32 *blockCmd) {
 }
 
 int InterpEvent(const char *label, SSTR *block, Res *r, i32 *blockCmd, const Script *script) {
-  if (!block || !CodeIsCodeBlock(block)) return 1;
+  // A block described before is a CodeBlock: only those are read, and their text never changes.
+  BlockInfo *info = RecentInfo(block);
+  if (!info && (!block || !CodeIsCodeBlock(block))) return 1;
   // A run may change any resource, by ways no count sees (built-ins that write
   // fields): what was worked out before it, or while it ran, is stale after it.
   ResChanged();
@@ -1203,7 +1213,7 @@ int InterpEvent(const char *label, SSTR *block, Res *r, i32 *blockCmd, const Scr
     return 1;
   }
   std::unique_ptr<BlockInfo> owned;
-  BlockInfo *info = InfoOf(block, owned);
+  if (!info) info = InfoOf(block, owned);
   if (!InterpBegin(label, block, r, info, script)) return 1;
   // A fatal stop ends the process. Where a harness unwinds it instead (the fuzz
   // targets do), the run ends here as a finished one would, so the interpreter's
