@@ -145,15 +145,18 @@ struct BlockInfo {
 };
 
 std::unordered_map<const SSTR *, BlockInfo *> iBlocks;
-// The blocks run last, by a few bits of their address, in front of iBlocks.
+// The blocks run last, by a few bits of their address, in front of iBlocks;
+// enough slots that a Script's few dozen labels seldom share one.
 struct RecentBlock {
   const SSTR *block;
   BlockInfo *info;
 };
-enum { RECENT_BLOCK_BITS = 8, RECENT_BLOCKS = 1 << RECENT_BLOCK_BITS };
+enum { RECENT_BLOCK_BITS = 10, RECENT_BLOCKS = 1 << RECENT_BLOCK_BITS };
 RecentBlock iRecent[RECENT_BLOCKS];
 // Headers lie a few bytes apart in their pool: a multiplicative hash spreads them.
-size_t RecentSlot(const SSTR *block) { return (size_t)(((uintptr_t)block * 0x9E3779B97F4A7C15ull) >> (64 - RECENT_BLOCK_BITS)); }
+size_t RecentSlot(const SSTR *block) {
+  return (size_t)(((uintptr_t)block * 0x9E3779B97F4A7C15ull) >> (64 - RECENT_BLOCK_BITS));
+}
 
 void ForgetAllBlocks() {
   for (auto &entry : iBlocks) delete entry.second;
