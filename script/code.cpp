@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 #include "core/ini.h"
@@ -86,8 +87,9 @@ const char *NameOf(const Res *r) { return r && r->rName ? r->rName : ""; }
 int IsLabel(const PROPERTY *p) { return p && p->pName && p->pName->sText && p->pName->sText[0] == '@'; }
 
 // The failing label's switch-off message; the line is cut to the buffer the
-// engine has always used for it.
-void LogDeactivated(const Res *r, const char *label) {
+// engine has always used for it. Out of line, so that the dispatch that calls
+// it on every event keeps a small frame.
+__attribute__((noinline)) void LogDeactivated(const Res *r, const char *label) {
   char line[ERROR_LINE_BYTES];
   snprintf(line, sizeof(line), "Q7 Error in %s (%s); code deactivated.\n", NameOf(r), label);
   Log(LOG_ERROR, "%s", line);
@@ -98,9 +100,56 @@ void RenameLabel(PROPERTY *element, char *(*fold)(char *)) {
   char name[LABEL_NAME_BYTES];
   StrBoundedCopy(name, element->pName->sText, sizeof(name));
   fold(name);
-  SSTR *renamed = SStrNew(name, -1, 1);
-  SStrFree(element->pName);
-  element->pName = renamed;
+  PropertyRename(element, SStrNew(name, -1, 1));
+}
+
+// CodeScriptOf, inline for the event dispatch.
+inline Script *ScriptOf(const Res *r) {
+  if (!r || r->rScriptID < 0) return nullptr;
+  Res *s = ResByID(r->rScriptID);
+  // Every resource has the "ScriptID" property, so data can point it at
+  // anything: a resource that is not a Script counts as none.
+  if (!s || resScriptTypeID < 0) return nullptr;
+  if (s->rTypeID != resScriptTypeID && !ResTypeIsA(s->rTypeID, resScriptTypeID)) return nullptr;
+  return (Script *)s;
+}
+
+// What CodeFindLabel gave for a list (by its head) and a label (by its
+// interned string), while no list has changed since: a label fired by a script
+// is looked up once, not at every firing. Four ways a set, chosen by the
+// label, so that a string being released is forgotten without a search.
+struct LabelCacheEntry {
+  const PROPERTY *list;
+  const SSTR *label;
+  PROPERTY *element;  // NULL: the list has no such label
+  uint64_t generation;
+};
+enum { LABEL_CACHE_SET_BITS = 6, LABEL_CACHE_SETS = 1 << LABEL_CACHE_SET_BITS, LABEL_CACHE_WAYS = 4 };
+LabelCacheEntry labelCache[LABEL_CACHE_SETS][LABEL_CACHE_WAYS];
+
+LabelCacheEntry *LabelCacheSet(const SSTR *label) {
+  // Headers lie a few bytes apart in their pool: a multiplicative hash spreads them.
+  return labelCache[((uintptr_t)label * 0x9E3779B97F4A7C15ull) >> (64 - LABEL_CACHE_SET_BITS)];
+}
+
+PROPERTY *FindLabelCached(PROPERTY *list, const SSTR *label) {
+  LabelCacheEntry *set = LabelCacheSet(label);
+  for (int i = 0; i < LABEL_CACHE_WAYS; i++) {
+    LabelCacheEntry &e = set[i];
+    if (e.label == label && e.list == list && e.generation == propertyGeneration) return e.element;
+  }
+  PROPERTY *element = CodeFindLabel(list, label->sText);
+  // The newest goes in front; the oldest falls out.
+  memmove(set + 1, set, sizeof(LabelCacheEntry) * (LABEL_CACHE_WAYS - 1));
+  set[0] = {list, label, element, propertyGeneration};
+  return element;
+}
+
+// A released string's record may come back with another text.
+void LabelCacheForget(const SSTR *s) {
+  LabelCacheEntry *set = LabelCacheSet(s);
+  for (int i = 0; i < LABEL_CACHE_WAYS; i++)
+    if (set[i].label == s) set[i] = {};
 }
 
 // Runs the ResParseEvent dispatch for the resource module, which sits below us.
@@ -110,15 +159,7 @@ struct CodeStaticInit {
 
 }  // namespace
 
-Script *CodeScriptOf(const Res *r) {
-  if (!r || r->rScriptID < 0) return nullptr;
-  Res *s = ResByID(r->rScriptID);
-  // Every resource has the "ScriptID" property, so data can point it at
-  // anything: a resource that is not a Script counts as none.
-  if (!s || resScriptTypeID < 0) return nullptr;
-  if (s->rTypeID != resScriptTypeID && !ResTypeIsA(s->rTypeID, resScriptTypeID)) return nullptr;
-  return (Script *)s;
-}
+Script *CodeScriptOf(const Res *r) { return ScriptOf(r); }
 
 u32 CodeEventBit(const char *label) {
   if (!label) return 0;
@@ -129,16 +170,13 @@ u32 CodeEventBit(const char *label) {
 
 PROPERTY *CodeFindLabel(PROPERTY *pList, const char *label) { return PropertyFindLabel(pList, label); }
 
-int CodeIsCodeBlock(const SSTR *s) {
-  return s && s->sText && s->sLen >= 8 && memcmp(s->sText, "<code>", 7) == 0;
-}
-
 int CodeIsCompiled(const PROPERTY *element) {
   return element && element->pName && element->pName->sText &&
          element->pName->sText[0] == '@' && CodeIsCodeBlock(element->pValue);
 }
 
 void CodeFreeHook(SSTR *s) {
+  LabelCacheForget(s);
   CodeFreeStrings(s);
   // Every string's release passes here; only a block can have been run.
   if (CodeIsCodeBlock(s)) InterpForgetBlock(s);
@@ -182,27 +220,52 @@ void CodeDebugPrintf(int enable, void *context, const char *format, ...) {
   }
 }
 
-int ResParseEvent(Res *r, const char *label, u32 bit) {
-  if (!label) label = "";
+namespace {
+
+// The steps of ResParseEvent before the label is looked up: the Script whose
+// list holds it, or NULL when the event does not run.
+Script *EventScript(Res *r, const char *label, u32 bit) {
   if (!r) {
     Log(LOG_ERROR, "ResParseEvent: Called with r==NULL, label=%s, bit=%x\n", label, bit);
     SysExit(SYSEXIT_FATAL);
   }
-  if (r->rScriptID < 0) return 0;
-  Script *script = CodeScriptOf(r);
+  if (r->rScriptID < 0) return nullptr;
+  Script *script = ScriptOf(r);
   // The mask test comes before any list walk: the per-frame events of Scripts
   // without such a label cost one lookup and one bit test.
-  if (bit != CODE_EVENT_ALWAYS && (!script || !(script->scEventMask & bit))) return 0;
-  PROPERTY *element = CodeFindLabel(script ? script->scPList : nullptr, label);
-  if (!element) return 0;
+  if (bit != CODE_EVENT_ALWAYS && (!script || !(script->scEventMask & bit))) return nullptr;
+  return script;
+}
+
+// Runs element, found in script's list, for r; the rest of ResParseEvent.
+int RunLabel(Res *r, Script *script, const char *label, u32 bit, PROPERTY *element) {
   i32 blockCmd = 0;
-  if (Interp(label, element->pValue, r, &blockCmd)) {
+  if (InterpEvent(label, element->pValue, r, &blockCmd, script)) {
     // The run may have released the Script: look it up again before touching it.
     script = CodeScriptOf(r);
     if (bit != CODE_EVENT_ALWAYS && script) script->scEventMask &= ~bit;
     LogDeactivated(r, label);
   }
   return blockCmd;
+}
+
+}  // namespace
+
+int ResParseEvent(Res *r, const char *label, u32 bit) {
+  if (!label) label = "";
+  Script *script = EventScript(r, label, bit);
+  if (!script) return 0;
+  PROPERTY *element = CodeFindLabel(script->scPList, label);
+  return element ? RunLabel(r, script, label, bit, element) : 0;
+}
+
+int CodeParseEvent(Res *r, SSTR *label, u32 bit) {
+  // Only a public string's record stands for its text for as long as it lives.
+  if (!label || label->sNum <= 0 || !label->sText) return ResParseEvent(r, label ? label->sText : "", bit);
+  Script *script = EventScript(r, label->sText, bit);
+  if (!script) return 0;
+  PROPERTY *element = FindLabelCached(script->scPList, label);
+  return element ? RunLabel(r, script, label->sText, bit, element) : 0;
 }
 
 int CodeRunBoot(Res *r) {
@@ -297,6 +360,8 @@ void CodeDecompileResource(Res *r, const char *name) {
 }
 
 void CodeInit(void) {
+  // Strings and lists of an earlier start are gone.
+  memset(labelCache, 0, sizeof labelCache);
   codeFlags = 0;
   for (const CodeSetting &setting : codeSettings)
     if (INIGetInt("q7.ini", setting.key, setting.def)) codeFlags |= setting.flag;

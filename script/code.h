@@ -6,9 +6,9 @@
 #pragma once
 
 #include "core/common.h"
+#include "script/sstr.h"
 
 struct Res;
-struct SSTR;
 struct PROPERTY;
 struct Script;
 
@@ -76,6 +76,10 @@ u32 CodeEventBit(const char *label);
 // Fires label of r: returns the run's final BLOCK_CMD, or 0 when the label did
 // not run. A failing run clears the label's bit (except for CODE_EVENT_ALWAYS) and logs.
 int ResParseEvent(Res *r, const char *label, u32 bit);
+// ResParseEvent of a label held as a shared string, with the same result and
+// messages. The label's element is remembered by list and string until a list
+// changes, so that firing it again does not look it up by name.
+int CodeParseEvent(Res *r, SSTR *label, u32 bit);
 // The first element named label (without regard to case), or NULL; walks the whole list.
 PROPERTY *CodeFindLabel(PROPERTY *pList, const char *label);
 // Runs the "@BOOT" label of r's Script when its bit is set; the final BLOCK_CMD or 0.
@@ -89,7 +93,10 @@ void CodeEventMaskRebuild(Res *r);
 // True when element is an "@" label whose value is a CodeBlock.
 int CodeIsCompiled(const PROPERTY *element);
 // True when s has the shape of a CodeBlock: "<code>" and a NUL, 8 bytes or more.
-int CodeIsCodeBlock(const SSTR *s);
+// Inline: every run asks it.
+inline int CodeIsCodeBlock(const SSTR *s) {
+  return s && s->sText && s->sLen >= 8 && memcmp(s->sText, "<code>", 7) == 0;
+}
 // Compiles one label in place (name lower-cased); 0 on success or nothing to do,
 // 1 for a name without "@", else the compiler's error code.
 int CodeCompileProperty(PROPERTY *element, int enable, void *context);

@@ -56,16 +56,15 @@ i32 CodeBlockSectionEnd(const u8 *code, u32 len, i32 pos) {
   return (u32)next > len ? (i32)len : next;
 }
 
+SSTR **codeStrByHandle = nullptr;
+u32 codeStrHandleCount = 0;
+
 namespace {
 
-struct StrSlot {
-  SSTR *s;
-  i32 uses;
-};
-
-// Handle h lives in slots[h - 1]; 0 is never a handle.
+// Handle h lives at index h - 1 of strings and uses; 0 is never a handle.
 struct StrHandles {
-  std::vector<StrSlot> slots;
+  std::vector<SSTR *> strings;
+  std::vector<i32> uses;
   std::vector<u32> freeList;
   std::unordered_map<SSTR *, u32> byString;
 };
@@ -82,7 +81,7 @@ u32 CodeStrPut(SSTR *s) {
   StrHandles &h = Handles();
   auto it = h.byString.find(s);
   if (it != h.byString.end()) {
-    h.slots[it->second - 1].uses++;
+    h.uses[it->second - 1]++;
     return it->second;
   }
   u32 handle;
@@ -90,29 +89,27 @@ u32 CodeStrPut(SSTR *s) {
     handle = h.freeList.back();
     h.freeList.pop_back();
   } else {
-    h.slots.push_back({nullptr, 0});
-    handle = (u32)h.slots.size();
+    h.strings.push_back(nullptr);
+    h.uses.push_back(0);
+    handle = (u32)h.strings.size();
+    codeStrByHandle = h.strings.data();
+    codeStrHandleCount = handle;
   }
-  h.slots[handle - 1] = {s, 1};
+  h.strings[handle - 1] = s;
+  h.uses[handle - 1] = 1;
   h.byString[s] = handle;
   return handle;
 }
 
-SSTR *CodeStrGet(u32 handle) {
-  StrHandles &h = Handles();
-  if (handle == 0 || handle > h.slots.size()) return nullptr;
-  return h.slots[handle - 1].s;
-}
-
 void CodeStrDrop(u32 handle) {
   StrHandles &h = Handles();
-  if (handle == 0 || handle > h.slots.size() || !h.slots[handle - 1].s) return;
-  StrSlot &slot = h.slots[handle - 1];
-  SSTR *s = slot.s;
-  if (--slot.uses <= 0) {
+  if (handle == 0 || handle > h.strings.size() || !h.strings[handle - 1]) return;
+  SSTR *s = h.strings[handle - 1];
+  if (--h.uses[handle - 1] <= 0) {
     // Forget the handle before the string may go, so its address can be reused.
     h.byString.erase(s);
-    slot = {nullptr, 0};
+    h.strings[handle - 1] = nullptr;
+    h.uses[handle - 1] = 0;
     h.freeList.push_back(handle);
   }
   SStrFree(s);

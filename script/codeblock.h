@@ -119,8 +119,15 @@ i32 CodeBlockSectionEnd(const u8 *code, u32 len, i32 pos);
 // its handle (the same handle for every put of the same string), CodeStrDrop
 // gives one back with SStrFree; a handle whose uses reach 0 is forgotten.
 u32 CodeStrPut(SSTR *s);
-// The string of a handle, or NULL for a handle not in use.
-SSTR *CodeStrGet(u32 handle);
+// The strings by handle (handle h at index h - 1, NULL while not in use) and their
+// number, which CodeStrPut keeps: read only through CodeStrGet.
+extern SSTR **codeStrByHandle;
+extern u32 codeStrHandleCount;
+// The string of a handle, or NULL for a handle not in use; inline, as every
+// OP_PUSHPT the interpreter runs asks it.
+inline SSTR *CodeStrGet(u32 handle) {
+  return handle && handle <= codeStrHandleCount ? codeStrByHandle[handle - 1] : nullptr;
+}
 // Drops one use of handle (SStrFree of its string); unknown handles are ignored.
 void CodeStrDrop(u32 handle);
 // Number of handles in use (for leak checks).

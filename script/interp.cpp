@@ -56,7 +56,8 @@ inline u32 Mod(u32 x, u32 y) { return (i32)y == -1 ? 0 : (u32)((i32)x % (i32)y);
 
 inline bool Debug() { return (codeFlags & CODE_FLAG_DEBUG_INTERP) != 0; }
 
-inline InterpState *StateAt(i32 i) { return (InterpState *)DArrayAt(&iStateStackDArray, i); }
+// The array holds InterpState elements only: indexed by their size as a constant.
+inline InterpState *StateAt(i32 i) { return (InterpState *)iStateStackDArray.data + i; }
 
 inline bool IsPointerType(u8 t) { return t == CODE_TYPE_STR || t == CODE_TYPE_THING; }
 
@@ -99,6 +100,15 @@ inline uintptr_t AssignedValue(const InterpCell *a, const InterpCell *b) {
 // Offset of a section with tag, or -1; the chain ends at tag 0.
 i32 FindSection(const u8 *code, u32 len, int tag) { return CodeBlockFindSection(code, len, tag); }
 
+// What the instruction loop reads of a block, the same for every run of it.
+struct BlockRun {
+  const u8 *code;
+  i32 codeEnd;
+  i32 localCount;
+  i32 limit;
+  i32 softLimit;  // fast mode goes on while the count at a jump is at most this
+};
+
 // What every run of a block reads from it before its first instruction. A
 // compiled block never changes, so this is read once and kept beside the block
 // (by its address) until the string is released.
@@ -114,25 +124,39 @@ struct BlockInfo {
   std::vector<Section> sections;
   i32 codePos, codeEnd;  // the code section, codePos -1 without one
   i32 localCount;        // locals of the TYPES sections together
+  // What the walk over the sections leaves in a run's state, so that an
+  // untraced run need not walk them: the last whole REQ section's three
+  // counts (before the previous run's are added), every TYPES byte in chain
+  // order, and the last NAMES section's offset.
+  bool hasReq;
+  u16 reqStack, reqArgs, reqLocals;
+  std::vector<u8> localTypes;
+  i32 namesPos;
   // The whole-section check of fast mode and its copy of the code (see
   // CheckSection); made for the library and system variables of that time.
   int checked;  // 0 not yet made, 1 passed, -1 failed
   const InterpFunction *checkedFunctions;
   i32 checkedFunctionCount;
   std::vector<u8> ops;
+  // The loop's view of the block, made with the check.
+  BlockRun run;
   // Copies made for an earlier library, which a run begun then may still be in.
   std::vector<std::vector<u8>> retired;
 };
 
 std::unordered_map<const SSTR *, BlockInfo *> iBlocks;
-// The blocks run last, by a few bits of their address, in front of iBlocks.
+// The blocks run last, by a few bits of their address, in front of iBlocks;
+// enough slots that a Script's few dozen labels seldom share one.
 struct RecentBlock {
   const SSTR *block;
   BlockInfo *info;
 };
-enum { RECENT_BLOCKS = 256 };
+enum { RECENT_BLOCK_BITS = 10, RECENT_BLOCKS = 1 << RECENT_BLOCK_BITS };
 RecentBlock iRecent[RECENT_BLOCKS];
-size_t RecentSlot(const SSTR *block) { return ((uintptr_t)block >> 5) & (RECENT_BLOCKS - 1); }
+// Headers lie a few bytes apart in their pool: a multiplicative hash spreads them.
+size_t RecentSlot(const SSTR *block) {
+  return (size_t)(((uintptr_t)block * 0x9E3779B97F4A7C15ull) >> (64 - RECENT_BLOCK_BITS));
+}
 
 void ForgetAllBlocks() {
   for (auto &entry : iBlocks) delete entry.second;
@@ -146,6 +170,7 @@ BlockInfo *ReadBlock(const SSTR *block) {
   const u32 len = block->sLen;
   info->text = block->sText;
   info->len = len;
+  info->namesPos = CODE_FIRST_SECTION;
   i32 req = FindSection(code, len, CODE_SECTION_REQ);
   if (req >= 0 && (u32)req + 9 <= len) {
     info->needStack = CodeRead16(code + req + 3);
@@ -163,12 +188,30 @@ BlockInfo *ReadBlock(const SSTR *block) {
       info->sections.push_back({tag, pos, end});
       if (tag == CODE_SECTION_TYPES && end > pos + 3) info->localCount += end - (pos + 3);
     }
+    if (tag == CODE_SECTION_REQ && (u32)pos + 9 <= len) {
+      info->hasReq = true;
+      info->reqStack = (u16)CodeRead16(code + pos + 3);
+      info->reqArgs = (u16)CodeRead16(code + pos + 5);
+      info->reqLocals = (u16)CodeRead16(code + pos + 7);
+    }
+    if (tag == CODE_SECTION_TYPES)
+      for (i32 p = pos + 3; p < end; p++) info->localTypes.push_back(code[p]);
+    if (tag == CODE_SECTION_NAMES) info->namesPos = pos;
     if (end <= pos) break;
     pos = end;
   }
   info->codePos = FindSection(code, len, CODE_SECTION_CODE);
   info->codeEnd = info->codePos >= 0 ? CodeBlockSectionEnd(code, len, info->codePos) : 0;
   return info;
+}
+
+// The kept description of block when it is the one run last in its slot, else NULL.
+inline BlockInfo *RecentInfo(const SSTR *block) {
+  if (!block || block->sNum <= 0) return nullptr;
+  const RecentBlock &recent = iRecent[RecentSlot(block)];
+  return recent.block == block && recent.info->text == block->sText && recent.info->len == block->sLen
+             ? recent.info
+             : nullptr;
 }
 
 // The kept description of block, read now if it has none. Only interned
@@ -179,9 +222,8 @@ BlockInfo *InfoOf(const SSTR *block, std::unique_ptr<BlockInfo> &owned) {
     owned.reset(ReadBlock(block));
     return owned.get();
   }
+  if (BlockInfo *info = RecentInfo(block)) return info;
   RecentBlock &recent = iRecent[RecentSlot(block)];
-  if (recent.block == block && recent.info->text == block->sText && recent.info->len == block->sLen)
-    return recent.info;
   auto it = iBlocks.find(block);
   if (it != iBlocks.end()) {
     BlockInfo *info = it->second;
@@ -244,60 +286,26 @@ void RecomputeCurrent() { iCurrent = iStateStackDArray.count - 1; }
     if (Debug()) CodeDebugPrintf(1, nullptr, __VA_ARGS__); \
   } while (0)
 
-// False (nothing pushed) when the arrays cannot hold what the block asks for on top
-// of the runs already active.
-bool InterpBegin(const char *label, SSTR *block, Res *r, const BlockInfo *info) {
-  i32 localsInUse = 0, argsInUse = 0;
-  if (iStateStackDArray.count) {
-    InterpState *top = StateAt(iStateStackDArray.count - 1);
-    localsInUse = top->stLocalOffset + top->stLocalCount;
-    argsInUse = top->stArgOffset + iArgCount;
-  }
-  if (!InterpGrow(iSp + info->needStack, argsInUse + info->needArgs, localsInUse + info->needLocals)) {
-    Log(LOG_ERROR, "Interp: %s%s needs more room than the interpreter has - not run\n",
-        (r && r->rName) ? r->rName : "", label ? label : "");
-    return false;
-  }
-  SStrAlloc(block);
-  i32 prevIndex = iStateStackDArray.count - 1;
-  i32 index = DArrayAdd(&iStateStackDArray);
-  InterpState *st = StateAt(index);
-  // Every field is set below; the name waits for InterpStateName.
-  st->stName[0] = 0;
-  st->stMaxStack = st->stLocalReq = st->stMaxArgs = 0;
-  st->stPC = st->stCodeEnd = 0;
-  st->stAliasMark = st->stStrMark = 0;
-  st->stTrace = 0;
-  InterpState *prev = prevIndex >= 0 ? StateAt(prevIndex) : nullptr;
-  st->stLocalOffset = prev ? prev->stLocalOffset + prev->stLocalCount : 0;
-  st->stArgOffset = prev ? prev->stArgOffset + iArgCount : 0;
-  st->stCallerArgCount = iArgCount;
-  RecomputeCurrent();
-  InterpTraceIndent += 2;
-  Script *script = CodeScriptOf(r);
-  if (script && (script->scEventMask & CODE_EVENT_SNOOP)) {
-    st->stTrace = 1;
-    InterpTraceCount++;
-  }
-  iNames[index] = {r, label, true};
-  st->stSavedBlockCmd = iBlockCmd->ivValue;
-  st->stSavedCodeThing = iCodeThing->ivValue;
-  st->stSavedSelf = iSelf->ivValue;
-  st->stSavedCodeThingType = iCodeThingType->ivValue;
-  st->stCode = (const u8 *)block->sText;
-  iInstrCount = 0;
-  double now = _timingSDL_getTime();
-  if (iFirstRunTime == 0) iFirstRunTime = now;
-  INTERP_DEBUG("^Cinterp: initializing local vars\n");
-  iTime->ivValue = (u32)(i32)((now - iFirstRunTime) * 1000.0);
-  iCodeThing->ivValue = (uintptr_t)r;
-  iSelf->ivValue = r ? (u32)r->rID : (u32)-1;
-  iBlockCmd->ivValue = 0;
+// The value a local of type t starts a run with.
+inline uintptr_t InitialValue(u8 t) {
+  return t == CODE_TYPE_STR ? (uintptr_t)sstrEmpty : t == CODE_TYPE_RESID ? (uintptr_t)(u32)-1 : 0;
+}
 
-  const u8 *code = st->stCode;
-  u32 len = block->sLen;
-  st->stNamesPos = CODE_FIRST_SECTION;
-  st->stLocalCount = 0;
+// The state array's push and pop without a call while it has room: every run makes both.
+inline i32 PushState() {
+  DArray &d = iStateStackDArray;
+  if (d.data && ((int64_t)d.count + 1) * (int64_t)sizeof(InterpState) < d.capacityBytes) return d.count++;
+  return DArrayAdd(&d);
+}
+inline void PopState() {
+  iNames[iStateStackDArray.count - 1].pending = false;
+  iStateStackDArray.count--;
+  RecomputeCurrent();
+}
+
+// The walk over the sections as the trace shows it; an untraced run takes what
+// ReadBlock kept of the same walk.
+void SetUpTraced(InterpState *st, const InterpState *prev, const u8 *code, u32 len, const BlockInfo *info) {
   for (const BlockInfo::Section &section : info->sections) {
     const i32 pos = section.pos, end = section.end;
     switch (section.tag) {
@@ -313,9 +321,7 @@ bool InterpBegin(const char *label, SSTR *block, Res *r, const BlockInfo *info) 
         InterpVar *v = &interpVars[iNSys + st->stLocalOffset + st->stLocalCount];
         for (i32 p = pos + 3; p < end; p++, v++) {
           v->ivType = code[p];
-          v->ivValue = v->ivType == CODE_TYPE_STR     ? (uintptr_t)sstrEmpty
-                       : v->ivType == CODE_TYPE_RESID ? (uintptr_t)(u32)-1
-                                                      : 0;
+          v->ivValue = InitialValue(code[p]);
           st->stLocalCount++;
         }
         INTERP_DEBUG("^wVariables: ^c%i system %i local\n", iNSys, st->stLocalCount);
@@ -328,6 +334,75 @@ bool InterpBegin(const char *label, SSTR *block, Res *r, const BlockInfo *info) 
       default: break;
     }
   }
+}
+
+// False (nothing pushed) when the arrays cannot hold what the block asks for on top
+// of the runs already active. script is r's Script, as the caller found it.
+bool InterpBegin(const char *label, SSTR *block, Res *r, const BlockInfo *info, const Script *script) {
+  const i32 prevIndex = iStateStackDArray.count - 1;
+  InterpState *prev = prevIndex >= 0 ? StateAt(prevIndex) : nullptr;
+  const i32 localOffset = prev ? prev->stLocalOffset + prev->stLocalCount : 0;
+  const i32 argOffset = prev ? prev->stArgOffset + iArgCount : 0;
+  if (!InterpGrow(iSp + info->needStack, argOffset + info->needArgs, localOffset + info->needLocals)) {
+    Log(LOG_ERROR, "Interp: %s%s needs more room than the interpreter has - not run\n",
+        (r && r->rName) ? r->rName : "", label ? label : "");
+    return false;
+  }
+  SStrRef(block);
+  const i32 index = PushState();
+  InterpState *st = StateAt(index);
+  // The push may have moved the array.
+  prev = prevIndex >= 0 ? StateAt(prevIndex) : nullptr;
+  // Every field is set below; the name waits for InterpStateName, the scope
+  // marks for the library's begin.
+  st->stName[0] = 0;
+  st->stPC = st->stCodeEnd = 0;
+  st->stAliasMark = st->stStrMark = 0;
+  st->stTrace = 0;
+  st->stLocalOffset = localOffset;
+  st->stArgOffset = argOffset;
+  st->stCallerArgCount = iArgCount;
+  RecomputeCurrent();
+  InterpTraceIndent += 2;
+  if (script && (script->scEventMask & CODE_EVENT_SNOOP)) {
+    st->stTrace = 1;
+    InterpTraceCount++;
+  }
+  iNames[index] = {r, label, true};
+  st->stSavedBlockCmd = iBlockCmd->ivValue;
+  st->stSavedCodeThing = iCodeThing->ivValue;
+  st->stSavedSelf = iSelf->ivValue;
+  st->stSavedCodeThingType = iCodeThingType->ivValue;
+  st->stCode = (const u8 *)block->sText;
+  iInstrCount = 0;
+  // Read at every run, as TIME promises the milliseconds of this run's start.
+  double now = _timingSDL_getTime();
+  if (iFirstRunTime == 0) iFirstRunTime = now;
+  INTERP_DEBUG("^Cinterp: initializing local vars\n");
+  iTime->ivValue = (u32)(i32)((now - iFirstRunTime) * 1000.0);
+  iCodeThing->ivValue = (uintptr_t)r;
+  iSelf->ivValue = r ? (u32)r->rID : (u32)-1;
+  iBlockCmd->ivValue = 0;
+
+  if (Debug()) {
+    st->stMaxStack = st->stLocalReq = st->stMaxArgs = 0;
+    st->stNamesPos = CODE_FIRST_SECTION;
+    st->stLocalCount = 0;
+    SetUpTraced(st, prev, st->stCode, block->sLen, info);
+  } else {
+    const bool req = info->hasReq;
+    st->stMaxStack = req ? (u16)(info->reqStack + (prev ? prev->stMaxStack : 0)) : 0;
+    st->stMaxArgs = req ? (u16)(info->reqArgs + (prev ? prev->stMaxArgs : 0)) : 0;
+    st->stLocalReq = req ? (u16)(info->reqLocals + (prev ? prev->stLocalReq : 0)) : 0;
+    InterpVar *v = &interpVars[iNSys + localOffset];
+    for (u8 t : info->localTypes) {
+      v->ivType = t;
+      v->ivValue = InitialValue(t);
+      v++;
+    }
+    st->stLocalCount = (i32)info->localTypes.size();
+    st->stNamesPos = info->namesPos;
+  }
   if (st->stLocalOffset + st->stLocalCount != st->stLocalReq) {
     Log(LOG_ERROR, "InterpBegin: %s, mismatched localnum %d + localoffset %d <> localreq %d - WTF?!?\n",
         InterpStateName(st), st->stLocalCount, st->stLocalOffset, st->stLocalReq);
@@ -337,7 +412,7 @@ bool InterpBegin(const char *label, SSTR *block, Res *r, const BlockInfo *info) 
   return true;
 }
 
-void InterpEnd(SSTR *block) {
+inline void InterpEnd(SSTR *block) {
   InterpState *st = StateAt(iStateStackDArray.count - 1);
   if (interpLibrary.end) interpLibrary.end(st);
   st = StateAt(iStateStackDArray.count - 1);
@@ -348,8 +423,8 @@ void InterpEnd(SSTR *block) {
   iSelf->ivValue = st->stSavedSelf;
   iCodeThingType->ivValue = st->stSavedCodeThingType;
   iArgCount = st->stCallerArgCount;
-  InterpPopState();
-  SStrFree(block);
+  PopState();
+  SStrDropRef(block);
   ResChanged();
   INTERP_DEBUG("^ainterp: ^Ccode finished - exiting\n");
 }
@@ -390,19 +465,17 @@ enum : u8 {
   OP_FAST_END = 255,            // follows the last instruction
 };
 
-// The run as the loop sees it.
+// The run as the loop sees it: what every run of its block shares, and its own.
 struct RunInfo {
-  i32 index;            // of the run's state
-  const u8 *code;
-  i32 codeStart, codeEnd;
-  i32 localOffset, localCount;
-  i32 limit;
-  i32 softLimit;        // fast mode goes on while the count at a jump is at most this
-  bool fastAllowed;     // the block passed the whole-section check and this run may use it
-  // Fast mode's copy of the block up to codeEnd (BlockInfo::ops): no-ops read
-  // OP_NOP, a local's number counts from the run's first local, a system
-  // variable is pushed by OP_FAST_PUSHSYS, jumps out of the section land on
-  // codeEnd, and OP_FAST_END follows.
+  const BlockRun *block;
+  i32 index;         // of the run's state
+  i32 localOffset;
+  bool fastAllowed;  // the block passed the whole-section check and this run may use it
+  // Fast mode's copy of the block up to codeEnd (BlockInfo::ops) as the run
+  // began: no-ops read OP_NOP, a local's number counts from the run's first
+  // local, a system variable is pushed by OP_FAST_PUSHSYS, jumps out of the
+  // section land on codeEnd, and OP_FAST_END follows. A check made for another
+  // library while the run lasts retires it, and the run stays in it.
   const u8 *ops;
 };
 
@@ -536,13 +609,14 @@ INTERP_OWN_TAILS int Loop(RunInfo &ri, Regs &rg) {
   constexpr bool kFast = kMode == MODE_FAST;
   constexpr bool kTrace = kMode == MODE_TRACE;
   // Fast mode runs its own copy of the block, at the same offsets.
-  const u8 *const code = kFast ? ri.ops : ri.code;
-  const u8 *const end = code + ri.codeEnd;
+  const BlockRun &blk = *ri.block;
+  const u8 *const code = kFast ? ri.ops : blk.code;
+  const u8 *const end = code + blk.codeEnd;
   const i32 nSys = iNSys;
   const i32 off = ri.localOffset;
-  const i32 localBase = nSys + off, localLimit = localBase + ri.localCount;
-  const i32 limit = ri.limit;
-  const i32 softLimit = ri.softLimit;
+  const i32 localBase = nSys + off, localLimit = localBase + blk.localCount;
+  const i32 limit = blk.limit;
+  const i32 softLimit = blk.softLimit;
   InterpVar *const vars = interpVars;
   InterpVar *const locals = vars + localBase;  // fast mode's local numbers count from here
   InterpCell *const stack = iStack;
@@ -719,7 +793,8 @@ dispatch:
     iSp = (i32)(++top - stack);
     st->stPC = pc;
     iInstrCount = count;
-    if (interpLibrary.filterArgs) interpLibrary.filterArgs(args);
+    if (interpLibrary.filterArgs && (!interpLibrary.filterCount || *interpLibrary.filterCount))
+      interpLibrary.filterArgs(args);
     if (f.handler) f.handler(result, args);
     top = stack + iSp;
     count = iInstrCount;
@@ -1026,34 +1101,35 @@ void Run(BlockInfo *info) {
   RunInfo ri;
   ri.index = iStateStackDArray.count - 1;
   InterpState *st = StateAt(ri.index);
-  const i32 pc = st->stPC, codeEnd = st->stCodeEnd;
-  ri.code = st->stCode;
-  ri.codeStart = pc;
-  ri.codeEnd = codeEnd;
-  ri.localOffset = st->stLocalOffset;
-  ri.localCount = st->stLocalCount;
-  ri.limit = iMaxInstr;
-  // Between two jumps fast mode runs at most one instruction per byte of the section.
-  const int64_t soft = (int64_t)iMaxInstr - (codeEnd - pc);
-  ri.softLimit = soft < INT32_MIN ? INT32_MIN : (i32)soft;
+  const i32 pc = st->stPC;
   // The check holds for the built-ins it saw; a library swapped since is checked again.
   if (!info->checked || info->checkedFunctions != interpLibrary.functions ||
       info->checkedFunctionCount != interpLibrary.functionCount) {
     if (info->checked) info->retired.push_back(std::move(info->ops));
-    info->checked = CheckSection(ri.code, *info) ? 1 : -1;
+    info->checked = CheckSection(st->stCode, *info) ? 1 : -1;
     info->checkedFunctions = interpLibrary.functions;
     info->checkedFunctionCount = interpLibrary.functionCount;
+    BlockRun &b = info->run;
+    b.code = st->stCode;
+    b.codeEnd = st->stCodeEnd;
+    b.localCount = st->stLocalCount;
+    b.limit = iMaxInstr;
+    // Between two jumps fast mode runs at most one instruction per byte of the section.
+    const int64_t soft = (int64_t)iMaxInstr - (b.codeEnd - pc);
+    b.softLimit = soft < INT32_MIN ? INT32_MIN : (i32)soft;
   }
+  ri.block = &info->run;
+  ri.localOffset = st->stLocalOffset;
+  ri.ops = info->ops.data();
   // Checked mode cuts a local's number to 16 bits; where that would make it
   // another variable, only checked mode may run.
-  ri.fastAllowed = info->checked > 0 && (int64_t)iNSys + ri.localOffset + ri.localCount <= 0xFFFF;
-  ri.ops = info->ops.data();
+  ri.fastAllowed = info->checked > 0 && (int64_t)iNSys + ri.localOffset + info->run.localCount <= 0xFFFF;
   Regs rg = {pc, iInstrCount, 0, iSp};
   if (Debug()) {
     Loop<MODE_TRACE>(ri, rg);
   } else {
     // Fast mode stops where checked mode would, so a checked block starts in it.
-    int r = ri.fastAllowed && rg.count <= ri.softLimit ? LOOP_FAST : LOOP_CHECKED;
+    int r = ri.fastAllowed && rg.count <= info->run.softLimit ? LOOP_FAST : LOOP_CHECKED;
     while (r != LOOP_DONE) r = r == LOOP_FAST ? Loop<MODE_FAST>(ri, rg) : Loop<MODE_CHECKED>(ri, rg);
   }
   StateAt(ri.index)->stPC = rg.pc;
@@ -1065,9 +1141,7 @@ void Run(BlockInfo *info) {
 
 void InterpPopState(void) {
   if (!iStatesReady || iStateStackDArray.count <= 0) return;
-  iNames[iStateStackDArray.count - 1].pending = false;
-  DArrayShrink(&iStateStackDArray, iStateStackDArray.count - 1);
-  RecomputeCurrent();
+  PopState();
 }
 
 int InterpGrow(i32 stackCells, i32 argSlots, i32 localSlots) {
@@ -1126,7 +1200,13 @@ void InterpUnInit(void) {
 }
 
 int Interp(const char *label, SSTR *block, Res *r, i32 *blockCmd) {
-  if (!block || !CodeIsCodeBlock(block)) return 1;
+  return InterpEvent(label, block, r, blockCmd, CodeScriptOf(r));
+}
+
+int InterpEvent(const char *label, SSTR *block, Res *r, i32 *blockCmd, const Script *script) {
+  // A block described before is a CodeBlock: only those are read, and their text never changes.
+  BlockInfo *info = RecentInfo(block);
+  if (!info && (!block || !CodeIsCodeBlock(block))) return 1;
   // A run may change any resource, by ways no count sees (built-ins that write
   // fields): what was worked out before it, or while it ran, is stale after it.
   ResChanged();
@@ -1136,8 +1216,8 @@ int Interp(const char *label, SSTR *block, Res *r, i32 *blockCmd) {
     return 1;
   }
   std::unique_ptr<BlockInfo> owned;
-  BlockInfo *info = InfoOf(block, owned);
-  if (!InterpBegin(label, block, r, info)) return 1;
+  if (!info) info = InfoOf(block, owned);
+  if (!InterpBegin(label, block, r, info, script)) return 1;
   // A fatal stop ends the process. Where a harness unwinds it instead (the fuzz
   // targets do), the run ends here as a finished one would, so the interpreter's
   // stacks are whole for the next run.

@@ -11,6 +11,7 @@
 
 struct Res;
 struct SSTR;
+struct Script;
 
 enum {
   INTERP_MAX_DEPTH = 100,       // active runs
@@ -66,6 +67,7 @@ struct InterpLibrary {
   void (*begin)(InterpState *state);   // opens the run's scope
   void (*end)(InterpState *state);     // closes it
   void (*filterArgs)(InterpVar *args); // runs over the arguments before each handler
+  const i32 *filterCount;              // when given, filterArgs is skipped while it is 0
   void (*logLocals)(void);             // logs the current run's locals
 };
 extern InterpLibrary interpLibrary;
@@ -85,6 +87,9 @@ void InterpUnInit(void);
 // given) receives BLOCK_CMD at the end. label must stay as it is while the run
 // lasts: the run is named from it when a message first needs the name.
 int Interp(const char *label, SSTR *block, Res *r, i32 *blockCmd);
+// Interp for a caller that has just found r's Script (CodeScriptOf(r), or NULL):
+// the event dispatch, which saves the run looking it up again.
+int InterpEvent(const char *label, SSTR *block, Res *r, i32 *blockCmd, const Script *script);
 // The name of an active run (its resource's name and its label, as at its start),
 // made on this first request; "" for NULL.
 const char *InterpStateName(InterpState *st);

@@ -194,12 +194,15 @@ namespace {
 
 // Frees an element that is no longer linked, with its strings.
 void ReleaseElement(PROPERTY *element) {
+  propertyGeneration++;
   if (element->pValue) SStrFree(element->pValue);
   if (element->pName) SStrFree(element->pName);
   MemFree(element, sizeof(PROPERTY));
 }
 
 }  // namespace
+
+uint64_t propertyGeneration = 0;
 
 int PropertyNameCompare(const char *a, u32 aLen, const char *b, u32 bLen) {
   u32 n = aLen < bLen ? aLen : bLen;
@@ -227,11 +230,20 @@ PROPERTY *PropertyFindLabel(PROPERTY *pList, const char *label) {
 }
 
 PROPERTY *PropertyNew(PROPERTY *next, SSTR *name, SSTR *value) {
+  // A new element may come before an equal name that a reader found, or reuse
+  // the address of one that was freed.
+  propertyGeneration++;
   PROPERTY *p = (PROPERTY *)MemAlloc(sizeof(PROPERTY));
   p->pName = name;
   p->pValue = value;
   p->pNext = next;
   return p;
+}
+
+void PropertyRename(PROPERTY *element, SSTR *name) {
+  propertyGeneration++;
+  if (element->pName) SStrFree(element->pName);
+  element->pName = name;
 }
 
 PROPERTY *PropertyAdd(PROPERTY *pList, SSTR *name, SSTR *value) {

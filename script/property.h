@@ -18,10 +18,17 @@ struct PROPERTY {
   PROPERTY *pNext;  // NULL ends the list
 };
 
+// Moves whenever an element is made, freed or renamed, in any list: a reader that
+// keeps what it found in a list (the event dispatch's labels) may trust it only
+// while this stands still. A value replaced in place does not move it.
+extern uint64_t propertyGeneration;
+
 // Orders two names: ASCII folded to lower case, bytes signed, a prefix first.
 int PropertyNameCompare(const char *a, u32 aLen, const char *b, u32 bLen);
 // A new element holding name and value (their references pass to it), linked before next.
 PROPERTY *PropertyNew(PROPERTY *next, SSTR *name, SSTR *value);
+// Gives element the name name (its reference passes to the element) and frees the old one.
+void PropertyRename(PROPERTY *element, SSTR *name);
 // Inserts an element holding name and value in order, after the equal names at the head.
 PROPERTY *PropertyAdd(PROPERTY *pList, SSTR *name, SSTR *value);
 // Replaces the value of the element named name, or adds one; both texts are interned

@@ -34,6 +34,20 @@ SSTR *SStrNew(char *text, i32 length, int hashed);
 SSTR *SStrAlloc(SSTR *s);
 // Drops one reference, releasing the record at the last one; always returns NULL.
 SSTR *SStrFree(SSTR *s);
+// SStrAlloc and SStrFree with their common case inline, for the paths that take
+// and drop a reference on every run: a public string with other references
+// left. Every other case goes through the two calls.
+inline SSTR *SStrRef(SSTR *s) {
+  if (s && s->sNum > 0 && s->sNum < INT32_MAX) {
+    s->sNum++;
+    return s;
+  }
+  return SStrAlloc(s);
+}
+inline void SStrDropRef(SSTR *s) {
+  if (s && s->sNum > 1) s->sNum--;
+  else SStrFree(s);
+}
 // A wrapper header around text, which the caller keeps alive and frees.
 SSTR *SStrWrap(const char *text);
 // A private header standing for a reference the caller already holds on s.

@@ -23,17 +23,37 @@
 #include "script/sysvar.h"
 #include "scriptlib/function.h"
 
+// The event sees what the caller's aliased locals hold, and the caller what the event left.
+static void ParseEventWithAliases(Res *r, SSTR *shared, const char *text) {
+  FunctionAliasTransfer(FUNCTION_ALIAS_STORE);
+  if (shared) CodeParseEvent(r, shared, CODE_EVENT_ALWAYS);
+  else ResParseEvent(r, text, CODE_EVENT_ALWAYS);
+  FunctionAliasTransfer(FUNCTION_ALIAS_LOAD);
+}
+
+// A label that is no public string goes by a copy of its text.
+static void ParseEventByCopy(Res *r, uintptr_t label) {
+  const std::string copy = FnStrText(label);
+  ParseEventWithAliases(r, nullptr, copy.c_str());
+}
+
 void FnResParseEvent(InterpCell *result, InterpVar *args) {
   result->icValue = 0;
   if (args[0].ivType == CODE_TYPE_NONE || args[1].ivType != CODE_TYPE_STR) return;
   Res *r = ResByID((i32)(u32)args[0].ivValue);
   if (!r) return;
-  // The event may drop the last string holding the label's text.
-  const std::string label = FnStrText(args[1].ivValue);
-  // The event sees what the caller's aliased locals hold, and the caller what the event left.
-  FunctionAliasTransfer(FUNCTION_ALIAS_STORE);
-  ResParseEvent(r, label.c_str(), CODE_EVENT_ALWAYS);
-  FunctionAliasTransfer(FUNCTION_ALIAS_LOAD);
+  SSTR *label = (SSTR *)args[1].ivValue;
+  if (label && label->sNum > 0 && label->sText) {
+    // The event may drop the last string holding the label: a reference of our
+    // own keeps it, given back by a fatal stop that unwinds (the fuzz builds) too.
+    struct Hold {
+      SSTR *s;
+      ~Hold() { SStrDropRef(s); }
+    } hold = {SStrRef(label)};
+    ParseEventWithAliases(r, label, label->sText);
+  } else {
+    ParseEventByCopy(r, args[1].ivValue);
+  }
   result->icValue = 1;
 }
 

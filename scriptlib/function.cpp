@@ -299,6 +299,8 @@ struct InstallLibraryHooks {
     interpLibrary.begin = FunctionBegin;
     interpLibrary.end = FunctionEnd;
     interpLibrary.filterArgs = FunctionRegistryFilterArgs;
+    // The registry is empty in most runs: the call is saved then.
+    interpLibrary.filterCount = &fnRegistry.count;
     interpLibrary.logLocals = FunctionLogLocals;
     codeLibraryInitHook = FunctionInit;
     codeLibraryUnInitHook = FunctionUnInit;
@@ -372,17 +374,13 @@ void FunctionBegin(InterpState *state) {
   if (fnDepth == 1) IndexClear(&fnRegistry);
 }
 
-void FunctionEnd(InterpState *state) {
-  if (fnDepth <= 0) {
-    fnDepth--;
-    Log(LOG_ERROR, "In %s:\n", FnRunName());
-    Log(LOG_ERROR, "FunctionEnd: mismatched begin/end bailing\n");
-    SysExit(SYSEXIT_FATAL);
-  }
-  // A store may fire an event whose run grows the state stack under us, so the marks are read
-  // first; and the depth drops only after the stores, so a run nested in the outermost run's
-  // closing store is not taken for an outermost run itself.
-  const i32 aliasMark = state->stAliasMark, strMark = state->stStrMark;
+namespace {
+
+// The part of FunctionEnd for a run that left aliases or strings. A store may fire an event
+// whose run grows the state stack, so the marks come in read beforehand; and the depth drops
+// only after the stores, so a run nested in the outermost run's closing store is not taken
+// for an outermost run itself.
+__attribute__((noinline)) void CloseScope(i32 aliasMark, i32 strMark) {
   for (i32 i = aliasMark; i < fnAliasDArray.count; i++) {
     FunctionAlias *a = AliasAt(i);
     a->proc(&interpVars[a->variable], a->target, a->extra, FUNCTION_ALIAS_STORE);
@@ -391,6 +389,21 @@ void FunctionEnd(InterpState *state) {
   for (i32 i = strMark; i < fnStrList.count; i++) SStrFree((SSTR *)fnStrList.data[i]);
   if (fnStrList.count > strMark) fnStrList.count = strMark;
   if (fnAliasDArray.count > aliasMark) DArrayShrink(&fnAliasDArray, aliasMark);
+}
+
+}  // namespace
+
+void FunctionEnd(InterpState *state) {
+  if (fnDepth <= 0) {
+    fnDepth--;
+    Log(LOG_ERROR, "In %s:\n", FnRunName());
+    Log(LOG_ERROR, "FunctionEnd: mismatched begin/end bailing\n");
+    SysExit(SYSEXIT_FATAL);
+  }
+  const i32 aliasMark = state->stAliasMark, strMark = state->stStrMark;
+  // Most runs leave neither.
+  if (fnAliasDArray.count > aliasMark || fnStrList.count > strMark) CloseScope(aliasMark, strMark);
+  else fnDepth--;
   if (fnDepth == 0 && fnStrList.count) {
     Log(LOG_ERROR, "FunctionEnd: Widowed aliases, not good - bailing\n");
     SysExit(SYSEXIT_FATAL);
@@ -621,6 +634,8 @@ void FunctionAliasAdd(InterpVar *local, FunctionAliasProc proc, uintptr_t target
 }
 
 void FunctionAliasTransfer(int mode) {
+  // Every event fired from a script passes here twice; most runs have no aliases.
+  if (!fnAliasDArray.count) return;
   InterpState *st = InterpCurrent();
   if (!st || !fnReady) return;
   for (i32 i = st->stAliasMark; i < fnAliasDArray.count; i++) {

@@ -336,3 +336,89 @@ TEST_F(EventTest, CompiledLabelsAreStoredLowerCaseWithTheirBits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A label fired from a script finds its element again without a look-up by
+// name; whatever changes the list between two firings, the element it runs must
+// be the one the look-up by name gives.
+class LabelCacheTest : public EventTest {
+ public:
+  // A compiled label whose run hands back blockCmd, linked after prev (at the head without one).
+  PROPERTY *Compiled(PROPERTY *prev, const char *name, int blockCmd) {
+    SSTR *source = S("{\n  BLOCK_CMD = " + std::to_string(blockCmd) + ";\n}");
+    PROPERTY *p = PropertyNew(prev ? prev->pNext : script->scPList, S(name), source);
+    (prev ? prev->pNext : script->scPList) = p;
+    EXPECT_EQ(CodeCompileProperty(p, 1, nullptr), 0);
+    return p;
+  }
+  // Fires "@go" held as a string, and checks it against the firing by name.
+  int Fire() {
+    int cached = CodeParseEvent(&owner, go, CODE_EVENT_ALWAYS);
+    EXPECT_EQ(cached, ResParseEvent(&owner, "@go", CODE_EVENT_ALWAYS));
+    return cached;
+  }
+  void SetUp() override {
+    EventTest::SetUp();
+    go = S("@go");
+  }
+  SSTR *go = nullptr;
+};
+
+TEST_F(LabelCacheTest, ChangesBetweenFiringsFindTheLabelByName) {
+  EXPECT_EQ(Fire(), 0);
+  PROPERTY *head = Compiled(nullptr, "@a", 9);
+  PROPERTY *first = Compiled(head, "@GO", 1);
+  EXPECT_EQ(Fire(), 1);
+  // A new element with the same name in front of it, the head staying as it was.
+  PROPERTY *second = Compiled(head, "@Go", 2);
+  EXPECT_EQ(Fire(), 2);
+  PropertyRename(second, S("@gone"));
+  EXPECT_EQ(Fire(), 1);
+  script->scPList = PropertyFree(script->scPList, first);
+  EXPECT_EQ(Fire(), 0);
+  // A change of case only, as decompiling makes, keeps the label.
+  PROPERTY *again = Compiled(head, "@go", 3);
+  EXPECT_EQ(Fire(), 3);
+  EXPECT_EQ(CodeDecompileProperty(again, 1, nullptr), 0);
+  EXPECT_STREQ(again->pName->sText, "@GO");
+  EXPECT_EQ(CodeCompileProperty(again, 1, nullptr), 0);
+  EXPECT_EQ(Fire(), 3);
+  // Reloaded: every element freed and the list made anew, where the new
+  // elements may take the freed ones' addresses.
+  while (script->scPList) script->scPList = PropertyFree(script->scPList, script->scPList);
+  Compiled(Compiled(nullptr, "@a", 9), "@go", 4);
+  EXPECT_EQ(Fire(), 4);
+  EXPECT_EQ(game.Read("error.log"), "");
+}
+
+TEST_F(LabelCacheTest, ALabelStringMadeAgainIsLookedUpAgain) {
+  Compiled(nullptr, "@go", 1);
+  // A string of the label's own, which nothing else holds.
+  SSTR *label = S("@Go");
+  EXPECT_EQ(CodeParseEvent(&owner, label, CODE_EVENT_ALWAYS), 1);
+  SStrFree(label);
+  // New strings until one takes the freed header: it names no label.
+  SSTR *other = nullptr;
+  for (int i = 0; i < 100000 && other != label; i++) other = S("@no" + std::to_string(i));
+  ASSERT_EQ(other, label);
+  EXPECT_EQ(CodeParseEvent(&owner, other, CODE_EVENT_ALWAYS), 0);
+}
+
+TEST_F(LabelCacheTest, AFailingLabelLogsAtEveryFiringUntilItCompiles) {
+  script->scPList = PropertyAdd(script->scPList, S("@GO"), S("{\n  BLOCK_CMD = 6;\n}"));
+  EXPECT_EQ(Fire(), 0);
+  const std::string line = "err: Q7 Error in button.p (@go); code deactivated.\n";
+  EXPECT_EQ(game.Read("error.log"), line + line);
+  // Fired with a bit, it fails once and is switched off for that bit.
+  script->scEventMask = CODE_EVENT_SHOW | CODE_EVENT_HIDE;
+  EXPECT_EQ(CodeParseEvent(&owner, go, CODE_EVENT_SHOW), 0);
+  EXPECT_EQ(CodeParseEvent(&owner, go, CODE_EVENT_SHOW), 0);
+  EXPECT_EQ(script->scEventMask, (u32)CODE_EVENT_HIDE);
+  EXPECT_EQ(game.Read("error.log"), line + line + line);
+  EXPECT_EQ(CodeCompileProperty(script->scPList, 1, nullptr), 0);
+  EXPECT_EQ(Fire(), 6);
+  EXPECT_EQ(game.Read("error.log"), line + line + line);
+}
+
+}  // namespace

@@ -215,3 +215,26 @@ TEST_F(FnResTest, AStoreThatFiresAnEventAtTheEndOfARunKeepsItsScope) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FnResTest, ParseEventGivesBackWhatItTookOfTheLabel) {
+  Load("{ @hit { LogStr(0, \"hit\\n\"); } }");
+  // Public, unhashed (held by copy while the event runs) and missing label strings.
+  SSTR *shared = SStrNew(const_cast<char *>("@HIT"), 4, 1);
+  SSTR *unhashed = SStrNew(const_cast<char *>("@hit"), 4, 0);
+  const i32 refs = shared->sNum;
+  for (SSTR *label : {shared, shared, unhashed, (SSTR *)nullptr}) {
+    InterpVar args[3] = {{CODE_TYPE_RESID, (u32)box->res.rID}, {CODE_TYPE_STR, (uintptr_t)label}, {CODE_TYPE_NONE, 0}};
+    InterpCell result = {nullptr, CODE_TYPE_NONE, 77};
+    FnResParseEvent(&result, args);
+    EXPECT_EQ(result.icValue, 1u);
+  }
+  EXPECT_EQ(shared->sNum, refs);
+  EXPECT_EQ(unhashed->sNum, (i32)SSTR_UNHASHED);
+  std::string boot = game.Read("boot.log"), hit = "bt!: hit\n";
+  EXPECT_NE(boot.find(hit + hit + hit), std::string::npos) << boot;
+  EXPECT_EQ(boot.find(hit + hit + hit + hit), std::string::npos) << boot;
+}
+
+}  // namespace
