@@ -144,7 +144,12 @@ struct BlockInfo {
   std::vector<std::vector<u8>> retired;
 };
 
-std::unordered_map<const SSTR *, BlockInfo *> iBlocks;
+// Never destroyed: shutdown empties it, and a process that ends without one (a fuzz
+// target) still holds what it describes when the leak check runs after the destructors.
+std::unordered_map<const SSTR *, BlockInfo *> &Blocks() {
+  static auto *blocks = new std::unordered_map<const SSTR *, BlockInfo *>();
+  return *blocks;
+}
 // The blocks run last, by a few bits of their address, in front of iBlocks;
 // enough slots that a Script's few dozen labels seldom share one.
 struct RecentBlock {
@@ -159,6 +164,7 @@ size_t RecentSlot(const SSTR *block) {
 }
 
 void ForgetAllBlocks() {
+  auto &iBlocks = Blocks();
   for (auto &entry : iBlocks) delete entry.second;
   iBlocks.clear();
   memset(iRecent, 0, sizeof iRecent);
@@ -224,6 +230,7 @@ BlockInfo *InfoOf(const SSTR *block, std::unique_ptr<BlockInfo> &owned) {
   }
   if (BlockInfo *info = RecentInfo(block)) return info;
   RecentBlock &recent = iRecent[RecentSlot(block)];
+  auto &iBlocks = Blocks();
   auto it = iBlocks.find(block);
   if (it != iBlocks.end()) {
     BlockInfo *info = it->second;
@@ -1259,6 +1266,7 @@ const char *InterpStateName(InterpState *st) {
 }
 
 void InterpForgetBlock(const SSTR *block) {
+  auto &iBlocks = Blocks();
   if (iBlocks.empty()) return;
   auto it = iBlocks.find(block);
   if (it == iBlocks.end()) return;
