@@ -118,7 +118,7 @@ u32 platformButtons[INPUT_MOUSE_BUTTONS];
 // (A departure from a pure state scan, which loses every tap shorter than a tick.)
 struct QueuedPress {
   i32 code;
-  u32 pressed;   // place of the press among presses and releases
+  u32 pressed;   // place of the press among presses and releases; 0 for a held modifier's release
   u32 released;  // place of its release, 0 while held
   bool scanMay;  // this poll's scan may report it as an ordinary held key
 };
@@ -331,6 +331,7 @@ void SendQueuedUps(void) {
 void MarkScanMay(void) {
   bool head = true;
   for (int i = 0; i < pendingCount; i++) {
+    if (!pending[i].pressed) continue;  // a held modifier's release: the scan's own
     head = head && !pending[i].released && !Held(pending[i].code);
     pending[i].scanMay = head;
   }
@@ -350,13 +351,35 @@ bool ScanTakesPress(i32 code) {
 // as shift and a letter); a press after such a release, or a second press of a key that
 // is down, waits for the next poll. A press still held when sent becomes an ordinary
 // held key, which the scan releases; any other goes up at the next poll and never repeats.
+// Whether another key's press comes among the queued presses before code's own next one.
+bool PressBeforeOwn(i32 code) {
+  for (int i = 0; i < pendingCount; i++) {
+    if (!pending[i].pressed) continue;
+    if (pending[i].code == code) return false;
+    return true;
+  }
+  return false;
+}
+
 void SendQueuedPresses(void) {
   RepeatState &r = inputRepeatState;
   bool limited = false;
   u32 limit = 0;  // the first release among the presses sent at this poll
   while (pendingCount > 0) {
     const QueuedPress p = pending[0];
-    if (limited && !OrderBefore(p.pressed, limit)) break;
+    if (limited && !OrderBefore(p.pressed ? p.pressed : p.released, limit)) break;
+    if (!p.pressed) {
+      // A held modifier released and pressed again between two polls looks held throughout
+      // to the scan; the presses queued in between were made without it.
+      RemovePending(0);
+      if (Held(p.code) && PressBeforeOwn(p.code)) {
+        SetHeld(p.code, false);
+        RefreshModifiers();
+        SendCode(p.code, INPUT_FLAG_UP);
+        if (r.key == p.code) r.armed = 0;
+      }
+      continue;
+    }
     if (Held(p.code)) {
       if (SentDown(p.code)) break;
       // Released and pressed again between two polls while held: it stays held.
@@ -566,16 +589,8 @@ void InputUpdate(int ms) {
     if (inputJoystickEnabled[j]) PollJoystick(j);
 }
 
-void InputQueueKey(i32 code, int down) {
-  if (!systemInfo.systemStarted || code < 0 || code >= INPUT_STATE_KEYS) return;
-  int last = pendingCount - 1;
-  while (last >= 0 && pending[last].code != code) last--;
-  if (!down) {
-    if (last >= 0 && !pending[last].released) pending[last].released = NextOrder();
-    return;
-  }
-  // Pressed again without a release: the platform's own key repeat.
-  if (last >= 0 && !pending[last].released) return;
+namespace {
+void Enqueue(const QueuedPress &p) {
   if (pendingCount == INPUT_QUEUE_PRESSES) {
     if (!queueDropLogged)
       Log(LOG_WARNING, "InputQueueKey: more than %d presses between polls, dropping the oldest\n",
@@ -583,7 +598,22 @@ void InputQueueKey(i32 code, int down) {
     queueDropLogged = true;
     RemovePending(0);
   }
-  pending[pendingCount++] = {code, NextOrder(), 0, false};
+  pending[pendingCount++] = p;
+}
+}  // namespace
+
+void InputQueueKey(i32 code, int down) {
+  if (!systemInfo.systemStarted || code < 0 || code >= INPUT_STATE_KEYS) return;
+  int last = pendingCount - 1;
+  while (last >= 0 && pending[last].code != code) last--;
+  if (!down) {
+    if (last >= 0 && !pending[last].released) pending[last].released = NextOrder();
+    else if (last < 0 && InputIsModifier(code) && Held(code)) Enqueue({code, 0, NextOrder(), false});
+    return;
+  }
+  // Pressed again without a release: the platform's own key repeat.
+  if (last >= 0 && !pending[last].released) return;
+  Enqueue({code, NextOrder(), 0, false});
 }
 
 int InputGetKeyState(int code) {

@@ -365,6 +365,26 @@ TEST_F(InputQueueTest, TapsArriveInTheirOrderDownAtOnePollUpAtTheNext) {
   EXPECT_EQ(typed, "Bob Lee");
 }
 
+// Typing "BoL" fast: the shift the scan holds for "B" is released for "o" and pressed
+// again for "L" between two polls, so the scan sees it held throughout; the "o" must
+// not carry it.
+TEST_F(InputQueueTest, AHeldShiftReleasedAndPressedAgainAroundATapLeavesTheTapPlain) {
+  const int shift = INPUT_LEFTSHIFT;
+  const std::string typed = Run({
+      {{shift, 'b'}, {{shift, 1}, {'b', 1}}, {"K 98 D|S", "K 257 D|S"}},
+      {{-'b', -shift, 'o', -'o', shift, 'l'}, {{'b', 0}, {'l', 1}}, {"K 98 U|S", "K 257 U", "K 111 D"}},
+      {{}, {}, {"K 111 U", "K 108 D|S", "K 257 D|S"}},
+      {{-'l', -shift}, {{'l', 0}, {shift, 0}}, {"K 108 U", "K 257 U"}},
+  });
+  EXPECT_EQ(typed, "BoL");
+  // Released and pressed again with nothing between, it stays held without a word.
+  Run({
+      {{shift}, {{shift, 1}}, {"K 257 D|S"}},
+      {{-shift, shift}, {}, {}},
+      {{-shift}, {{shift, 0}}, {"K 257 U"}},
+  });
+}
+
 TEST_F(InputQueueTest, HeldKeysBehaveAsBeforeAndTapsNeverRepeat) {
   // A press still held at the poll is the scan's, and repeats as ever; its re-press
   // between two polls while held changes nothing.
