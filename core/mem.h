@@ -57,12 +57,6 @@ struct ScratchScope {
     if (buffer) ScratchFree(buffer, size);
     buffer = nullptr;
   }
-  // Hands the buffer on: the scope no longer gives it back.
-  void *Keep() {
-    void *b = buffer;
-    buffer = nullptr;
-    return b;
-  }
   ScratchScope(const ScratchScope &) = delete;
   ScratchScope &operator=(const ScratchScope &) = delete;
 };

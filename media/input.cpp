@@ -302,6 +302,18 @@ void RemovePending(int i) {
   pendingCount--;
 }
 
+// Appends to the queue; past its bound the oldest entry goes, with one warning.
+void Enqueue(const QueuedPress &p) {
+  if (pendingCount == INPUT_QUEUE_PRESSES) {
+    if (!queueDropLogged)
+      Log(LOG_WARNING, "InputQueueKey: more than %d presses between polls, dropping the oldest\n",
+          (int)INPUT_QUEUE_PRESSES);
+    queueDropLogged = true;
+    RemovePending(0);
+  }
+  pending[pendingCount++] = p;
+}
+
 bool SentDown(i32 code) {
   for (int i = 0; i < sentDownCount; i++)
     if (sentDown[i] == code) return true;
@@ -346,21 +358,18 @@ bool ScanTakesPress(i32 code) {
   return true;
 }
 
+// Whether another key's press comes among the queued presses before code's own next one.
+bool PressBeforeOwn(i32 code) {
+  for (int i = 0; i < pendingCount; i++)
+    if (pending[i].pressed) return pending[i].code != code;
+  return false;
+}
+
 // After the scan: the presses it did not report, in the order they came. They go down
 // together while each was pressed before any of the others was released (a chord such
 // as shift and a letter); a press after such a release, or a second press of a key that
 // is down, waits for the next poll. A press still held when sent becomes an ordinary
 // held key, which the scan releases; any other goes up at the next poll and never repeats.
-// Whether another key's press comes among the queued presses before code's own next one.
-bool PressBeforeOwn(i32 code) {
-  for (int i = 0; i < pendingCount; i++) {
-    if (!pending[i].pressed) continue;
-    if (pending[i].code == code) return false;
-    return true;
-  }
-  return false;
-}
-
 void SendQueuedPresses(void) {
   RepeatState &r = inputRepeatState;
   bool limited = false;
@@ -588,19 +597,6 @@ void InputUpdate(int ms) {
   for (int j = 0; j < 2; j++)
     if (inputJoystickEnabled[j]) PollJoystick(j);
 }
-
-namespace {
-void Enqueue(const QueuedPress &p) {
-  if (pendingCount == INPUT_QUEUE_PRESSES) {
-    if (!queueDropLogged)
-      Log(LOG_WARNING, "InputQueueKey: more than %d presses between polls, dropping the oldest\n",
-          (int)INPUT_QUEUE_PRESSES);
-    queueDropLogged = true;
-    RemovePending(0);
-  }
-  pending[pendingCount++] = p;
-}
-}  // namespace
 
 void InputQueueKey(i32 code, int down) {
   if (!systemInfo.systemStarted || code < 0 || code >= INPUT_STATE_KEYS) return;
