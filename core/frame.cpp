@@ -11,6 +11,9 @@
 #include "core/log.h"
 #include "core/platform.h"
 #include "core/system.h"
+// The key codes of the quit keys only: the key state comes through
+// systemHooks.inputGetKeyState.
+#include "media/input.h"
 
 namespace {
 
@@ -24,16 +27,6 @@ enum {
   STATS_ABOVE_BOTTOM = 15,  // the statistics line's top, above the display's bottom edge
   CONSOLE_MARGIN = 5,       // the console lines' left and top margin
   CONSOLE_BOTTOM_ROOM = 20, // display rows the console lines leave free below them
-};
-
-// The input module's codes of the quit keys, under its names: core reaches the key
-// state only through systemHooks.inputGetKeyState, never through the media headers.
-enum {
-  INPUT_Q = 113,
-  INPUT_LEFTCONTROL = 258,
-  INPUT_LEFTALT = 259,
-  INPUT_RIGHTCONTROL = 261,
-  INPUT_RIGHTALT = 262,
 };
 
 const char kStatsFont[] = "font/default_aliased.tf";

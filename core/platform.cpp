@@ -12,6 +12,7 @@
 #include "core/cvar.h"
 #include "core/log.h"
 #include "core/system.h"
+#include "media/input.h"
 
 // ---- Timing ----
 
@@ -217,6 +218,13 @@ void VideoSDLQuit(void) {
 const VideoSDLDisplay *VideoSDLSetMode(i32 width, i32 height, i32 bytesPerPixel, i32 fullscreen) {
   Uint32 flags = SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_HWPALETTE;
   if (fullscreen) flags |= SDL_FULLSCREEN;
+  // Full screen with the system cursor hidden, SDL would read the mouse in relative
+  // mode and warp the pointer back to the centre near the display's edge, and the
+  // engine's pointer would drift away from the system's: an absolute pointing device
+  // (a tablet, a remote desktop) would click other guis than the ones under it. The
+  // engine draws its own cursor and needs no relative motion. A player's own setting
+  // stays.
+  setenv("SDL_MOUSE_RELATIVE", "0", 0);
   screen = SDL_SetVideoMode(width, height, bytesPerPixel * 8, flags);
   if (!screen) {
     Log(LOG_ERROR, "Couldn't set display mode: %s\n", SDL_GetError());
@@ -293,33 +301,40 @@ struct KeyMapRow {
 // SDL symbol to engine key code; the ranges (digits, letters, F keys, keypad
 // digits) are filled by InputSDLInit. SDLK_PLUS, not SDLK_EQUALS, is EQUAL.
 static const KeyMapRow keyMapRows[] = {
-    {SDLK_BACKSPACE, 8},      {SDLK_TAB, 9},          {SDLK_RETURN, 10},
-    {SDLK_ESCAPE, 0},         {SDLK_SPACE, 32},       {SDLK_QUOTE, 39},
-    {SDLK_COMMA, 44},         {SDLK_MINUS, 45},       {SDLK_PERIOD, 46},
-    {SDLK_SLASH, 47},         {SDLK_SEMICOLON, 59},   {SDLK_LEFTBRACKET, 91},
-    {SDLK_BACKSLASH, 92},     {SDLK_RIGHTBRACKET, 93}, {SDLK_BACKQUOTE, 96},
-    {SDLK_PLUS, 61},
-    {SDLK_DELETE, 306},       {SDLK_INSERT, 303},     {SDLK_HOME, 304},
-    {SDLK_END, 307},          {SDLK_PAGEUP, 305},     {SDLK_PAGEDOWN, 308},
-    {SDLK_UP, 299},           {SDLK_DOWN, 302},       {SDLK_LEFT, 300},
-    {SDLK_RIGHT, 301},
-    {SDLK_KP_PERIOD, 294},    {SDLK_KP_DIVIDE, 279},  {SDLK_KP_MULTIPLY, 280},
-    {SDLK_KP_MINUS, 281},     {SDLK_KP_PLUS, 285},    {SDLK_KP_ENTER, 292},
-    {SDLK_NUMLOCK, 278},      {SDLK_CAPSLOCK, 256},   {SDLK_SCROLLOCK, 297},
-    {SDLK_PRINT, 296},        {SDLK_BREAK, 298},
-    {SDLK_LSHIFT, 257},       {SDLK_RSHIFT, 260},     {SDLK_LCTRL, 258},
-    {SDLK_RCTRL, 261},        {SDLK_LALT, 259},       {SDLK_RALT, 262},
+    {SDLK_BACKSPACE, INPUT_BACKSPACE},   {SDLK_TAB, INPUT_TAB},
+    {SDLK_RETURN, INPUT_ENTER},          {SDLK_ESCAPE, INPUT_ESCAPE},
+    {SDLK_SPACE, INPUT_SPACE},           {SDLK_QUOTE, INPUT_QUOTE},
+    {SDLK_COMMA, INPUT_COMMA},           {SDLK_MINUS, INPUT_MINUS},
+    {SDLK_PERIOD, INPUT_PERIOD},         {SDLK_SLASH, INPUT_SLASH},
+    {SDLK_SEMICOLON, INPUT_SEMICOLON},   {SDLK_LEFTBRACKET, INPUT_LEFTBRACKET},
+    {SDLK_BACKSLASH, INPUT_BACKSLASH},   {SDLK_RIGHTBRACKET, INPUT_RIGHTBRACKET},
+    {SDLK_BACKQUOTE, INPUT_TILDE},       {SDLK_PLUS, INPUT_EQUAL},
+    {SDLK_DELETE, INPUT_DELETE},         {SDLK_INSERT, INPUT_INSERT},
+    {SDLK_HOME, INPUT_HOME},             {SDLK_END, INPUT_END},
+    {SDLK_PAGEUP, INPUT_PAGEUP},         {SDLK_PAGEDOWN, INPUT_PAGEDOWN},
+    {SDLK_UP, INPUT_UPARROW},            {SDLK_DOWN, INPUT_DOWNARROW},
+    {SDLK_LEFT, INPUT_LEFTARROW},        {SDLK_RIGHT, INPUT_RIGHTARROW},
+    {SDLK_KP_PERIOD, INPUT_NUMPERIOD},   {SDLK_KP_DIVIDE, INPUT_NUMSLASH},
+    {SDLK_KP_MULTIPLY, INPUT_NUMSTAR},   {SDLK_KP_MINUS, INPUT_NUMMINUS},
+    {SDLK_KP_PLUS, INPUT_NUMPLUS},       {SDLK_KP_ENTER, INPUT_NUMENTER},
+    {SDLK_NUMLOCK, INPUT_NUMLOCK},       {SDLK_CAPSLOCK, INPUT_CAPSLOCK},
+    {SDLK_SCROLLOCK, INPUT_SCROLLLOCK},  {SDLK_PRINT, INPUT_PRINTSCREEN},
+    {SDLK_BREAK, INPUT_PAUSE},           {SDLK_LSHIFT, INPUT_LEFTSHIFT},
+    {SDLK_RSHIFT, INPUT_RIGHTSHIFT},     {SDLK_LCTRL, INPUT_LEFTCONTROL},
+    {SDLK_RCTRL, INPUT_RIGHTCONTROL},    {SDLK_LALT, INPUT_LEFTALT},
+    {SDLK_RALT, INPUT_RIGHTALT},
 };
 
 // Keypad digits are not in order among the engine codes.
-static const i32 keypadCodes[10] = {293, 289, 290, 291, 286, 287, 288, 282, 283, 284};
+static const i32 keypadCodes[10] = {INPUT_NUM0, INPUT_NUM1, INPUT_NUM2, INPUT_NUM3, INPUT_NUM4,
+                                    INPUT_NUM5, INPUT_NUM6, INPUT_NUM7, INPUT_NUM8, INPUT_NUM9};
 
 void InputSDLInit(void) {
   memset(keyMap, 0, sizeof keyMap);
   for (const KeyMapRow &row : keyMapRows) keyMap[row.sym] = row.code;
-  for (int i = 0; i < 10; i++) keyMap[SDLK_0 + i] = 48 + i;
-  for (int i = 0; i < 26; i++) keyMap[SDLK_a + i] = 97 + i;
-  for (int i = 0; i < 12; i++) keyMap[SDLK_F1 + i] = 263 + i;
+  for (int i = 0; i < 10; i++) keyMap[SDLK_0 + i] = INPUT_0 + i;
+  for (int i = 0; i < 26; i++) keyMap[SDLK_a + i] = INPUT_A + i;
+  for (int i = 0; i < INPUT_F_KEYS; i++) keyMap[SDLK_F1 + i] = INPUT_F1 + i;
   for (int i = 0; i < 10; i++) keyMap[SDLK_KP0 + i] = keypadCodes[i];
 }
 
@@ -375,21 +390,35 @@ static int WindowDestroyed(const SDL_SysWMmsg *msg) {
 #endif
 }
 
+// The button event being handed to the input module, while it is.
+static const SDL_MouseButtonEvent *eventButton;
+
 // A key or button event to the input module's queue: the state that pumping keeps
-// current misses a press released before the next poll.
+// current misses a press released before the next poll, and the pointer's place at
+// the next poll is not where a press was made.
 static void QueueKeyEvent(const SDL_Event &e) {
   if (!systemHooks.inputQueueKey) return;
   i32 code = -1;
   if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
     const i32 sym = (i32)e.key.keysym.sym;
-    code = sym == SDLK_ESCAPE ? 0 : InputSDLMapKey(sym) ? InputSDLMapKey(sym) : -1;
+    code = sym == SDLK_ESCAPE ? INPUT_ESCAPE : InputSDLMapKey(sym) ? InputSDLMapKey(sym) : -1;
   } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
     // The wheel's turns are buttons 4 and 5, pressed and released at once.
-    if (e.button.button >= 1 && e.button.button <= INPUT_SDL_MOUSE_BUTTONS)
-      code = INPUT_SDL_MOUSE1 + e.button.button - 1;
+    if (e.button.button >= 1 && e.button.button <= INPUT_SDL_MOUSE_BUTTONS) {
+      code = INPUT_MOUSE1 + e.button.button - 1;
+      eventButton = &e.button;
+    }
   }
   if (code >= 0)
     systemHooks.inputQueueKey(code, e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN);
+  eventButton = NULL;
+}
+
+int InputSDLGetEventMouse(i32 *x, i32 *y) {
+  if (!eventButton) return 0;
+  *x = eventButton->x;
+  *y = eventButton->y;
+  return 1;
 }
 
 int InputSDLPumpEvents(void) {

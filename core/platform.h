@@ -106,7 +106,6 @@ void VideoSDLBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface 
 enum {
   INPUT_SDL_KEYMAP_SIZE = 323, // SDLK_FIRST to SDLK_LAST - 1
   INPUT_SDL_MOUSE_BUTTONS = 8,
-  INPUT_SDL_MOUSE1 = 309,      // engine code of SDL's button 1 ("MOUSE1")
 };
 
 // Builds the key map.
@@ -126,6 +125,9 @@ void InputSDLWarpMouse(i32 x, i32 y);
 // close button, a destroyed window, SIGINT or SIGTERM, which SDL turns into its quit event).
 // Key and mouse button presses and releases go to systemHooks.inputQueueKey on the way.
 int InputSDLPumpEvents(void);
+// While a button's event goes to systemHooks.inputQueueKey: 1 and where SDL had the
+// pointer at that event. 0 at any other time.
+int InputSDLGetEventMouse(i32 *x, i32 *y);
 // Joystick reads: succeed (1) and deliver nothing; SDL's joystick subsystem is never started.
 int InputSDLGetJoystick1(void *state);
 int InputSDLGetJoystick2(void *state);

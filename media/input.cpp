@@ -28,37 +28,15 @@ struct KeyRow {
   const char *name;
 };
 
-// Named one by one; their ascii is 0 unless listed in ownAscii below.
-const KeyRow singleKeys[] = {
-    {0, "ESCAPE"}, {8, "BACKSPACE"}, {9, "TAB"}, {10, "ENTER"}, {32, "SPACE"},
-};
-
-// The punctuation keys look themselves up by their own character.
-const KeyRow punctuationKeys[] = {
-    {96, "TILDE"},        {45, "MINUS"},     {61, "EQUAL"},     {91, "LEFTBRACKET"},
-    {93, "RIGHTBRACKET"}, {92, "BACKSLASH"}, {59, "SEMICOLON"}, {39, "QUOTE"},
-    {44, "COMMA"},        {46, "PERIOD"},    {47, "SLASH"},
-};
-
-const KeyRow modifierKeys[] = {
-    {256, "CAPSLOCK"},   {257, "LEFTSHIFT"},    {258, "LEFTCONTROL"}, {259, "LEFTALT"},
-    {260, "RIGHTSHIFT"}, {261, "RIGHTCONTROL"}, {262, "RIGHTALT"},
-};
-
-const KeyRow keypadKeys[] = {
-    {278, "NUMLOCK"}, {279, "NUMSLASH"}, {280, "NUMSTAR"},  {281, "NUMMINUS"},
-    {282, "NUM7"},    {283, "NUM8"},     {284, "NUM9"},     {285, "NUMPLUS"},
-    {286, "NUM4"},    {287, "NUM5"},     {288, "NUM6"},     {289, "NUM1"},
-    {290, "NUM2"},    {291, "NUM3"},     {292, "NUMENTER"}, {293, "NUM0"},
-    {294, "NUMPERIOD"},
-};
-
-const KeyRow navigationKeys[] = {
-    {296, "PRINTSCREEN"}, {297, "SCROLLLOCK"}, {298, "PAUSE"},     {299, "UPARROW"},
-    {300, "LEFTARROW"},   {301, "RIGHTARROW"}, {302, "DOWNARROW"}, {303, "INSERT"},
-    {304, "HOME"},        {305, "PAGEUP"},     {306, "DELETE"},    {307, "END"},
-    {308, "PAGEDOWN"},
-};
+// The punctuation keys look themselves up by their own character; the other rows
+// have no ascii.
+#define KEY_ROW(name, code) {code, #name},
+const KeyRow singleKeys[] = {INPUT_KEYS_SINGLE(KEY_ROW)};
+const KeyRow punctuationKeys[] = {INPUT_KEYS_PUNCTUATION(KEY_ROW)};
+const KeyRow modifierKeys[] = {INPUT_KEYS_MODIFIER(KEY_ROW)};
+const KeyRow keypadKeys[] = {INPUT_KEYS_KEYPAD(KEY_ROW)};
+const KeyRow navigationKeys[] = {INPUT_KEYS_NAVIGATION(KEY_ROW)};
+#undef KEY_ROW
 
 // Joystick directions follow the buttons: LEFT, RIGHT, UP, DOWN.
 enum {
@@ -111,6 +89,13 @@ struct RepeatState {
 u8 platformKeys[INPUT_STATE_KEYS];
 u32 platformButtons[INPUT_MOUSE_BUTTONS];
 
+// Where a button was pressed, when the platform said.
+struct Where {
+  bool known;
+  i32 x, y;
+};
+const Where nowhere = {false, 0, 0};
+
 // Presses between polls. The pollers compare state, so a key or button pressed and
 // released between two polls would never reach a handler: the platform reports each
 // press and release from its event queue, and what the state scan does not see is
@@ -121,6 +106,7 @@ struct QueuedPress {
   u32 pressed;   // place of the press among presses and releases; 0 for a held modifier's release
   u32 released;  // place of its release, 0 while held
   bool scanMay;  // this poll's scan may report it as an ordinary held key
+  Where at;      // a button's press: where the pointer was
 };
 QueuedPress pending[INPUT_QUEUE_PRESSES];
 int pendingCount = 0;
@@ -140,6 +126,7 @@ const InputPlatform sdlPlatform = {
     InputSDLWarpMouse,
     {[](InputState *s) { return InputSDLGetJoystick1(s); },
      [](InputState *s) { return InputSDLGetJoystick2(s); }},
+    InputSDLGetEventMouse,
 };
 const InputPlatform *platform = &sdlPlatform;
 
@@ -198,15 +185,15 @@ void RegisterBuiltins(void) {
   AddRows(singleKeys, sizeof singleKeys / sizeof *singleKeys, false, c);
   for (int i = 0; i < 10; i++) {
     const char name[2] = {(char)('0' + i), 0};
-    AddName('0' + i, name, (u8)('0' + i), c);
+    AddName(INPUT_0 + i, name, (u8)name[0], c);
   }
   for (int i = 0; i < 26; i++) {
     const char name[2] = {(char)('A' + i), 0};
-    AddName('a' + i, name, (u8)('A' + i), c);
+    AddName(INPUT_A + i, name, (u8)name[0], c);
   }
   AddRows(punctuationKeys, sizeof punctuationKeys / sizeof *punctuationKeys, true, c);
   AddRows(modifierKeys, sizeof modifierKeys / sizeof *modifierKeys, false, c);
-  AddNumbered("F%d", 12, 263, c);
+  AddNumbered("F%d", INPUT_F_KEYS, INPUT_F1, c);
   AddRows(keypadKeys, sizeof keypadKeys / sizeof *keypadKeys, false, c);
   AddRows(navigationKeys, sizeof navigationKeys / sizeof *navigationKeys, false, c);
   AddNumbered("MOUSE%d", INPUT_MOUSE_BUTTONS, INPUT_MOUSE1, c);
@@ -255,6 +242,26 @@ void RefreshModifiers(void) {
   if (k[INPUT_CAPSLOCK]) inputState.shift = !inputState.shift;
 }
 
+// The mouse position, its console variables and the motion event that tells the
+// handlers (the guis hit-test there).
+void MoveMouse(i32 x, i32 y) {
+  inputState.mouseX = x;
+  inputState.mouseY = y;
+  if (cvarMouseX) CVarSetInt(cvarMouseX, x);
+  if (cvarMouseY) CVarSetInt(cvarMouseY, y);
+  SendMouse(INPUT_MOUSEMOTION, 0);
+}
+
+// A key that went down repeats while held; any other change ends the repeat.
+void ArmRepeat(i32 code, bool arm) {
+  RepeatState &r = inputRepeatState;
+  r.armed = arm;
+  if (!arm) return;
+  r.repeating = 0;
+  r.key = code;
+  r.last = r.clock;
+}
+
 // ---- Presses between polls ----
 
 bool IsButton(i32 code) { return code >= INPUT_MOUSE1 && code < INPUT_MOUSE1 + INPUT_MOUSE_BUTTONS; }
@@ -276,11 +283,28 @@ bool PlatformHeld(i32 code) {
   return IsButton(code) ? platformButtons[code - INPUT_MOUSE1] != 0 : platformKeys[code] != 0;
 }
 
-void SendCode(i32 code, u32 flags) {
-  if (IsButton(code))
-    SendMouse(code, flags);
-  else
+// A button's event goes where the button was pressed: the pointer moves there for it
+// and back after, so the gui under the pointer at the press takes it, however far the
+// pointer went before the poll. (Relative mode keeps a position of its own: no such move.)
+void SendCode(i32 code, u32 flags, const Where &at) {
+  if (!IsButton(code)) {
     Send(INPUT_TYPE_KEYBOARD, code, flags, 0, 0);
+    return;
+  }
+  const i32 x = inputState.mouseX, y = inputState.mouseY;
+  const bool away = at.known && inputState.grabCount <= 0 && (at.x != x || at.y != y);
+  if (away) MoveMouse(at.x, at.y);
+  SendMouse(code, flags);
+  if (away) MoveMouse(x, y);
+}
+
+// A change the queue sends: the state and the modifiers the handlers read, the event,
+// and the repeat (arm: the key stays down and repeats).
+void SendChange(i32 code, bool down, bool arm, const Where &at) {
+  SetHeld(code, down);
+  RefreshModifiers();
+  SendCode(code, DownOrUp(down), at);
+  ArmRepeat(code, down && arm);
 }
 
 u32 NextOrder(void) {
@@ -329,12 +353,7 @@ void ClearQueue(void) {
 void SendQueuedUps(void) {
   const int n = sentDownCount;
   sentDownCount = 0;
-  for (int i = 0; i < n; i++) {
-    SetHeld(sentDown[i], false);
-    RefreshModifiers();
-    SendCode(sentDown[i], INPUT_FLAG_UP);
-    inputRepeatState.armed = 0;
-  }
+  for (int i = 0; i < n; i++) SendChange(sentDown[i], false, false, nowhere);
 }
 
 // The presses at the head of the queue that are still held are the ones a plain state
@@ -349,11 +368,13 @@ void MarkScanMay(void) {
   }
 }
 
-// Whether the scan may report code going down; a press the scan reports leaves the queue.
-bool ScanTakesPress(i32 code) {
+// Whether the scan may report code going down; a press the scan reports leaves the
+// queue, and where it was made goes to at.
+bool ScanTakesPress(i32 code, Where *at) {
   const int i = FindPending(code);
   if (i < 0) return true;
   if (!pending[i].scanMay) return false;
+  if (at) *at = pending[i].at;
   RemovePending(i);
   return true;
 }
@@ -371,7 +392,6 @@ bool PressBeforeOwn(i32 code) {
 // is down, waits for the next poll. A press still held when sent becomes an ordinary
 // held key, which the scan releases; any other goes up at the next poll and never repeats.
 void SendQueuedPresses(void) {
-  RepeatState &r = inputRepeatState;
   bool limited = false;
   u32 limit = 0;  // the first release among the presses sent at this poll
   while (pendingCount > 0) {
@@ -381,12 +401,7 @@ void SendQueuedPresses(void) {
       // A held modifier released and pressed again between two polls looks held throughout
       // to the scan; the presses queued in between were made without it.
       RemovePending(0);
-      if (Held(p.code) && PressBeforeOwn(p.code)) {
-        SetHeld(p.code, false);
-        RefreshModifiers();
-        SendCode(p.code, INPUT_FLAG_UP);
-        if (r.key == p.code) r.armed = 0;
-      }
+      if (Held(p.code) && PressBeforeOwn(p.code)) SendChange(p.code, false, false, nowhere);
       continue;
     }
     if (Held(p.code)) {
@@ -402,85 +417,81 @@ void SendQueuedPresses(void) {
       limit = p.released;
       limited = true;
     }
-    SetHeld(p.code, true);
-    RefreshModifiers();
-    SendCode(p.code, INPUT_FLAG_DOWN);
-    if (stays && !IsButton(p.code) && !InputIsModifier(p.code)) {
-      r.armed = 1;
-      r.repeating = 0;
-      r.key = p.code;
-      r.last = r.clock;
-    } else {
-      r.armed = 0;
-    }
+    SendChange(p.code, true, stays && !IsButton(p.code) && !InputIsModifier(p.code), p.at);
   }
   if (pendingCount == 0) queueDropLogged = false;
 }
 
 Res *CursorPlayer(void) { return ResByID(inputCursorID); }
 
-// ---- Pollers ----
+// ---- The steps of a poll, in the order InputUpdate takes them ----
 
-void PollMouse(void) {
-  i32 x = inputState.mouseX, y = inputState.mouseY;
-  platform->getMouse(platformButtons, &x, &y);
-  if (inputState.grabCount > 0) {
-    const i32 cx = systemInfo.videoCentreX, cy = systemInfo.videoCentreY;
-    platform->warpMouse(cx, cy);
-    const i32 dx = WrapSub(x, cx), dy = WrapSub(y, cy);
-    if (dx || dy) {
-      inputState.mouseX = WrapAdd(inputState.mouseX, dx);
-      inputState.mouseY = WrapAdd(inputState.mouseY, dy);
-      inputState.yaw += (float)dx * CVarGetFloat(cvarYawRate);
-      inputState.pitch += (float)dy * CVarGetFloat(cvarPitchRate);
-    }
-  } else {
-    inputState.mouseX = x;
-    inputState.mouseY = y;
+// The platform's position and buttons; in relative mode the pointer goes back to the
+// centre and the mouse moves by its distance from there. The result is the position
+// of this poll.
+void ReadMouse(i32 *x, i32 *y) {
+  *x = inputState.mouseX;
+  *y = inputState.mouseY;
+  i32 px = *x, py = *y;
+  platform->getMouse(platformButtons, &px, &py);
+  if (inputState.grabCount <= 0) {
+    *x = px;
+    *y = py;
+    return;
   }
-  if (cvarMouseX) CVarSetInt(cvarMouseX, inputState.mouseX);
-  if (cvarMouseY) CVarSetInt(cvarMouseY, inputState.mouseY);
-  SendMouse(INPUT_MOUSEMOTION, 0);
-  SendQueuedUps();
-  MarkScanMay();
+  const i32 cx = systemInfo.videoCentreX, cy = systemInfo.videoCentreY;
+  platform->warpMouse(cx, cy);
+  const i32 dx = WrapSub(px, cx), dy = WrapSub(py, cy);
+  if (!dx && !dy) return;
+  *x = WrapAdd(*x, dx);
+  *y = WrapAdd(*y, dy);
+  inputState.yaw += (float)dx * CVarGetFloat(cvarYawRate);
+  inputState.pitch += (float)dy * CVarGetFloat(cvarPitchRate);
+}
+
+// The buttons that changed since the last poll, lowest first; a press the queue holds
+// is the scan's only while MarkScanMay lets it be.
+void ScanButtons(void) {
   u32 before[INPUT_MOUSE_BUTTONS];
   memcpy(before, inputState.buttons, sizeof before);
+  Where at[INPUT_MOUSE_BUTTONS] = {};
   for (int i = 0; i < INPUT_MOUSE_BUTTONS; i++) {
     const u32 now = platformButtons[i] != 0;
-    if (now != before[i] && (!now || ScanTakesPress(INPUT_MOUSE1 + i))) inputState.buttons[i] = now;
+    if (now != before[i] && (!now || ScanTakesPress(INPUT_MOUSE1 + i, &at[i])))
+      inputState.buttons[i] = now;
   }
   for (int i = 0; i < INPUT_MOUSE_BUTTONS; i++)
     if (inputState.buttons[i] != before[i])
-      SendMouse(INPUT_MOUSE1 + i, DownOrUp(inputState.buttons[i]));
+      SendCode(INPUT_MOUSE1 + i, DownOrUp(inputState.buttons[i]), at[i]);
+}
+
+void AnimateCursor(void) {
   if (cursorProcs.animate)
     if (Res *player = CursorPlayer()) cursorProcs.animate(player);
 }
 
-void PollKeyboard(int ms) {
-  RepeatState &r = inputRepeatState;
-  r.clock += (u32)ms;
+// The input clock grows by ms; the keys that changed since the last poll, lowest
+// first, with the modifiers they make.
+void ScanKeys(int ms) {
+  inputRepeatState.clock += (u32)ms;
   u8 before[INPUT_STATE_KEYS];
   memcpy(before, inputState.keys, sizeof before);
   platform->getKeys(platformKeys);
   for (i32 code = 0; code < INPUT_STATE_KEYS; code++) {
     const u8 now = platformKeys[code] != 0;
-    if (now != before[code] && (!now || ScanTakesPress(code))) inputState.keys[code] = now;
+    if (now != before[code] && (!now || ScanTakesPress(code, nullptr))) inputState.keys[code] = now;
   }
   RefreshModifiers();
   for (i32 code = 0; code < INPUT_STATE_KEYS; code++) {
     if (inputState.keys[code] == before[code]) continue;
     const bool down = inputState.keys[code] != 0;
     Send(INPUT_TYPE_KEYBOARD, code, DownOrUp(down), 0, 0);
-    if (down && !InputIsModifier(code)) {
-      r.armed = 1;
-      r.repeating = 0;
-      r.key = code;
-      r.last = r.clock;
-    } else {
-      r.armed = 0;
-    }
+    ArmRepeat(code, down && !InputIsModifier(code));
   }
-  SendQueuedPresses();
+}
+
+void SendRepeats(void) {
+  RepeatState &r = inputRepeatState;
   if (!r.armed) return;
   if (!r.repeating) {
     const i32 delay = CVarGetInt(cvarRepeatDelay);
@@ -590,10 +601,22 @@ void InputDispatch(InputEvent *event) {
   }
 }
 
+// One poll. The mouse goes first: its motion, every poll, before any button; then the
+// queue's taps of the last poll go up, before the scans can report those codes down
+// again; the scans report what stayed held, the queue then what they missed; the
+// repeat comes last, from the keys as they are after all that.
 void InputUpdate(int ms) {
   if (!systemInfo.systemStarted) return;
-  PollMouse();
-  PollKeyboard(ms);
+  i32 x, y;
+  ReadMouse(&x, &y);
+  MoveMouse(x, y);
+  SendQueuedUps();
+  MarkScanMay();
+  ScanButtons();
+  AnimateCursor();
+  ScanKeys(ms);
+  SendQueuedPresses();
+  SendRepeats();
   for (int j = 0; j < 2; j++)
     if (inputJoystickEnabled[j]) PollJoystick(j);
 }
@@ -604,12 +627,16 @@ void InputQueueKey(i32 code, int down) {
   while (last >= 0 && pending[last].code != code) last--;
   if (!down) {
     if (last >= 0 && !pending[last].released) pending[last].released = NextOrder();
-    else if (last < 0 && InputIsModifier(code) && Held(code)) Enqueue({code, 0, NextOrder(), false});
+    else if (last < 0 && InputIsModifier(code) && Held(code))
+      Enqueue({code, 0, NextOrder(), false, nowhere});
     return;
   }
   // Pressed again without a release: the platform's own key repeat.
   if (last >= 0 && !pending[last].released) return;
-  Enqueue({code, NextOrder(), 0, false});
+  Where at = nowhere;
+  if (IsButton(code) && platform->getEventMouse)
+    at.known = platform->getEventMouse(&at.x, &at.y) != 0;
+  Enqueue({code, NextOrder(), 0, false, at});
 }
 
 int InputGetKeyState(int code) {

@@ -32,46 +32,53 @@ enum {
   INPUT_FLAG_REPEAT = 32,
 };
 
-// Key codes the module itself uses; the full table of named keys lives in input.cpp.
+// The named keys in groups, each group in the order its names are registered (the
+// order of first-match lookups). X(NAME, code): the key "NAME" is INPUT_NAME. The
+// platform layer's key map reads the same names.
+#define INPUT_KEYS_SINGLE(X) X(ESCAPE, 0) X(BACKSPACE, 8) X(TAB, 9) X(ENTER, 10) X(SPACE, 32)
+// These look themselves up by their own character.
+#define INPUT_KEYS_PUNCTUATION(X)                                                            \
+  X(TILDE, 96) X(MINUS, 45) X(EQUAL, 61) X(LEFTBRACKET, 91) X(RIGHTBRACKET, 93)             \
+  X(BACKSLASH, 92) X(SEMICOLON, 59) X(QUOTE, 39) X(COMMA, 44) X(PERIOD, 46) X(SLASH, 47)
+#define INPUT_KEYS_MODIFIER(X)                                                               \
+  X(CAPSLOCK, 256) X(LEFTSHIFT, 257) X(LEFTCONTROL, 258) X(LEFTALT, 259) X(RIGHTSHIFT, 260)  \
+  X(RIGHTCONTROL, 261) X(RIGHTALT, 262)
+#define INPUT_KEYS_KEYPAD(X)                                                                 \
+  X(NUMLOCK, 278) X(NUMSLASH, 279) X(NUMSTAR, 280) X(NUMMINUS, 281) X(NUM7, 282)            \
+  X(NUM8, 283) X(NUM9, 284) X(NUMPLUS, 285) X(NUM4, 286) X(NUM5, 287) X(NUM6, 288)          \
+  X(NUM1, 289) X(NUM2, 290) X(NUM3, 291) X(NUMENTER, 292) X(NUM0, 293) X(NUMPERIOD, 294)
+#define INPUT_KEYS_NAVIGATION(X)                                                             \
+  X(PRINTSCREEN, 296) X(SCROLLLOCK, 297) X(PAUSE, 298) X(UPARROW, 299) X(LEFTARROW, 300)    \
+  X(RIGHTARROW, 301) X(DOWNARROW, 302) X(INSERT, 303) X(HOME, 304) X(PAGEUP, 305)           \
+  X(DELETE, 306) X(END, 307) X(PAGEDOWN, 308)
+
+// Key codes: the groups above, and the numbered ranges, named by their first key. A
+// letter key's code is its lower-case character, a digit's its character.
 enum {
-  INPUT_CAPSLOCK = 256,
-  INPUT_LEFTSHIFT = 257,
-  INPUT_LEFTCONTROL = 258,
-  INPUT_LEFTALT = 259,
-  INPUT_RIGHTSHIFT = 260,
-  INPUT_RIGHTCONTROL = 261,
-  INPUT_RIGHTALT = 262,
-  INPUT_NUMLOCK = 278,
-  INPUT_MOUSE1 = 309,        // "MOUSE1" to "MOUSE10": 309 to 318
+#define INPUT_KEY_CODE(name, code) INPUT_##name = code,
+  INPUT_KEYS_SINGLE(INPUT_KEY_CODE) INPUT_KEYS_PUNCTUATION(INPUT_KEY_CODE)
+  INPUT_KEYS_MODIFIER(INPUT_KEY_CODE) INPUT_KEYS_KEYPAD(INPUT_KEY_CODE)
+  INPUT_KEYS_NAVIGATION(INPUT_KEY_CODE)
+#undef INPUT_KEY_CODE
+  INPUT_0 = 48,              // "0" to "9"
+  INPUT_A = 97,              // "A" to "Z"
+  INPUT_E = INPUT_A + 4,     // with control: the editor layer's switch
+  INPUT_Q = INPUT_A + 16,    // with control or alt: the quit keys
+  INPUT_F1 = 263,            // "F1" to "F12": INPUT_F_KEYS
+  INPUT_MOUSE1 = 309,        // "MOUSE1" to "MOUSE10"
   INPUT_MOUSEMOTION = 319,   // codes without a name
   INPUT_MOUSEINACTIVE = 320,
   INPUT_MOUSEACTIVE = 321,
-  INPUT_JOY1BUTTON1 = 322,   // 20 buttons, then LEFT, RIGHT, UP, DOWN
+  INPUT_JOY1BUTTON1 = 322,   // "JOY1BUTTON1" to "JOY1BUTTON20", then LEFT, RIGHT, UP, DOWN
   INPUT_JOY1AXIS = 346,
-  INPUT_JOY2BUTTON1 = 347,
+  INPUT_JOY2BUTTON1 = 347,   // the same for the second joystick
   INPUT_JOY2AXIS = 371,
-};
-
-// Editing and navigation keys the widgets handle; a letter key's code is its
-// lower-case character.
-enum {
-  INPUT_ESCAPE = 0,
-  INPUT_BACKSPACE = 8,
-  INPUT_ENTER = 10,
-  INPUT_SPACE = 32,
-  INPUT_E = 101,  // with control: the editor layer's switch
-  INPUT_Q = 113,  // with control or alt: the quit keys
-  INPUT_UPARROW = 299,
-  INPUT_LEFTARROW = 300,
-  INPUT_RIGHTARROW = 301,
-  INPUT_DOWNARROW = 302,
-  INPUT_INSERT = 303,
-  INPUT_DELETE = 306,
 };
 
 enum {
   INPUT_STATE_KEYS = 512,      // key state bytes, by key code
   INPUT_MOUSE_BUTTONS = 10,
+  INPUT_F_KEYS = 12,
   INPUT_JOY_BUTTONS = 20,
   INPUT_JOY_CENTRE = 32767,    // axis value at rest; axes run 0 to 65534
   INPUT_NAME_BYTES = 18,       // 17 characters and the terminator
@@ -110,6 +117,9 @@ struct InputPlatform {
   void (*getMouse)(u32 *buttons, i32 *x, i32 *y);     // fills up to INPUT_MOUSE_BUTTONS flags
   void (*warpMouse)(i32 x, i32 y);
   int (*getJoystick[2])(InputState *state);           // 0 when the device cannot be read
+  // Where the pointer was at the button event InputQueueKey is being given; 0 when
+  // that is not known (the press then counts as made where the pointer is at its poll).
+  int (*getEventMouse)(i32 *x, i32 *y);
 };
 
 // The cursor's animation calls: the AnimationPlayer's unless a test installs its own.
@@ -162,7 +172,8 @@ void InputMouseUngrab(void);
 void InputSetMouseActive(int active);
 // Reports a key or mouse button (an engine code, "MOUSE1" and up for the buttons)
 // pressed (down 1) or released (down 0) as the platform's event queue gives it, between
-// two polls. The polls replay the presses their state scan misses, in this order.
+// two polls. The polls replay the presses their state scan misses, in this order; a
+// button's press is sent where the pointer was when it was pressed (getEventMouse).
 void InputQueueKey(i32 code, int down);
 // Turns the poll of joystick 1 or 2 on or off.
 void InputSetJoystickEnabled(int joystick, int enabled);

@@ -246,6 +246,45 @@ TEST(DemoInARealWindow, NameTypedWithoutPlayIsKeptAfterQuit) {
       << game.Read("autoexec.cfg");
 }
 
+// Clicks as a tablet or xdotool makes them, the pointer put at absolute places: after
+// a click in the band near the display's bottom edge, the next two still land where
+// the pointer is (the list's first row, then the name field), and none of them on
+// Quit. Console lines are read only while the engine runs.
+TEST(DemoInARealWindow, ClicksAtAbsolutePlacesLandThereAfterOneNearTheEdge) {
+  E2EGame game;
+  CopyDemo(game);
+  std::string actions;
+  for (Spot at : {Spot{320, 476}, Spot{320, 352}, Spot{320, 184}})
+    actions += "xdotool mousemove " + std::to_string(192 + at.x) + " " + std::to_string(144 + at.y) +
+               " click 1; sleep 0.3\n";
+  actions += "sleep 1; say ressaveas menu.gl/name alive.txt; waitfor alive.txt }\n";
+  XWinResult r = XWinRun(game, actions, 30);
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  EXPECT_TRUE(game.Exists("alive.txt")) << game.Read("boot.log");
+  EXPECT_EQ(Errors(game), "");
+}
+
+// A press on Play with the pointer moved on to Quit within a few milliseconds, before
+// the engine's next poll, is Play's: Play activates at the release, far below both.
+TEST(DemoInARealWindow, APressIsTheButtonsThatWasUnderThePointerWhenItWasMade) {
+  E2EGame game;
+  CopyDemo(game);
+  const std::string actions =
+      "xdotool mousemove 512 384; sleep 0.5\n"
+      "xdotool mousedown 1 mousemove 512 444; sleep 0.3\n"
+      "xdotool mousemove 512 544; sleep 0.3; xdotool mouseup 1; sleep 0.5\n"
+      "say ressaveas menu.gl/name alive.txt; waitfor alive.txt }\n";
+  XWinResult r = XWinRun(game, actions, 30, {"SDL_MOUSE_RELATIVE=0"});
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  EXPECT_TRUE(game.Exists("alive.txt")) << game.Read("boot.log");
+  EXPECT_NE(game.Read("boot.log").find("Brume demo: Play pressed\n"), std::string::npos) << game.Read("boot.log");
+  EXPECT_EQ(Errors(game), "");
+}
+
 // With the longest name the field takes (31 characters of a wide letter) the status
 // line under the map still ends inside the display: its strip's right margin holds
 // no ink, while the name reaches far across.

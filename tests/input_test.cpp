@@ -455,6 +455,64 @@ TEST_F(InputQueueTest, PastTheBoundTheOldestPressesGoWithOneLogLine) {
   EXPECT_EQ(Tick(), Events{});
 }
 
+// The platform also says where the pointer was at each button event.
+class InputPlaceTest : public InputQueueTest {
+ protected:
+  void SetUp() override {
+    InputQueueTest::SetUp();
+    placed = fakePlatform;
+    placed.getEventMouse = [](i32 *x, i32 *y) {
+      *x = eventX;
+      *y = eventY;
+      return 1;
+    };
+    InputSetPlatform(&placed);
+  }
+  static void PressAt(i32 x, i32 y, const std::vector<int> &queued) {
+    eventX = x;
+    eventY = y;
+    Queue(queued);
+  }
+  InputPlatform placed;
+  static i32 eventX, eventY, pressY;  // pressY: "inputMouseY" as a press's handlers read it
+};
+i32 InputPlaceTest::eventX, InputPlaceTest::eventY, InputPlaceTest::pressY;
+
+// A click is the gui's that was under the pointer when it was pressed: its press goes
+// out with the pointer moved back to where it was made, and the pointer comes back
+// to where it is after it, whether the press is still held at the poll or was a tap.
+TEST_F(InputPlaceTest, APressGoesWhereItWasMadeAndThePointerComesBack) {
+  fakeX = 320;
+  fakeY = 300;
+  PressAt(320, 240, {INPUT_MOUSE1});
+  fakeButtons[0] = 1;
+  InputHandlerPush([](InputEvent *e) {
+    if (e->ieCode == INPUT_MOUSE1 && (e->ieFlags & INPUT_FLAG_DOWN))
+      pressY = CVarGetInt(CVarFind("inputMouseY"));
+    return 0;
+  });
+  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @320,300", "M 319 - @320,240", "M 309 D @320,240",
+                                    "M 319 - @320,300"}));
+  EXPECT_EQ(pressY, 240);
+  EXPECT_EQ(CVarGetInt(CVarFind("inputMouseY")), 300);
+  fakeButtons[0] = 0;
+  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @320,300", "M 309 U @320,300"}));
+  // A tap, with a wheel turn where the pointer is (no motion for it) after it.
+  fakeX = 50;
+  PressAt(10, 20, {INPUT_MOUSE1, -INPUT_MOUSE1});
+  PressAt(50, 300, {INPUT_MOUSE1 + 3, -(INPUT_MOUSE1 + 3)});
+  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @50,300", "M 319 - @10,20", "M 309 D @10,20",
+                                    "M 319 - @50,300"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @50,300", "M 309 U @50,300", "M 312 D @50,300"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @50,300", "M 312 U @50,300"}));
+  // In relative mode the mouse keeps its own position: the press goes there.
+  InputMouseGrab();
+  fakeX = systemInfo.videoCentreX;
+  fakeY = systemInfo.videoCentreY;
+  PressAt(10, 20, {INPUT_MOUSE1, -INPUT_MOUSE1});
+  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @50,300", "M 309 D @50,300"}));
+}
+
 TEST_F(InputTest, HandlersRunTopDownUntilOneConsumes) {
   fakeKeys['q'] = 1;
   Tick();
