@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/cvar.h"
 #include "core/log.h"
@@ -215,6 +216,41 @@ void VideoSDLQuit(void) {
   if (!windowDestroyed) SDL_Quit();
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(BRUME_X11)
+// Whether another X client holds the pointer: what SDL's full-screen mode set waits for.
+static int PointerHeldElsewhere(Display *x) {
+  const int grab = XGrabPointer(x, DefaultRootWindow(x), False, 0, GrabModeAsync, GrabModeAsync,
+                                None, None, CurrentTime);
+  if (grab == GrabSuccess) XUngrabPointer(x, CurrentTime);
+  XSync(x, False);
+  return grab == AlreadyGrabbed;
+}
+#endif
+
+// SDL's full-screen mode set waits until it can grab the pointer, which an engine
+// already running on the same X display holds, and while it waits nothing reads the
+// quit event that SDL makes of SIGINT and SIGTERM. The engine waits here instead, before
+// the mode set, where that event can end it; 0 when it did.
+static int WaitForThePointer(void) {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(BRUME_X11)
+  char driver[16];
+  if (!SDL_VideoDriverName(driver, sizeof driver) || strcmp(driver, "x11") != 0) return 1;
+  Display *x = XOpenDisplay(NULL);
+  if (!x) return 1;
+  int waited = 0, quit = 0;
+  while (!quit && PointerHeldElsewhere(x)) {
+    if (!waited++) Log(LOG_BOOT, "VideoSDLSetMode: another program holds the pointer; waiting for it\n");
+    SDL_Event e;
+    quit = SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0;
+    if (!quit) SDL_Delay(100);
+  }
+  XCloseDisplay(x);
+  return !quit;
+#else
+  return 1;
+#endif
+}
+
 const VideoSDLDisplay *VideoSDLSetMode(i32 width, i32 height, i32 bytesPerPixel, i32 fullscreen) {
   Uint32 flags = SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_HWPALETTE;
   if (fullscreen) flags |= SDL_FULLSCREEN;
@@ -225,6 +261,14 @@ const VideoSDLDisplay *VideoSDLSetMode(i32 width, i32 height, i32 bytesPerPixel,
   // engine draws its own cursor and needs no relative motion. A player's own setting
   // stays.
   setenv("SDL_MOUSE_RELATIVE", "0", 0);
+  if (fullscreen && !WaitForThePointer()) {
+    // Start-up cannot go on without the display; the quit ends it as it ends a running
+    // engine, with the normal shutdown.
+    Log(LOG_BOOT, "Quitting on SDL's quit event while waiting for the display\n");
+    SystemQuit();
+    SystemUnInit();
+    exit(0);
+  }
   screen = SDL_SetVideoMode(width, height, bytesPerPixel * 8, flags);
   if (!screen) {
     Log(LOG_ERROR, "Couldn't set display mode: %s\n", SDL_GetError());

@@ -300,3 +300,42 @@ TEST(Engine, CloseButtonInARealWindowEndsWithTheNormalShutdown) {
   }
 #endif
 }
+
+// An engine started while another holds the display waits for it; SIGINT and SIGTERM
+// end it there as they end a running one, with the normal shutdown, which writes the
+// archived variables to "autoexec.cfg". Engine b is started by the actions beside the
+// harness's running engine, with SIGINT's default handling back (a shell's background
+// job ignores it); a b that stays is killed after 10 s.
+TEST(Engine, SigintAndSigtermEndAnEngineWaitingForTheDisplayInARealWindow) {
+  E2EGame game({{"autoexec.q7", kEmptyBoot}});
+  E2EGame b({{"autoexec.q7", kEmptyBoot}});
+  const std::string actions =
+      "b='" + b.dir + "'\n"
+      "for sig in INT TERM; do\n"
+      "  rm -f \"$b/boot.log\" \"$b/autoexec.cfg\"\n"
+      "  (cd \"$b\" && exec env --default-signal=INT SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "
+      "'" BRUME_ENGINE "' </dev/null >\"$b/out-$sig.txt\" 2>&1) &\n"
+      "  pid=$!\n"
+      "  waitfor \"$b/boot.log\" 'Setting primary surface'; sleep 1\n"
+      "  kill -$sig $pid\n"
+      "  for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+      "  kill -0 $pid 2>/dev/null && { echo still waiting > \"$b/stayed-$sig.txt\"; kill -KILL $pid; }\n"
+      "  wait $pid; echo $? > \"$b/status-$sig.txt\"\n"
+      "  cp \"$b/boot.log\" \"$b/boot-$sig.log\"; cp \"$b/autoexec.cfg\" \"$b/autoexec-$sig.cfg\"\n"
+      "done\n";
+  XWinResult r = XWinRun(game, actions, 60);
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  for (const char *sig : {"INT", "TERM"}) {
+    EXPECT_FALSE(b.Exists(std::string("stayed-") + sig + ".txt")) << sig << r.log;
+    EXPECT_EQ(b.Read(std::string("status-") + sig + ".txt"), "0\n") << sig << r.log;
+    ExpectLinesInOrder(b.Read(std::string("boot-") + sig + ".log"),
+                       {R"(bt!: Setting primary surface to .*)",
+                        R"(bt!: Quitting on SDL's quit event while waiting for the display)",
+                        R"(bt!: SystemQuit: Normal shutdown)",
+                        R"(bt!: SystemUnInit: Total frames was 0 \(0 dropped\))"});
+    EXPECT_NE(b.Read(std::string("autoexec-") + sig + ".cfg").find("set framerate 16\n"), std::string::npos)
+        << sig;
+  }
+}
