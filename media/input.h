@@ -140,7 +140,9 @@ void InputHandlerPush(InputHandler handler);
 void InputHandlerPop(void);
 // Offers the event to the handlers from the top down until one consumes it.
 void InputDispatch(InputEvent *event);
-// The per-tick poll of mouse, keyboard (the clock grows by ms) and enabled joysticks.
+// The per-tick poll, in this order: the mouse's motion, the last poll's queued taps
+// going up, the buttons and keys that changed (the input clock grows by ms), the
+// queued presses that scan missed, the key repeat, the enabled joysticks.
 void InputUpdate(int ms);
 // 1 while the key (0 to 511) is down; 0 for other codes.
 int InputGetKeyState(int code);
