@@ -18,6 +18,8 @@ u32 resStatBiggestAlloc = 0, resStatBiggestUsed = 0, resStatTotalAllocs = 0,
 static i32 poolIDNext = 0;
 // An "@unload" label that releases again would cut the lists being walked.
 static int releasing = 0;
+// Set while ResUnInit has every resource give back what it holds.
+static int freeingAll = 0;
 
 // Labels of the script events fired here; the code module owns the table.
 static const char *const UNLOAD_LABEL = "@unload";
@@ -56,6 +58,15 @@ static void FreePoolMemory(ResPool *pool) {
 void ResUnInit(void) {
   // A start-up that stopped before ResInit has nothing to free.
   if (!resIDTable) return;
+  // What resources hold outside the pools (script labels, lists, decks, indexes)
+  // goes back through their FreeProcs, newest pool and resource first as a release
+  // frees them, but with no "@unload" (the script engine is down by now) and
+  // nothing unlinked: the pools, indexes and id table go whole below.
+  freeingAll = 1;
+  for (ResPool *p = (ResPool *)DeckLast(&resPoolDeck); p; p = (ResPool *)DeckPrev(p))
+    for (i32 i = p->rpAllocIndex.count - 1; i >= 0; i--)
+      ResTypeCallFree((Res *)p->rpAllocIndex.data[i]);
+  freeingAll = 0;
   MemFree(resIDTable, sizeof(Res *) * RES_ID_SLOTS);
   resIDTable = NULL;
   for (ResPool *p = (ResPool *)DeckFirst(&resPoolDeck); p; p = (ResPool *)DeckNext(p))
@@ -180,6 +191,8 @@ static void MarkPoolStart(ResPool *pool) {
 // Freeing memory that the name index and id table still point into would leave
 // them dangling: the pool's resources are released first.
 void ResPoolFree(i32 id) {
+  // A FreeProc at shutdown may free a pool: ResUnInit frees them all afterwards.
+  if (freeingAll) return;
   ResPool *pool = PoolByID(id);
   if (!pool) {
     Log(LOG_WARNING, "ResPoolFree: no pool with id %d\n", id);

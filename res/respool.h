@@ -40,7 +40,7 @@ extern u32 resStatBiggestAlloc, resStatBiggestUsed, resStatTotalAllocs, resStatC
 
 // Starts the manager: indexes, id table and the first pool "Main" of size bytes.
 void ResInit(i32 size);
-// Frees everything (no "@unload", no FreeProc) and logs the statistics.
+// Frees everything (each resource through its FreeProc, no "@unload") and logs the statistics.
 void ResUnInit(void);
 // size bytes from the current pool, aligned when align > 0; not cleared. Exhaustion is fatal.
 void *ResDataAlloc(i32 size, i32 align);

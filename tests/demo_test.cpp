@@ -82,6 +82,36 @@ TEST(Demo, RunsTheScriptedStepsCleanWithoutADisplay) {
       << game.Read("autoexec.cfg");
 }
 
+// A normal quit gives back everything the run took: with leak detection on (it finds
+// something in the sanitizer build only), an almost empty game, the demo's menu and
+// the demo after its playfield (Play, some ticks of the map, its particles and actors,
+// then back) end with 0 and no leak report.
+TEST(Demo, QuitsWithoutLeaksFromAnEmptyGameTheMenuAndThePlayfield) {
+  const struct {
+    const char *what;
+    bool demo;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {"an empty game", false, {}},
+      {"the menu", true, {}},
+      // What Escape does on the map (world/world.q7): no key reaches a headless engine.
+      {"the playfield", true,
+       {"resparseevent menu.gl/play @activate", "!wait boot.log Play pressed", "!sleep 1500",
+        "respropset world.gl Hidden 1", "respropset menu.gl Hidden 0", "!sleep 300"}},
+  };
+  for (const auto &c : cases) {
+    E2EGame game({{"autoexec.q7", "{\n  @BOOT\n  {\n    Log(LOG_BOOT, \"up\\n\");\n  }\n}\n"}});
+    if (c.demo) CopyDemo(game);
+    std::vector<std::string> steps = {"!wait boot.log startup complete"};
+    steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+    steps.push_back("quit");
+    E2EResult r = game.Run(steps, 30000, {"ASAN_OPTIONS=detect_leaks=1"});
+    EXPECT_EQ(r.status, 0) << c.what << r.err;
+    EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << c.what;
+    EXPECT_NE(game.Read("boot.log").find("bt!: LogUnInit: UnInitializing Logger"), std::string::npos) << c.what;
+  }
+}
+
 // The demo's set-up on a fresh checkout (the demo and .gitignore in a new repository):
 // the first run starts from the defaults and keeps a name changed without Play (its
 // field's tick label is run at once, as right after start-up no tick may have come

@@ -1,5 +1,7 @@
 #include "e2e.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -136,6 +138,11 @@ E2EResult E2EGame::Run(const std::vector<std::string> &input, int timeoutMs,
       _exit(127);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // A sanitizer build's engine looks for leaks at its end, whatever the tests' own
+    // process does: a normal quit gives back all it took (ignored by other builds).
+    std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+    if (!asan.empty()) asan += ":";
+    setenv("ASAN_OPTIONS", (asan + "detect_leaks=1").c_str(), 1);
     for (const auto &e : env) {
       size_t eq = e.find('=');
       if (eq == std::string::npos) unsetenv(e.c_str());
@@ -199,6 +206,8 @@ E2EResult E2EGame::Run(const std::vector<std::string> &input, int timeoutMs,
   result.out = Slurp(outPath);
   result.err = Slurp(errPath);
   fputs(result.err.c_str(), stderr);
+  if (result.err.find("ERROR: LeakSanitizer") != std::string::npos)
+    ADD_FAILURE() << "the engine leaked (its report is above)";
   unlink(outPath.c_str());
   unlink(errPath.c_str());
   return result;

@@ -187,6 +187,30 @@ TEST_F(ResTest, ReleasingAnUnindexedNameReportsItAndGoesOn) {
   EXPECT_NE(ResByName("plumless", RES_LOAD_FIND_ONLY), nullptr);
 }
 
+i32 poolFreedByOwner = -1;
+void FreeThingAndPool(Res *r) {
+  ThingFree(r);
+  ResPoolFree(poolFreedByOwner);
+}
+
+// At shutdown every resource gives back what it holds, newest pool and resource first,
+// but runs no "@unload" (the script engine has stopped by then): also one whose id a
+// script changed, and with a FreeProc that frees a pool, each resource once.
+TEST_F(ResTest, UninitFreesEveryResourceOnceNewestFirstWithoutUnload) {
+  const i32 ownerType = ResTypeCreate("PoolOwner", RESTYPE_FLAG_VIRTUAL, ThingProps(), ThingAlloc,
+                                      FreeThingAndPool, ThingInit, NULL, NULL, NULL, -1);
+  Make("a");
+  ResCreateWithPropFileByTypeID(ownerType, 0, "owner", NULL);
+  EXPECT_TRUE(ResPropSetInt(&Make("renumbered")->res, "ID", 77));
+  poolFreedByOwner = ResPoolAlloc("other", 1 << 20);
+  ResPoolSet(poolFreedByOwner);
+  Make("c");
+  ResEvents().clear();
+  ResUnInit();
+  EXPECT_EQ(ResEvents(), (std::vector<std::string>{"free c", "free renumbered", "free owner", "free a"}));
+  ResInit(PoolBytes());  // the fixture uninitialises again
+}
+
 TEST_F(ResTest, UninitLogsTheStatistics) {
   Make("a");
   ResUnInit();

@@ -240,6 +240,12 @@ QuadTreeNode *QuadTreeInsert(QuadTreeNode *node, Actor *actor) {
 
 void QuadTreeRemove(Actor *actor) {
   if (!actor || !actor->acNode) return;
+  // The resources are freed after the quadtree at shutdown: their nodes are gone.
+  if (!quadTreeStarted) {
+    actor->acNode = NULL;
+    actor->acNodeNext = NULL;
+    return;
+  }
   QuadTreeNode *n = actor->acNode;
   Unfile(n, actor);
   while (n->qtParent && n->qtChildCount == 0 && n->qtActorCount == 0) {
@@ -268,7 +274,7 @@ i32 QuadTreeFits(Actor *actor) {
 }
 
 QuadTreeNode *QuadTreeFree(QuadTreeNode *node) {
-  if (!node) return NULL;
+  if (!node || !quadTreeStarted) return NULL;
   for (QuadTreeNode *&c : node->qtChild) {
     if (!c) continue;
     // The child unhooks itself from node on the way out.
