@@ -187,7 +187,7 @@ const std::map<std::string, const char *> kNotes = {
     {"AudioIsPlaying", "1 while a play of that id is playing."},
     {"AudioGroupBegin", "Starts a group: the plays until AudioGroupEnd share the id returned."},
     {"AudioGroupEnd", "Ends the group."},
-    {"AudioSetVolume", "Sets the volume, 0 to 65535."},
+    {"AudioSetVolume", "Sets the volume of all sound, 0 to 65535 (values beyond are clamped): every mixed sample is scaled by the volume / 65536, so 65535 (the start) plays the mix unchanged, 16383 about a quarter as loud, 0 silence. The console variable \"AudioVolume\" shows it."},
     {"FileExist", "1 when the file is found in the game paths."},
     {"ActorAddToTileMap", "Puts the actor on the tile map."},
     {"ActorSetMXMY", "Moves the actor to milliX, milliY (thousandths of a pixel)."},

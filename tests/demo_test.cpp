@@ -285,6 +285,32 @@ TEST(DemoInARealWindow, APressIsTheButtonsThatWasUnderThePointerWhenItWasMade) {
   EXPECT_EQ(Errors(game), "");
 }
 
+// A name cleared to nothing is kept as the empty name: the next start shows an empty
+// field, and a name typed there is kept in its turn (the emptied name used to drop
+// out of autoexec.cfg, and with it every name typed after).
+TEST(DemoInARealWindow, NameClearedThenRetypedIsKeptAcrossRestarts) {
+  E2EGame game;
+  CopyDemo(game);
+  const std::string clear = "xdotool key --delay 250 BackSpace BackSpace BackSpace BackSpace BackSpace "
+                            "BackSpace BackSpace BackSpace BackSpace BackSpace\n";
+  const struct {
+    std::string typed;
+    const char *saved;
+  } runs[] = {
+      {clear, "set demoName \"\"\n"},
+      {"xdotool key --delay 250 Z e d\n", "set demoName \"Zed\"\n"},
+  };
+  for (const auto &run : runs) {
+    XWinResult r = XWinRun(game, Click(410, 184) + run.typed + Click(320, 300) + "noquit\n", 30);
+    if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+    ASSERT_TRUE(r.windowFound) << r.log << r.out;
+    EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+    EXPECT_NE(game.Read("autoexec.cfg").find(run.saved), std::string::npos) << run.saved << "\n"
+                                                                             << game.Read("autoexec.cfg");
+  }
+  EXPECT_EQ(Errors(game), "");
+}
+
 // With the longest name the field takes (31 characters of a wide letter) the status
 // line under the map still ends inside the display: its strip's right margin holds
 // no ink, while the name reaches far across.
