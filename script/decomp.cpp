@@ -172,8 +172,8 @@ void AddComment(const char *text) {
 
 // Comments read between the start of a loop and its condition's first operand belong
 // inside "while(", or the loop would jump back past them.
-std::string LoopComments(const u8 *code, i32 target, i32 codeStart) {
-  if (target - 3 < codeStart || code[target - 3] != OP_GOTO) return "";
+std::string LoopComments(const u8 *code, i32 target, i32 codeStart, i32 codeEnd) {
+  if (target - 3 < codeStart || target > codeEnd || code[target - 3] != OP_GOTO) return "";
   i32 loop = CodeRead16(code + target - 2);
   size_t n = decomp->starts.size(), k = 0;
   while (n - k >= 3 && (decomp->kind[n - 2 - k] & FRAG_COMMENT) && decomp->at[n - 2 - k] >= loop) k++;
@@ -429,7 +429,7 @@ int Decompile(SSTR *block, SSTR **out, int enable, void *context) {
       case OP_IFZ: case OP_WHILEZ: {
         if (Underflow(1)) return 1;
         i32 target = CodeRead16(p);
-        std::string comments = op == OP_WHILEZ ? LoopComments(code, target, codeStart) : "";
+        std::string comments = op == OP_WHILEZ ? LoopComments(code, target, codeStart, end) : "";
         BlockPush(target, op == OP_IFZ ? BLOCK_IF : BLOCK_WHILE);
         SetTop(std::string(op == OP_IFZ ? "if(" : "while(") + comments + Top() + ")", PREC_PRIMARY);
         decomp->kind.back() = 0;

@@ -48,7 +48,8 @@ class DecompTest : public CompilerTest {
     SSTR *b = nullptr;
     ASSERT_EQ(Compile(S(text), &b, 1, nullptr), 0) << body << "\n=> " << text;
     EXPECT_EQ(std::string(a->sText, a->sLen), std::string(b->sText, b->sLen)) << body << "\n=> " << text;
-  }  // The same without the compiler's report, for bodies a generator made; false at the
+  }
+  // The same without the compiler's report, for bodies a generator made; false at the
   // first difference, with what it was in *why.
   bool ReadsBack(const std::string &body, std::string *why) {
     SSTR *a = nullptr, *out = nullptr, *b = nullptr;
@@ -73,7 +74,6 @@ class DecompCommentTest : public DecompTest {
     DecompTest::TearDown();
   }
 };
-
 
 TEST_F(DecompTest, ExampleLayoutAndEdgeTexts) {
   EXPECT_EQ(Source(Block("{int a, b; a = 1; if (a == 1) b = 2; else b = 3; while (b) b--;}")),
@@ -400,11 +400,15 @@ TEST_F(DecompTest, CorpusBodiesThatCompileRoundTrip) {
     ss << f.rdbuf();
     std::string data = ss.str();
     if (data.empty()) continue;
+    // The first byte holds the fuzzer's switches: its second bit keeps comments.
+    if (data[0] & 2) codeFlags |= CODE_FLAG_SAVE_COMMENT;
+    else codeFlags &= ~(u32)CODE_FLAG_SAVE_COMMENT;
     SSTR *block = nullptr;
-    if (Compile(S(data.substr(1)), &block, 0, nullptr)) continue;  // first byte is the fuzzer's switch
+    if (Compile(S(data.substr(1)), &block, 0, nullptr)) continue;
     compiled++;
     RoundTrip(data.substr(1));
   }
+  codeFlags &= ~(u32)CODE_FLAG_SAVE_COMMENT;
   closedir(d);
   EXPECT_GT(compiled, 0);
 }
@@ -424,6 +428,21 @@ TEST_F(DecompTest, RefusesWhatIsNotCode) {
     SSTR *o = nullptr;
     Decompile(s, &o, 0, nullptr);
     Disassemble(s, 0, nullptr);
+  }
+  // A loop whose end lies past the code, or just after its start: its jump back is
+  // looked for inside the code only.
+  codeFlags |= CODE_FLAG_SAVE_COMMENT;
+  SSTR *loop = Block("{int a; while (/* x */ a) a--;}");
+  codeFlags &= ~(u32)CODE_FLAG_SAVE_COMMENT;
+  std::string loopBytes(loop->sText, loop->sLen);
+  size_t whilez = CODE_FIRST_SECTION + CODE_SECTION_HEADER + 5 + 3;  // after the comment and the push
+  ASSERT_EQ(loopBytes[whilez], (char)OP_WHILEZ);
+  for (int target : {0xFFFF, 2, (int)whilez + 3}) {
+    std::string damaged = loopBytes;
+    damaged[whilez + 1] = (char)(target & 0xFF);
+    damaged[whilez + 2] = (char)(target >> 8);
+    SSTR *o = nullptr;
+    Decompile(S(damaged), &o, 0, nullptr);
   }
   std::string bad = bytes;
   bad[10] = (char)0x3D;  // an opcode with no source form
