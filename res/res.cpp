@@ -184,6 +184,7 @@ static Res *ByName(const char *nameIn, u32 loadFlags, int depth) {
     return FollowAlias(line, depth);
   }
 
+  ResLoading loading(name);
   u8 *mark = resPoolCurrent ? resPoolCurrent->cur : NULL;
   char *stored = StoreName(name);
   i32 typeID = -1;
