@@ -615,8 +615,10 @@ int GuiSaveChildProp(Res *r, const ResProp *, XFile *file) {
     if (child != Lookup(g->gChildID)) XFilePrintf(file, ",\n");
     const char *childName = NameOf(child);
     char shortName[1024];
+    // Only a name that goes on below the parent's is written relative to it: "menu.glxyz"
+    // under "menu.gl" is a name of its own.
     if (parentLength && strncasecmp(childName, parentName, parentLength) == 0 &&
-        childName[parentLength])
+        (childName[parentLength] == '/' || childName[parentLength] == '\\'))
       StrBoundedCopy(shortName, childName + parentLength + 1, sizeof shortName);
     else
       StrBoundedCopy(shortName, childName, sizeof shortName);

@@ -143,7 +143,8 @@ i32 GuiAddChild(Res *parent, Res *child);
 // ReadProc of "ChildID": a brace list of child definitions, each linked at the end
 // of the chain and sent GUI_EVENT_CREATE as soon as it is read. Errors are fatal.
 int GuiLoadChildProp(Res *r, const char *name, XFile *file, u32 loadFlags);
-// WriteProc of "ChildID": every child, named relative to this gui.
+// WriteProc of "ChildID": every child, named relative to this gui where its name is
+// this gui's, "/" (or "\\") and more; otherwise by its full name.
 int GuiSaveChildProp(Res *r, const ResProp *prop, XFile *file);
 // Hooks of "Hidden": setting a new value sends GUI_EVENT_HIDE before hiding, or
 // GUI_EVENT_SHOW and GUI_EVENT_ANIMATE after showing; the same value sends nothing.
