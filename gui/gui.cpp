@@ -517,6 +517,8 @@ void GuiUnlink(Gui *g) {
   UnlinkLinks(g);
 }
 
+i32 GuiIsHidden(const Gui *g) { return g ? HiddenOnPath(g) : 0; }
+
 i32 GuiIsAncestor(const Gui *a, const Gui *b) {
   Climb climb;
   for (const Gui *p = b; p; p = climb.Up(p))

@@ -135,6 +135,8 @@ Res *GuiCopyProc(Res *r, const char *newName);
 // Takes the gui out of its chain (parent's first child, neighbours, guiRoot); its
 // own children stay with it.
 void GuiUnlink(Gui *gui);
+// 1 when the gui or one of its ancestors is hidden.
+i32 GuiIsHidden(const Gui *gui);
 // 1 when a is b or one of b's ancestors.
 i32 GuiIsAncestor(const Gui *a, const Gui *b);
 // Appends child as parent's last child, unlinking it first. Refused (logged, 0) when

@@ -150,7 +150,9 @@ void Type(GuiTextinput *t, char c) {
 }
 
 i32 Keyboard(GuiTextinput *t, InputEvent *event) {
-  if (!GuiHasFocus(GuiOf(t))) return 0;
+  // A field on a hidden screen keeps its focus for when it is shown again, but the
+  // keys typed meanwhile are meant for what is on the screen.
+  if (!GuiHasFocus(GuiOf(t)) || GuiIsHidden(GuiOf(t))) return 0;
   if (!(event->ieFlags & (INPUT_FLAG_DOWN | INPUT_FLAG_REPEAT))) return 1;
   if (!t->gInputText) return 1;
   Clamp(t);
