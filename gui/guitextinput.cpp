@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/bind.h"
 #include "core/log.h"
 #include "core/system.h"
 #include "media/blit.h"
@@ -149,6 +150,12 @@ void Type(GuiTextinput *t, char c) {
   t->gLength++;
 }
 
+// A key a binding runs a command for acts; it does not also type its character.
+bool Bound(const InputEvent *event) {
+  const Bind *bind = BindFind(event->ieCode);
+  return bind && bind->downCommand;
+}
+
 i32 Keyboard(GuiTextinput *t, InputEvent *event) {
   // A field on a hidden screen keeps its focus for when it is shown again, but the
   // keys typed meanwhile are meant for what is on the screen.
@@ -174,6 +181,8 @@ i32 Keyboard(GuiTextinput *t, InputEvent *event) {
       t->gOverwrite = !t->gOverwrite;
       break;
     default: {
+      // Control and Alt make shortcuts (the quit keys among them), not characters.
+      if ((event->ieFlags & (INPUT_FLAG_CONTROL | INPUT_FLAG_ALT)) || Bound(event)) break;
       char c = InputEventToChar(event);
       if (event->ieCode == INPUT_ENTER && t->gMultiline) c = '\n';
       else if (!isprint((unsigned char)c)) break;
