@@ -332,14 +332,12 @@ void GuiTextinputLoadedProc(Res *r, u32 loadFlags) {
   else t->gInputText = ResStrAlloc(GUI_TEXTINPUT_DEFAULT_SIZE);
   if (t->gInsertCursorID == -1) t->gInsertCursorID = ResIDByName(kInsertCursor);
   if (t->gOverwriteCursorID == -1) t->gOverwriteCursorID = ResIDByName(kOverwriteCursor);
-  int64_t left = GuiWalkLimit();
-  for (Gui *c = GuiByID(GuiOf(t)->gChildID); c; c = GuiByID(c->gNextID)) {
-    if (--left < 0) GuiCycleFatal(c);
-    if (!Bar(c->res.rID)) continue;
+  GuiWalkChain(GuiByID(GuiOf(t)->gChildID), [t](Gui *c) {
+    if (!Bar(c->res.rID)) return;
     const i32 kind = BarInt(c, "Kind");
     if (kind == BAR_HORIZONTAL) t->gHorizontalBarID = c->res.rID;
     else if (kind == BAR_VERTICAL) t->gVerticalBarID = c->res.rID;
-  }
+  });
 }
 
 int GuiInputtextSetInputText(Res *r, const char *, const void *in, i32 type) {
