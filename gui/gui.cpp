@@ -317,8 +317,15 @@ GuiLayer *LayerByID(i32 id) {
 
 GuiLayer *AsLayer(Gui *g) { return g ? LayerByID(g->res.rID) : NULL; }
 
-// Links of the gui itself and of its neighbours; guiRoot is the caller's.
-void UnlinkLinks(Gui *g) {
+// Takes g out of the tree, handing guiRoot on as gui.h gives it for GuiUnlink and,
+// when freed, GuiFreeProc.
+void Unlink(Gui *g, bool freed) {
+  if (g->res.rID == guiRoot) {
+    if (g->gPrevID >= 0) guiRoot = g->gPrevID;
+    else if (g->gNextID >= 0 || !freed) guiRoot = g->gNextID;
+    else if (g->gParentID >= 0) guiRoot = g->gParentID;
+    else guiRoot = g->gChildID;
+  }
   ResChanged();
   Gui *parent = Lookup(g->gParentID);
   if (parent && parent->gChildID == g->res.rID) parent->gChildID = g->gNextID;
@@ -547,13 +554,7 @@ void GuiFreeProc(Res *r) {
     Gui *next = GuiFocusNextLayer(g);
     guiActiveLayer = next && next != g ? next->res.rID : -1;
   }
-  if (g->res.rID == guiRoot) {
-    if (g->gPrevID >= 0) guiRoot = g->gPrevID;
-    else if (g->gNextID >= 0) guiRoot = g->gNextID;
-    else if (g->gParentID >= 0) guiRoot = g->gParentID;
-    else guiRoot = g->gChildID;
-  }
-  UnlinkLinks(g);
+  Unlink(g, true);
 }
 
 Res *GuiCopyProc(Res *r, const char *newName) {
@@ -564,10 +565,7 @@ Res *GuiCopyProc(Res *r, const char *newName) {
 }
 
 void GuiUnlink(Gui *g) {
-  if (!g) return;
-  // A top-level gui hands the root on along its own chain.
-  if (g->res.rID == guiRoot) guiRoot = g->gPrevID >= 0 ? g->gPrevID : g->gNextID;
-  UnlinkLinks(g);
+  if (g) Unlink(g, false);
 }
 
 i32 GuiIsHidden(const Gui *g) { return g ? HiddenOnPath(g) : 0; }

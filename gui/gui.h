@@ -136,12 +136,15 @@ Res *GuiAllocProc(const char *name, i32 id, u32 loadFlags);
 // GuiEventProc unless one is set, no links, parent from guiLoadingParent, and the
 // "guiInputEnabled" variable.
 void GuiInitProc(Res *r, u32 loadFlags);
-// FreeProc of every gui type: moves the focus and guiRoot off it and unlinks it.
+// FreeProc of every gui type: moves the focus off it, then takes it out of the tree as
+// GuiUnlink does, except that the only top-level gui hands guiRoot on to its parent,
+// else to its first child: they stay in the tree when it goes.
 void GuiFreeProc(Res *r);
 // CopyProc of every gui type: a property copy under newName, linked nowhere.
 Res *GuiCopyProc(Res *r, const char *newName);
-// Takes the gui out of its chain (parent's first child, neighbours, guiRoot); its
-// own children stay with it.
+// Takes the gui out of its chain (parent's first child, neighbours); its own children
+// stay with it. A root hands guiRoot on to the previous top-level gui, else the next,
+// else to none: its children move with it, and its parent may be where it moves to.
 void GuiUnlink(Gui *gui);
 // 1 when the gui or one of its ancestors is hidden.
 i32 GuiIsHidden(const Gui *gui);
