@@ -540,7 +540,8 @@ void GuiInitProc(Res *r, u32 loadFlags) {
   g->gScreenX = g->gScreenY = g->gWidth = g->gHeight = 0;
   g->gAutoSize = GUI_AUTOSIZE_BOTH;
   g->gPauseOnEdit = 1;
-  guiInputEnabled = CVarCreateInt("guiInputEnabled", 1, 0);
+  // Once: made again at every gui, it lost the flags given to it since.
+  if (!guiInputEnabled) guiInputEnabled = CVarCreateInt("guiInputEnabled", 1, 0);
   guiCreated++;
   // A new gui may take the id a stale parent link names.
   ResChanged();

@@ -116,7 +116,7 @@ extern i32 guiRoot;                 // first top-level gui
 extern i32 guiLoadingParent;        // the gui whose "ChildID" is being read
 extern i32 guiActiveLayer;          // the GuiLayer that holds the keyboard focus
 extern i32 guiHover;                // the gui under the mouse
-extern CVar *guiInputEnabled;       // "guiInputEnabled"; NULL until the first gui exists
+extern CVar *guiInputEnabled;       // "guiInputEnabled", made by the first gui; NULL before
 extern i32 guiMouseCaptured;        // MOUSE1 went down, its release not yet delivered
 extern i32 guiMouseReleasePending;  // a MOUSE1 event came during the capture
 
@@ -133,8 +133,8 @@ Gui *GuiByID(i32 id);
 // AllocProc of "Gui": a zeroed record from the current pool.
 Res *GuiAllocProc(const char *name, i32 id, u32 loadFlags);
 // InitProc of "Gui", called by every widget InitProc after it set its own procedure:
-// GuiEventProc unless one is set, no links, parent from guiLoadingParent, and the
-// "guiInputEnabled" variable.
+// GuiEventProc unless one is set, no links, parent from guiLoadingParent; the first
+// one finds or creates "guiInputEnabled" (int, default 1, no flags).
 void GuiInitProc(Res *r, u32 loadFlags);
 // FreeProc of every gui type: moves the focus off it, then takes it out of the tree as
 // GuiUnlink does, except that the only top-level gui hands guiRoot on to its parent,
