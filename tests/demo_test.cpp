@@ -311,6 +311,29 @@ TEST(DemoInARealWindow, NameClearedThenRetypedIsKeptAcrossRestarts) {
   EXPECT_EQ(Errors(game), "");
 }
 
+// Keys that act type nothing into the focused name: the tilde opens and closes the
+// console, and the quit keys, Control-Q or Alt-Q, end the demo with the name as typed.
+TEST(DemoInARealWindow, ConsoleAndQuitKeysTypeNothingIntoTheName) {
+  for (const char *modifier : {"ctrl", "alt"}) {
+    E2EGame game;
+    CopyDemo(game);
+    const std::string actions =
+        Click(410, 184) +
+        "xdotool key --delay 250 BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
+        "BackSpace BackSpace BackSpace BackSpace C e e space Q grave grave\n"
+        "sleep 0.5; xdotool keydown " + modifier + "; sleep 0.3; xdotool keydown q; sleep 0.5; "
+        "xdotool keyup q; xdotool keyup " + modifier + "\nnoquit\n";
+    XWinResult r = XWinRun(game, actions, 30);
+    if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+    ASSERT_TRUE(r.windowFound) << r.log << r.out;
+    EXPECT_EQ(r.status, "0\n") << modifier << r.out << r.log;
+    EXPECT_EQ(Errors(game), "") << modifier;
+    EXPECT_NE(game.Read("boot.log").find("Quitting via Alt/Command - Q\n"), std::string::npos) << modifier;
+    EXPECT_NE(game.Read("autoexec.cfg").find("set demoName \"Cee Q\"\n"), std::string::npos)
+        << modifier << "\n" << game.Read("autoexec.cfg");
+  }
+}
+
 // With the longest name the field takes (31 characters of a wide letter) the status
 // line under the map still ends inside the display: its strip's right margin holds
 // no ink, while the name reaches far across.
