@@ -110,15 +110,19 @@ TEST(FileReach, TheHostRootsListingAndCursorCacheAreNeverRead) {
   EXPECT_NE(host.Read("game/default_cursor.im1"), other.Read("default_cursor.im1"));
 }
 
-// Runs the engine as "nobody" when the tests run as root, so that file permissions bind it.
+// Runs the engine as "nobody" when the tests run as root, so that file permissions bind it;
+// skips where there is no such user. That user may not reach the build (a checkout in
+// root's home), so it runs a copy of the engine in the test's directory.
 void RunAsOrdinaryUser(E2EGame &game) {
   if (geteuid() != 0) return;
   struct passwd *pw = getpwnam("nobody");
-  ASSERT_NE(pw, nullptr);
+  if (!pw) GTEST_SKIP() << "no user \"nobody\" to run the engine as";
   game.runAsUid = (int)pw->pw_uid;
   game.runAsGid = (int)pw->pw_gid;
-  ASSERT_EQ(system(("chown -R -h " + std::to_string(pw->pw_uid) + ":" + std::to_string(pw->pw_gid) +
-                    " '" + game.dir + "' && chmod 0755 '" + game.dir + "'").c_str()),
+  game.command = {game.dir + "/engine"};
+  ASSERT_EQ(system(("cp '" BRUME_ENGINE "' '" + game.dir + "/engine' && chown -R -h " + std::to_string(pw->pw_uid) +
+                    ":" + std::to_string(pw->pw_gid) + " '" + game.dir + "' && chmod 0755 '" + game.dir + "'")
+                       .c_str()),
             0);
 }
 
@@ -162,6 +166,7 @@ TEST(FileReach, SavesReplaceOnlyWhatTheyMayAndWriteThroughLinks) {
   // A stale cache, older than its image, that the engine would rewrite.
   ASSERT_EQ(system(("touch -d @1 '" + g + "default_cursor.im1'").c_str()), 0);
   RunAsOrdinaryUser(game);
+  if (IsSkipped() || HasFatalFailure()) return;
   for (const char *name : {"locked.txt", "locked.p", "autoexec.cfg", "dirlist.txt", "default_cursor.im1"})
     ASSERT_EQ(chmod((g + name).c_str(), 0444), 0) << name;
   ASSERT_EQ(chmod((g + "kept.txt").c_str(), 0640), 0);
