@@ -27,6 +27,8 @@ int VideoBlitClippedUntimed(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, Vid
 // Clips the rectangle to dst's clip rectangle and to src, blits it and counts it.
 void VideoBlitClipped(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx,
                       i32 dy);
+// Lets go of the display-ready form the blits keep of a run-length surface.
+void VideoReadyRelease(VideoSurface *s);
 // Encodes the surface's w x h indices as RLE8PALETTE into out (NULL: only counts);
 // sets or clears VIDEO_FLAG_CHROMAKEY. Returns the byte count.
 i32 VideoRLECompressPrimitive(VideoSurface *s, const u8 *pixels, u8 *out);
