@@ -848,6 +848,11 @@ void VideoBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *ds
   VideoUnlock(src);
 }
 
+// The open passes (nested ones join the outermost), its clock and whether it drew.
+static int blitPassDepth = 0;
+static Timer blitPassTimer = 0;
+static int blitPassDrawn = 0;
+
 int VideoBlitClippedUntimed(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst,
                             i32 dx, i32 dy) {
   // 64-bit so that positions near the ends of the int range cannot wrap.
@@ -886,9 +891,25 @@ int VideoBlitClippedUntimed(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, Vid
 
 void VideoBlitClipped(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx,
                       i32 dy) {
+  if (blitPassDepth > 0) {
+    blitPassDrawn |= VideoBlitClippedUntimed(src, sx, sy, w, h, dst, dx, dy);
+    return;
+  }
   Timer timer = 0;
   TimerLap(&timer);
   if (VideoBlitClippedUntimed(src, sx, sy, w, h, dst, dx, dy)) videoBlitTime += TimerLap(&timer);
+}
+
+VideoBlitPass::VideoBlitPass() {
+  if (blitPassDepth++ > 0) return;
+  blitPassTimer = 0;
+  TimerLap(&blitPassTimer);
+  blitPassDrawn = 0;
+}
+
+VideoBlitPass::~VideoBlitPass() {
+  if (--blitPassDepth > 0) return;
+  if (blitPassDrawn) videoBlitTime += TimerLap(&blitPassTimer);
 }
 
 // ---- clip rectangle ----
