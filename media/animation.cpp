@@ -90,15 +90,19 @@ ResProp animationPlayerProps[] = {
     END_OF_PROPS,
 };
 
+// The names the ids are found by: one text each, as ResTypeFindCached wants it.
+const char kAnimation[] = "Animation";
+const char kAnimationPlayer[] = "AnimationPlayer";
+
 void RegisterTypes(void) {
-  if (ResTypeFindCached(&animationTypeID, "Animation") < 0) {
-    animationTypeID = ResTypeCreate("Animation", 0, animationProps, AnimationAllocProc, NULL,
+  if (ResTypeFindCached(&animationTypeID, kAnimation) < 0) {
+    animationTypeID = ResTypeCreate(kAnimation, 0, animationProps, AnimationAllocProc, NULL,
                                     AnimationInitProc, NULL, NULL, NULL, -1);
     ResTypeExtRegister("anm", animationTypeID);
   }
-  if (ResTypeFindCached(&animationPlayerTypeID, "AnimationPlayer") < 0)
+  if (ResTypeFindCached(&animationPlayerTypeID, kAnimationPlayer) < 0)
     animationPlayerTypeID =
-        ResTypeCreate("AnimationPlayer", RESTYPE_FLAG_VIRTUAL, animationPlayerProps,
+        ResTypeCreate(kAnimationPlayer, RESTYPE_FLAG_VIRTUAL, animationPlayerProps,
                       AnimationPlayerAllocProc, NULL, AnimationPlayerInitProc, NULL,
                       AnimationPlayerDrawProc, NULL, -1);
 }
@@ -158,12 +162,12 @@ i32 Wrap(int64_t frame, i32 n) {
 }  // namespace
 
 i32 AnimationTypeID(void) {
-  RegisterTypes();
+  if (ResTypeFindCached(&animationTypeID, kAnimation) < 0) RegisterTypes();
   return animationTypeID;
 }
 
 i32 AnimationPlayerTypeID(void) {
-  RegisterTypes();
+  if (ResTypeFindCached(&animationPlayerTypeID, kAnimationPlayer) < 0) RegisterTypes();
   return animationPlayerTypeID;
 }
 
