@@ -19,13 +19,25 @@
 #include "core/system.h"
 #include "core/xzip.h"
 
+// The directory a game path stands for on the host, joined with the working directory and
+// normalised once when the path is pushed: every read checks its candidates against them.
+struct GameRoot {
+  char root[XFILE_PATH_SIZE];
+  bool usable;  // false when the joined path did not fit
+};
+
 static char xFileWorkingDir[XFILE_PATH_SIZE];
 static char xFileSubDir[XFILE_PATH_SIZE];
-static char xFileWorkingRoot[XFILE_PATH_SIZE];  // the working directory, normalised once
 static Index xFilePathStack;  // Str256 game paths; entry 0 is the base path, the last the top
+static DArray xFilePathRoots;  // a GameRoot for each entry of xFilePathStack
 static Index xFileOpenList;
 static BAlloc xFileBAlloc;
 static void *(*xFileResImageAlloc)(i32 size);
+// Held writes (XFileHoldBegin): the depth of the holds, the write held back and the last
+// component of the file it writes.
+static i32 xFileHoldDepth;
+static void (*xFileHeldWrite)(void);
+static char xFileHeldName[XFILE_NAME_COMPONENT_MAX + 1];
 
 static const char *const xFileStatusText[] = {
     "XFILE_STATUS_ERROR: error",
@@ -41,6 +53,15 @@ static const char *const xFileStatusText[] = {
 };
 
 static bool IsSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+// The last component of path: the text after its last '/', '\\' or ':', where a separator in
+// the very last position does not count.
+static const char *LastComponent(const char *path) {
+  const char *last = path;
+  for (const char *p = path; p[0] && p[1]; p++)
+    if (IsSeparator(*p)) last = p + 1;
+  return last;
+}
 
 bool XFileJoinChecked(char *out, size_t size, const char *first, const char *const *parts,
                       i32 count) {
@@ -68,6 +89,14 @@ static const char *RelativeToWorkingDir(const char *path) {
   if (!n || !*path || strncasecmp(path, xFileWorkingDir, n) != 0) return NULL;
   if (path[n] && path[n] != '/') return NULL;
   return path + n;
+}
+
+// hostPath with '/' separators in buffer, and the part of it after the working directory
+// (NULL when it does not lie there).
+static const char *GameRelative(const char *hostPath, char *buffer, size_t size) {
+  StrBoundedCopy(buffer, hostPath, size);
+  PathToUnix(buffer);
+  return RelativeToWorkingDir(buffer);
 }
 
 // True when the components of name climb above where they start.
@@ -126,16 +155,13 @@ static bool Under(const char *path, const char *root) {
 // Reads reach only the working directory and the directories of the game paths: a name from
 // data ("../..", an absolute path) must never make the engine read the host's other files.
 static bool Reachable(const char *hostPath) {
-  char path[XFILE_PATH_SIZE], root[XFILE_PATH_SIZE], joined[XFILE_PATH_SIZE];
+  char path[XFILE_PATH_SIZE];
   if (strlen(hostPath) >= sizeof path) return false;
   Normalize(hostPath, path);
-  if (Under(path, xFileWorkingRoot)) return true;
-  for (i32 i = 1; i < xFilePathStack.count; i++) {
-    const char *gamePath = (const char *)xFilePathStack.data[i];
-    if (!XFileJoinChecked(joined, sizeof joined, xFileWorkingDir, &gamePath, 1)) continue;
-    PathToNative(joined);
-    Normalize(joined, root);
-    if (Under(path, root)) return true;
+  // Entry 0, the working directory itself, first: it holds nearly every file.
+  for (i32 i = 0; i < xFilePathRoots.count; i++) {
+    const GameRoot *g = (const GameRoot *)DArrayAt(&xFilePathRoots, i);
+    if (g->usable && Under(path, g->root)) return true;
   }
   return false;
 }
@@ -186,6 +212,16 @@ static void PushPath(const char *path) {
   Str256 s = Str256Alloc();
   Str256Copy(s, path);
   IndexInsert(&xFilePathStack, s, NULL);
+  GameRoot *g = (GameRoot *)DArrayAt(&xFilePathRoots, DArrayAdd(&xFilePathRoots));
+  char joined[XFILE_PATH_SIZE];
+  const char *gamePath = s;
+  g->usable = XFileJoinChecked(joined, sizeof joined, xFileWorkingDir, &gamePath, 1);
+  if (g->usable) {
+    PathToNative(joined);
+    Normalize(joined, g->root);
+  } else {
+    g->root[0] = 0;
+  }
   XZipAddPath(s);
 }
 
@@ -193,6 +229,7 @@ static void PopPath(char *out, size_t size) {
   if (xFilePathStack.count <= 1) return;  // the base path stays
   Str256 s = (Str256)xFilePathStack.data[xFilePathStack.count - 1];
   IndexDeleteElement(&xFilePathStack, xFilePathStack.count - 1, NULL);
+  DArrayShrink(&xFilePathRoots, xFilePathRoots.count - 1);
   if (out && size >= 1) StrBoundedCopy(out, s, size);
   Str256Free(s);
 }
@@ -266,11 +303,10 @@ static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth, 
 // Opens the file an alias names, searched first in the alias file's own directory.
 static XFileStatus FollowAlias(XFile **out, XFile *xf, const char *name, char *text, u32 mode,
                                i32 depth, char *refused) {
-  char dir[XFILE_PATH_SIZE];
+  char parent[XFILE_PATH_SIZE], dir[XFILE_PATH_SIZE];
   StrStripNewline(text);
-  PathGetDir(xf->path, dir, sizeof dir);
-  PathToUnix(dir);
-  const char *rel = RelativeToWorkingDir(dir);
+  PathGetDir(xf->path, parent, sizeof parent);
+  const char *rel = GameRelative(parent, dir, sizeof dir);
   const char *push = rel ? rel : dir;
   ReleaseRecord(xf, mode);
   *out = NULL;
@@ -543,14 +579,8 @@ XFileStatus XFileClose(XFile **pxf) {
   if (!IndexFind(&xFileOpenList, xf, NULL, &slot)) return XFILE_STATUS_NULLARG;
   XFileStatus status = (xf->image || xf->file || xf->size) ? XFILE_STATUS_OK
                                                           : XFILE_STATUS_FILENOTOPEN;
-  if (xf->image && !(xf->mode & XFILE_MODE_RESIMAGE))
-    ScratchFree(xf->image, (size_t)xf->imageBytes);
-  xf->image = NULL;
-  xf->size = xf->imageBytes = 0;
-  if (xf->file) fclose(xf->file);
-  xf->file = NULL;
   IndexDeleteElement(&xFileOpenList, slot, NULL);
-  BAllocRelease(&xFileBAlloc, xf, -1);
+  ReleaseRecord(xf, xf->mode);
   *pxf = NULL;
   return status;
 }
@@ -566,12 +596,10 @@ XFileStatus XFileReopenAsImage(XFile **pxf) {
   if (!pxf || !*pxf) return XFILE_STATUS_NULLARG;
   if ((*pxf)->image) return XFILE_STATUS_OK;
   char path[XFILE_PATH_SIZE];
-  StrBoundedCopy(path, (*pxf)->path, sizeof path);
+  const char *rel = GameRelative((*pxf)->path, path, sizeof path);
   u32 mode = (*pxf)->mode & ~(XFILE_MODE_NOIMAGE | XFILE_MODE_ARCHIVE);
   XFileStatus status = XFileClose(pxf);
   if (status != XFILE_STATUS_OK) return status;
-  PathToUnix(path);
-  const char *rel = RelativeToWorkingDir(path);
   // The relative part is composed under the working directory again, so it must not be
   // taken as an absolute name.
   if (rel) return XFileOpen(pxf, rel, mode & ~XFILE_MODE_NOSEARCH);
@@ -590,6 +618,12 @@ void XFileSwapFields(void *buffer, i32 count, const XFileSwapField *table) {
       t = p[1]; p[1] = p[2]; p[2] = t;
     }
   }
+}
+
+// Writes go to a stream: a memory image, or a record with neither, refuses them.
+static XFileStatus WriteTarget(const XFile *xf) {
+  if (xf->image) return XFILE_STATUS_CANTWRITEIMAGE;
+  return xf->file ? XFILE_STATUS_OK : XFILE_STATUS_FILENOTOPEN;
 }
 
 static XFileStatus WriteIndented(XFile *xf, const char *p, i32 count) {
@@ -615,8 +649,7 @@ static XFileStatus WriteIndented(XFile *xf, const char *p, i32 count) {
 
 XFileStatus XFileWrite(XFile *xf, void *buffer, i32 count, const XFileSwapField *table) {
   if (!xf || !buffer || count <= 0) return XFILE_STATUS_NULLARG;
-  if (xf->image) return XFILE_STATUS_CANTWRITEIMAGE;
-  if (!xf->file) return XFILE_STATUS_FILENOTOPEN;
+  if (XFileStatus refused = WriteTarget(xf)) return refused;
   bool swap = table && XFileSwaps(xf);
   if (swap) XFileSwapFields(buffer, count, table);
   XFileStatus status;
@@ -631,8 +664,7 @@ XFileStatus XFileWrite(XFile *xf, void *buffer, i32 count, const XFileSwapField 
 
 XFileStatus XFilePrintf(XFile *xf, const char *format, ...) {
   if (!xf || !format) return XFILE_STATUS_NULLARG;
-  if (xf->image) return XFILE_STATUS_CANTWRITEIMAGE;
-  if (!xf->file) return XFILE_STATUS_FILENOTOPEN;
+  if (XFileStatus refused = WriteTarget(xf)) return refused;
   va_list args;
   va_start(args, format);
   XFileStatus status = XFILE_STATUS_OK;
@@ -651,8 +683,7 @@ XFileStatus XFilePrintf(XFile *xf, const char *format, ...) {
 
 XFileStatus XFileWriteQuoted(XFile *xf, const char *text) {
   if (!xf || !text) return XFILE_STATUS_NULLARG;
-  if (xf->image) return XFILE_STATUS_CANTWRITEIMAGE;
-  if (!xf->file) return XFILE_STATUS_FILENOTOPEN;
+  if (XFileStatus refused = WriteTarget(xf)) return refused;
   if (fputc('"', xf->file) == EOF) return XFILE_STATUS_WRITEERROR;
   for (const char *p = text; *p;) {
     const char *q = strchr(p, '"');
@@ -765,13 +796,16 @@ XFileStatus XFileFindPath(const char *name, char *out, i32 size) {
   XFile *xf;
   if (XFileOpen(&xf, name, XFILE_MODE_READ | XFILE_MODE_NOIMAGE) != XFILE_STATUS_OK)
     return XFILE_STATUS_FILENOTFOUND;
-  char path[XFILE_PATH_SIZE];
-  StrBoundedCopy(path, xf->path, sizeof path);
-  PathToUnix(path);
-  const char *rel = RelativeToWorkingDir(path);
-  StrBoundedCopy(out, rel ? rel : xf->path, (size_t)size);
+  XFileGamePath(xf->path, out, (size_t)size);
   XFileClose(&xf);
   return XFILE_STATUS_OK;
+}
+
+void XFileGamePath(const char *hostPath, char *out, size_t size) {
+  if (!hostPath || !out || !size) return;
+  char path[XFILE_PATH_SIZE];
+  const char *rel = GameRelative(hostPath, path, sizeof path);
+  StrBoundedCopy(out, rel ? rel : hostPath, size);
 }
 
 void XFilePushPath(const char *path) {
@@ -820,21 +854,12 @@ const char *XFileStatusText(XFileStatus status) {
 
 i32 XFileCheckNameLength(const char *path) {
   if (!path) return 0;
-  size_t len = strlen(path);
-  size_t start = 0;
-  for (size_t i = 0; i + 1 < len; i++)
-    if (IsSeparator(path[i])) start = i + 1;
-  i32 n = (i32)(len - start);
+  i32 n = (i32)strlen(LastComponent(path));
   if (n > XFILE_NAME_COMPONENT_MAX) {
     Log(LOG_ERROR, "XFileCheckNameLength(: %s > 31 characters\n", path);
     SysExit(SYSEXIT_FATAL);
   }
   return n;
-}
-
-void SysGetCwd(char *buffer, u32 size) {
-  if (!buffer || !size) return;
-  if (!getcwd(buffer, size)) buffer[0] = 0;
 }
 
 void XFileInit(void) {
@@ -848,10 +873,10 @@ void XFileInit(void) {
   PathToUnix(xFileWorkingDir);
   size_t n = strlen(xFileWorkingDir);
   if (n && xFileWorkingDir[n - 1] == '/') xFileWorkingDir[n - 1] = 0;
-  Normalize(xFileWorkingDir, xFileWorkingRoot);
   xFileSubDir[0] = 0;
   IndexInit(&xFileOpenList, 256, "xFileOpenList", 0);
   IndexInit(&xFilePathStack, 256, "xFilePathStack", INDEX_FLAG_KEEPORDER);
+  DArrayInit(&xFilePathRoots, (i32)sizeof(GameRoot), "xFilePathRoots");
   // Records are larger than on the 32-bit engine; the block bound keeps several per block.
   BAllocInit(&xFileBAlloc, "xFileBAlloc", (i32)sizeof(XFile), 16384, 0, NULL, NULL, NULL);
   PushPath("");
@@ -859,13 +884,13 @@ void XFileInit(void) {
 
 void XFileUnInit(void) {
   xFileWorkingDir[0] = 0;
-  xFileWorkingRoot[0] = 0;
   xFileSubDir[0] = 0;
   XFileCloseAll();
   BAllocFree(&xFileBAlloc);
   IndexFree(&xFileOpenList);
   for (i32 i = 0; i < xFilePathStack.count; i++) Str256Free((Str256)xFilePathStack.data[i]);
   IndexFree(&xFilePathStack);
+  DArrayFree(&xFilePathRoots);
   Log(LOG_BOOT, "XFileUnInit: UnInitializing\n");
 }
 
@@ -878,10 +903,6 @@ const char *XFileGetPath(i32 i) {
 i32 XFileGetOpenCount(void) { return xFileOpenList.count; }
 i32 XFileGetRecordCount(void) { return xFileBAlloc.liveCount; }
 void XFileSetResImageAlloc(void *(*alloc)(i32 size)) { xFileResImageAlloc = alloc; }
-
-static i32 xFileHoldDepth;
-static void (*xFileHeldWrite)(void);
-static char xFileHeldName[XFILE_NAME_COMPONENT_MAX + 1];
 
 void XFileHoldBegin(void) { xFileHoldDepth++; }
 
@@ -908,9 +929,7 @@ void XFileFlushHeld(void) {
 void XFileFlushHeldFor(const char *name) {
   if (!xFileHeldWrite) return;
   if (name) {
-    const char *last = name;
-    for (const char *p = name; *p; p++)
-      if (IsSeparator(*p)) last = p + 1;
+    const char *last = LastComponent(name);
     // Case aside, as names on a case-blind disk or in a listing would match; a
     // replacement ("dirlist.txt.new") counts too, since renaming it ends as the file.
     if (strncasecmp(last, xFileHeldName, strlen(xFileHeldName)) != 0) return;

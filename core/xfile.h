@@ -149,6 +149,9 @@ inline void XFileAddIndent(XFile *xf, i32 value) { xf->indent += value; }
 
 // Where name would be read from (relative to the working directory when under it) into out.
 XFileStatus XFileFindPath(const char *name, char *out, i32 size);
+// A host path as the engine names files (XFileFindPath's form): the part after the working
+// directory, with '/' separators and its leading '/', when it lies there; else the path whole.
+void XFileGamePath(const char *hostPath, char *out, size_t size);
 // Pushes a game path (it becomes the top) and mounts its archives; NULL does nothing.
 void XFilePushPath(const char *path);
 // Removes the top game path, copying it into out when given.
@@ -161,8 +164,6 @@ void XFileLogPathStack(i32 level, const char *name);
 const char *XFileStatusText(XFileStatus status);
 // The length of path's last component; above 31 it logs and stops the engine (314).
 i32 XFileCheckNameLength(const char *path);
-// getcwd into buffer; the empty string when it does not fit.
-void SysGetCwd(char *buffer, u32 size);
 
 // first followed by each part through PathAppend; false, instead of a cut path, when it would
 // not fit in size bytes.

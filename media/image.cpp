@@ -153,18 +153,6 @@ bool CloseReplacement(XFile **file, bool ok) {
   return XFileCloseReplacement(file, ok);
 }
 
-// The stored form of a path as the engine names files: relative to the working
-// directory (keeping its leading "/") when it lies under it.
-void RelativePath(const char *hostPath, char *out, size_t size) {
-  char path[XFILE_PATH_SIZE];
-  StrBoundedCopy(path, hostPath, sizeof path);
-  PathToUnix(path);
-  const char *wd = XFileGetWorkingDir();
-  size_t n = strlen(wd);
-  const char *rel = (n && strncmp(path, wd, n) == 0) ? path + n : path;
-  StrBoundedCopy(out, rel, size);
-}
-
 // Rewrites the listing from the remembered entries. The listing only spares later
 // runs a look at the sources: a full disk or a read-only directory leaves it as it
 // was, and the engine goes on.
@@ -398,7 +386,7 @@ void ImageRead(Image *image, const char *name) {
   XFile *file = NULL;
   XFileStatus status = XFileOpen(&file, name, mode);
   char path[IMAGE_PATH_MAX + 1];
-  if (file) RelativePath(file->path, path, sizeof path);
+  if (file) XFileGamePath(file->path, path, sizeof path);
   else StrBoundedCopy(path, name, sizeof path);
 
   bool cached = false;
