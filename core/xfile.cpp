@@ -327,6 +327,14 @@ static XFileStatus FollowAlias(XFile **out, XFile *xf, const char *name, char *t
   return OpenFile(out, text, mode, depth + 1, refused);
 }
 
+// The folder part of path (up to its last '/'): "." for a bare name, "/" at the root.
+static void FolderOf(const char *path, char *dir, size_t size) {
+  const char *slash = strrchr(path, '/');
+  if (!slash) StrBoundedCopy(dir, ".", size);
+  else if (slash == path) StrBoundedCopy(dir, "/", size);
+  else snprintf(dir, size, "%.*s", (int)(slash - path), path);
+}
+
 // The file a chain of symbolic links at path ends in, with its directory made canonical so that
 // it can be compared with the working directory; false (errno set) when it cannot be resolved.
 static bool FollowLinks(const char *path, char *out, size_t size) {
@@ -346,9 +354,7 @@ static bool FollowLinks(const char *path, char *out, size_t size) {
   }
   const char *slash = strrchr(cur, '/');
   char dir[XFILE_PATH_SIZE];
-  if (!slash) StrBoundedCopy(dir, ".", sizeof dir);
-  else if (slash == cur) StrBoundedCopy(dir, "/", sizeof dir);
-  else snprintf(dir, sizeof dir, "%.*s", (int)(slash - cur), cur);
+  FolderOf(cur, dir, sizeof dir);
   char *real = realpath(dir, NULL);
   if (!real) return false;
   int len = snprintf(next, sizeof next, "%s/%s", real, slash ? slash + 1 : cur);
@@ -367,7 +373,7 @@ static bool InsideWorkingDir(const char *path) {
 }
 
 FILE *XFileReplaceBegin(const char *target, const char *suffix, char *twin, size_t twinSize,
-                        XFileStatus *status) {
+                        XFileStatus *status, u32 mode) {
   XFileStatus ignored;
   if (!status) status = &ignored;
   *status = XFILE_STATUS_NULLARG;
@@ -376,18 +382,22 @@ FILE *XFileReplaceBegin(const char *target, const char *suffix, char *twin, size
   // the older held one, is what the file holds afterwards.
   XFileFlushHeldFor(target);
   *status = XFILE_STATUS_FILENOTOPEN;
-  char real[XFILE_PATH_SIZE];
+  char real[XFILE_PATH_SIZE], resolved[XFILE_PATH_SIZE];
   struct stat st;
   if (!StrBoundedCopy(real, target, sizeof real)) return errno = ENAMETOOLONG, nullptr;
-  if (lstat(target, &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (!FollowLinks(target, real, sizeof real)) return nullptr;
-    if (!InsideWorkingDir(real)) {
+  // Every link on the way counts, not only one at the name: a folder of the game may be a
+  // link too, and where it leads the file would land. A folder that does not exist fails here
+  // as the open would.
+  if (!FollowLinks(target, resolved, sizeof resolved)) return nullptr;
+  if (!InsideWorkingDir(resolved)) {
+    if (!(mode & XFILE_MODE_CACHE))
       Log(LOG_ERROR, "XFileOpen: %s - a link to %s: writing outside the working directory is not allowed\n",
-          target, real);
-      *status = XFILE_STATUS_ERROR;
-      return errno = EACCES, nullptr;
-    }
+          target, resolved);
+    *status = XFILE_STATUS_ERROR;
+    return errno = EACCES, nullptr;
   }
+  // A link at the name is written through: the file it names is replaced in its own folder.
+  if (lstat(target, &st) == 0 && S_ISLNK(st.st_mode)) StrBoundedCopy(real, resolved, sizeof real);
   bool exists = stat(real, &st) == 0;
   // A rename would replace a file whatever its permissions; the process's own right to write
   // it decides (root may, an ordinary user may not write a 0444 file).
@@ -415,13 +425,32 @@ FILE *XFileReplaceBegin(const char *target, const char *suffix, char *twin, size
   return f;
 }
 
-bool XFileReplaceEnd(const char *twin, size_t suffixLength, bool ok) {
+// After a rename, the folder's entry for the new file: synced so that the replacement itself
+// survives a power loss.
+static void SyncFolderOf(const char *path) {
+  char dir[XFILE_PATH_SIZE];
+  FolderOf(path, dir, sizeof dir);
+  int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+bool XFileReplaceEnd(FILE *f, const char *twin, size_t suffixLength, bool ok, u32 mode) {
+  const bool durable = !(mode & XFILE_MODE_CACHE);
+  // A late write error shows at the flush or the close.
+  if (!f || ferror(f) || fflush(f) != 0) ok = false;
+  if (ok && durable && fsync(fileno(f)) != 0) ok = false;
+  if (f && fclose(f) != 0) ok = false;
   char target[XFILE_PATH_SIZE];
   size_t n = twin ? strlen(twin) : 0;
   if (n <= suffixLength || n >= sizeof target) return errno = EINVAL, false;
   memcpy(target, twin, n - suffixLength);
   target[n - suffixLength] = 0;
-  if (ok && rename(twin, target) == 0) return true;
+  if (ok && rename(twin, target) == 0) {
+    if (durable) SyncFolderOf(target);
+    return true;
+  }
   int error = errno;
   unlink(twin);
   errno = error;
@@ -432,8 +461,36 @@ bool XFileReplaceEnd(const char *twin, size_t suffixLength, bool ok) {
 // composition, but never opened as an absolute host path.
 static bool WriteRefused(const char *name, u32 mode) {
   if (!ClimbsOut(name) && !((mode & XFILE_MODE_NOSEARCH) && IsSeparator(name[0]))) return false;
-  Log(LOG_ERROR, "XFileOpen: %s - writing outside the working directory is not allowed\n", name);
+  if (!(mode & XFILE_MODE_CACHE))
+    Log(LOG_ERROR, "XFileOpen: %s - writing outside the working directory is not allowed\n", name);
+  errno = EACCES;
   return true;
+}
+
+// Host path of name (as a write of mode would compose it) into out; false when it does not fit.
+static bool WritePath(char *out, size_t size, const char *name, u32 mode) {
+  if (mode & XFILE_MODE_NOSEARCH) return StrBoundedCopy(out, name, size);
+  return ComposePath(out, size, (const char *)xFilePathStack.data[0], name);
+}
+
+// After a write of name failed for want of its folder: the first folder on its way that does
+// not exist, named as the game names it.
+static void LogMissingFolder(const char *name, u32 mode) {
+  char folder[XFILE_PATH_SIZE], host[XFILE_PATH_SIZE];
+  for (const char *p = name + (IsSeparator(name[0]) ? 1 : 0); *p; p++) {
+    if (!IsSeparator(*p)) continue;
+    size_t n = (size_t)(p - name);
+    if (n >= sizeof folder) return;
+    memcpy(folder, name, n);
+    folder[n] = 0;
+    struct stat st;
+    if (!WritePath(host, sizeof host, folder, mode)) return;
+    PathToNative(host);
+    if (stat(host, &st) == 0) continue;
+    if (errno == ENOENT)
+      Log(LOG_ERROR, "XFileOpen: %s - the folder %s does not exist\n", name, folder);
+    return;
+  }
 }
 
 XFileStatus XFileOpenReplacement(XFile **out, const char *name, const char *suffix, u32 mode) {
@@ -444,10 +501,8 @@ XFileStatus XFileOpenReplacement(XFile **out, const char *name, const char *suff
   int len = snprintf(temp, sizeof temp, "%s%s", name, suffix);
   if (len < 0 || (size_t)len >= sizeof temp) return XFILE_STATUS_ERROR;
   if (WriteRefused(temp, mode)) return XFILE_STATUS_ERROR;
-  bool whole = (mode & XFILE_MODE_NOSEARCH)
-                   ? StrBoundedCopy(host, name, sizeof host)
-                   : ComposePath(host, sizeof host, (const char *)xFilePathStack.data[0], name);
-  if (!whole || strlen(host) + strlen(suffix) >= sizeof twin) return XFILE_STATUS_FILENOTOPEN;
+  if (!WritePath(host, sizeof host, name, mode) || strlen(host) + strlen(suffix) >= sizeof twin)
+    return XFILE_STATUS_FILENOTOPEN;
   if (!(mode & XFILE_MODE_NONAMECHECK)) {
     StrBoundedCopy(twin, host, sizeof twin);
     strcat(twin, suffix);  // fits: checked above
@@ -455,8 +510,15 @@ XFileStatus XFileOpenReplacement(XFile **out, const char *name, const char *suff
   }
   PathToNative(host);
   XFileStatus status;
-  FILE *f = XFileReplaceBegin(host, suffix, twin, sizeof twin, &status);
-  if (!f) return status;
+  FILE *f = XFileReplaceBegin(host, suffix, twin, sizeof twin, &status, mode);
+  if (!f) {
+    if (errno == ENOENT && !(mode & XFILE_MODE_CACHE)) {
+      int error = errno;
+      LogMissingFolder(name, mode);
+      errno = error;
+    }
+    return status;
+  }
   XFile *xf = (XFile *)BAllocAlloc(&xFileBAlloc, NULL);
   memset(xf, 0, sizeof *xf);
   StrBoundedCopy(xf->path, twin, sizeof xf->path);
@@ -474,12 +536,15 @@ bool XFileCloseReplacement(XFile **pxf, bool ok) {
   char twin[XFILE_PATH_SIZE];
   StrBoundedCopy(twin, xf->path, sizeof twin);
   size_t cut = (size_t)(xf->replaceSuffix > 0 ? xf->replaceSuffix : 0);
-  if (!xf->file || ferror(xf->file)) ok = false;
-  if (xf->file && fclose(xf->file) != 0) ok = false;  // a late write error shows here
+  const u32 mode = xf->mode;
+  FILE *f = xf->file;
   xf->file = NULL;
   XFileClose(pxf);
-  if (!cut) return false;
-  return XFileReplaceEnd(twin, cut, ok);
+  if (!cut) {
+    if (f) fclose(f);
+    return false;
+  }
+  return XFileReplaceEnd(f, twin, cut, ok, mode);
 }
 
 static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth, char *refused) {

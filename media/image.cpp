@@ -1,5 +1,6 @@
 #include "media/image.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -111,6 +112,8 @@ char im1GhostPath[IMAGE_GHOST_PATH_MAX + 1];
 std::vector<std::string> im1GhostHeldSources;
 // The name of an entry being added, left out by a write on the way to a stop.
 const char *im1GhostAdding;
+// Whether the run said that caches are left out where they cannot be written.
+bool im1SkipSaid;
 
 int CompareSigned(const char *a, const char *b) {
   for (;; a++, b++) {
@@ -144,13 +147,32 @@ void PutLe32(u8 *p, u32 v) { PutLe16(p, v), PutLe16(p + 2, v >> 16); }
 
 // Rewritten files go to "<target>.new" first and are renamed over the target only
 // once every byte landed, so a failed run never leaves a half-written cache or listing.
+// Both are rebuilt when lost, so neither is synced to the disk. errno tells why an open
+// failed.
 XFileStatus OpenReplacement(XFile **out, const char *path) {
+  errno = 0;
   if (strlen(path) > IMAGE_PATH_MAX) return XFILE_STATUS_ERROR;
-  return XFileOpenReplacement(out, path, ".new", XFILE_MODE_LITTLEENDIAN | XFILE_MODE_NONAMECHECK);
+  return XFileOpenReplacement(out, path, ".new",
+                              XFILE_MODE_LITTLEENDIAN | XFILE_MODE_NONAMECHECK | XFILE_MODE_CACHE);
 }
-bool CloseReplacement(XFile **file, bool ok) {
-  if (fflush((*file)->file) != 0) ok = false;
-  return XFileCloseReplacement(file, ok);
+bool CloseReplacement(XFile **file, bool ok) { return XFileCloseReplacement(file, ok); }
+
+// Caches and listings only spare later runs the decoding: where one cannot be written
+// (outside the working directory, in a folder that does not exist, as an archive's are
+// not on disk, in a place the player may not write) the image goes on without it, and
+// the run says so once at LOG_DEBUG. True when the open failed that way.
+bool SkippedWhereItCannotBeWritten(const char *path) {
+  const int error = errno;
+  if (error != EACCES && error != EPERM && error != EROFS && error != ENOENT && error != ENOTDIR)
+    return false;
+  if (!im1SkipSaid) {
+    im1SkipSaid = true;
+    Log(LOG_DEBUG,
+        "ImageIM1Write: %s - a cache cannot be written there (%s); images without one are read "
+        "from their sources\n",
+        path, strerror(error));
+  }
+  return true;
 }
 
 // Rewrites the listing from the remembered entries. The listing only spares later
@@ -159,7 +181,7 @@ bool CloseReplacement(XFile **file, bool ok) {
 bool WriteGhostDir(XFileStatus *status) {
   XFile *out = NULL;
   *status = OpenReplacement(&out, im1GhostPath);
-  if (*status != XFILE_STATUS_OK) return false;
+  if (*status != XFILE_STATUS_OK) return SkippedWhereItCannotBeWritten(im1GhostPath);
   bool ok = true;
   for (i32 i = 0; i < im1BAlloc.dataIndex.count; i++) {
     const ImageGhostDirEntry *e = (const ImageGhostDirEntry *)im1BAlloc.dataIndex.data[i];
@@ -659,15 +681,16 @@ i32 ImageIM1Write(const char *path, Image *image) {
   if (!rle && (image->Width != s->vsWidth || image->Height != s->vsHeight ||
                (int64_t)image->Width * bpp > s->vsPitch))
     return 0;
-  Log(LOG_BOOT, "ImageIM1Write: Writing %s\n", path);
-  // The image is in memory already: a cache that cannot be written (a full disk, a
-  // read-only directory) is logged and the image goes on without it.
+  // The image is in memory already: a cache that cannot be written (a full disk) is
+  // logged and the image goes on without it.
   XFile *out = NULL;
   XFileStatus status = OpenReplacement(&out, path);
   if (status != XFILE_STATUS_OK) {
-    Log(LOG_ERROR, "ImageIM1Write: %s - XFile error %s\n", path, XFileStatusText(status));
+    if (!SkippedWhereItCannotBeWritten(path))
+      Log(LOG_ERROR, "ImageIM1Write: %s - XFile error %s\n", path, XFileStatusText(status));
     return 0;
   }
+  Log(LOG_BOOT, "ImageIM1Write: Writing %s\n", path);
   const u8 *pixels = (const u8 *)VideoLock(s);
   const i32 row = image->Width * bpp;
   const u32 dataSize = rle ? (u32)s->vsDataSize : (u32)((int64_t)image->Height * row);
