@@ -30,7 +30,7 @@ size_t BomLength(const char *text) { return strncmp(text, "\xEF\xBB\xBF", 3) == 
 // 0 when no line has the key, 1 with its value.
 int FindValue(const char *path, const char *key, char *value) {
   value[0] = 0;
-  FILE *f = fopen(path, "rb");
+  FILE *f = XFileOpenRegular(path, "rb");
   if (!f) {
     LogOpenFailure(path, "");
     return -1;
@@ -118,7 +118,7 @@ void INISetString(const char *path, const char *key, const char *value) {
         INI_KEY_BYTES - 1, path);
     return;
   }
-  FILE *f = fopen(path, "rb");
+  FILE *f = XFileOpenRegular(path, "rb");
   if (!f) {
     LogOpenFailure(path, "");
     return;

@@ -38,6 +38,9 @@ static void *(*xFileResImageAlloc)(i32 size);
 static i32 xFileHoldDepth;
 static void (*xFileHeldWrite)(void);
 static char xFileHeldName[XFILE_NAME_COMPONENT_MAX + 1];
+// The last file a read refused for not being a regular file, so that it is named once.
+static dev_t xFileIrregularDev;
+static ino_t xFileIrregularIno;
 
 static const char *const xFileStatusText[] = {
     "XFILE_STATUS_ERROR: error",
@@ -234,11 +237,40 @@ static void PopPath(char *out, size_t size) {
   Str256Free(s);
 }
 
+// A read of a fifo waits for a writer that may never come, and one of a device may never end:
+// only regular files (and directories, which fopen opens too and whose reads fail) are opened.
+// st receives the file's status.
+static FILE *OpenRegular(const char *path, const char *mode, struct stat *st) {
+  // Without O_NONBLOCK the open of a fifo itself would wait; on the files kept it does nothing.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return NULL;
+  if (fstat(fd, st) != 0) {
+    int error = errno;
+    close(fd);
+    return errno = error, nullptr;
+  }
+  if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode)) {
+    close(fd);
+    if (st->st_dev != xFileIrregularDev || st->st_ino != xFileIrregularIno) {
+      xFileIrregularDev = st->st_dev;
+      xFileIrregularIno = st->st_ino;
+      Log(LOG_WARNING, "XFileOpen: %s is not a regular file, not read\n", path);
+    }
+    return errno = ENOENT, nullptr;
+  }
+  FILE *f = fdopen(fd, mode);
+  if (!f) close(fd);
+  return f;
+}
+
+FILE *XFileOpenRegular(const char *path, const char *mode) {
+  struct stat st;
+  return path && mode ? OpenRegular(path, mode, &st) : nullptr;
+}
+
 // Takes the size and time of a freshly opened disk file and, for plain reads, loads it whole.
 // False when the file cannot be held (over 2 GiB): the search goes on.
-static bool LoadDiskFile(XFile *xf, u32 mode) {
-  struct stat st;
-  if (fstat(fileno(xf->file), &st) != 0) return true;
+static bool LoadDiskFile(XFile *xf, u32 mode, const struct stat &st) {
   if (st.st_size > INT32_MAX) {
     Log(LOG_ERROR, "XFileOpen: %s is too large (%lld bytes)\n", xf->path, (long long)st.st_size);
     fclose(xf->file);
@@ -264,7 +296,7 @@ static void ReadAlias(const char *candidate, u32 mode, char *text) {
   text[0] = 0;
   if (strlen(candidate) + 2 >= sizeof aliasPath) return;
   snprintf(aliasPath, sizeof aliasPath, "%s.a", candidate);
-  FILE *f = fopen(aliasPath, "rt");
+  FILE *f = XFileOpenRegular(aliasPath, "rt");
   if (f) {
     if (!(mode & XFILE_MODE_NONAMECHECK)) XFileCheckNameLength(aliasPath);
     if (!fgets(text, XFILE_ALIAS_MEMBER_MAX, f)) text[0] = 0;
@@ -599,9 +631,19 @@ static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth, 
     }
     if (!(mode & XFILE_MODE_NONAMECHECK)) XFileCheckNameLength(xf->path);
 
-    xf->file = fopen(xf->path, fmode);
+    struct stat st;
+    if (writes) {
+      xf->file = fopen(xf->path, fmode);
+      if (xf->file && fstat(fileno(xf->file), &st) != 0) {
+        // Kept as a stream without size or time.
+        found = true;
+        break;
+      }
+    } else {
+      xf->file = OpenRegular(xf->path, fmode, &st);
+    }
     if (xf->file) {
-      found = LoadDiskFile(xf, mode);
+      found = LoadDiskFile(xf, mode, st);
       if (found) break;
     }
     char alias[XFILE_ALIAS_MEMBER_MAX + 1];
@@ -915,6 +957,17 @@ const char *XFileStatusText(XFileStatus status) {
   if (status >= XFILE_STATUS_ERROR && status <= XFILE_STATUS_EOF)
     return xFileStatusText[status - XFILE_STATUS_ERROR];
   return "unknown error";
+}
+
+void XFileLogEmpty(const char *who, const char *name, XFileStatus status) {
+  if (status != XFILE_STATUS_FILENOTFOUND || !name) return;
+  XFile *xf = NULL;
+  // The layer's own open: a name outside the game was named once already.
+  char refused[XFILE_PATH_SIZE] = "";
+  if (OpenFile(&xf, name, XFILE_MODE_READ | XFILE_MODE_NOIMAGE, 0, refused) != XFILE_STATUS_OK) return;
+  const bool empty = xf->file && xf->size == 0;
+  XFileClose(&xf);
+  if (empty) Log(LOG_ERROR, "%s: %s - the file is empty\n", who ? who : "XFileOpen", name);
 }
 
 i32 XFileCheckNameLength(const char *path) {

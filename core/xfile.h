@@ -114,6 +114,11 @@ void XFileSwapFields(void *buffer, i32 count, const XFileSwapField *table);
 inline bool XFileSwaps(const XFile *xf) {
   return (xf->mode & XFILE_MODE_BIGENDIAN) && !(xf->mode & XFILE_MODE_LITTLEENDIAN);
 }
+// fopen of path for reading, but only of a regular file (or a directory): a fifo, a device or a
+// socket counts as missing (errno ENOENT), since a read of one may wait or never end; the first
+// read refused for it logs a warning naming it.
+FILE *XFileOpenRegular(const char *path, const char *mode);
+
 // Reads up to count bytes (from the image or the stream) and swaps the fields of table; returns the bytes read.
 inline i32 XFileRead(XFile *xf, void *buffer, i32 count, const XFileSwapField *table) {
   i32 n = 0;
@@ -169,6 +174,10 @@ XFileStatus XFileChDir(const char *path);
 void XFileLogPathStack(i32 level, const char *name);
 // The text of a status; "unknown error" for any other value.
 const char *XFileStatusText(XFileStatus status);
+// For a reader about to report that it could not open name: a file that is there but empty
+// opens as XFILE_STATUS_FILENOTFOUND, so when that is why, logs "<who>: <name> - the file is
+// empty" at LOG_ERROR.
+void XFileLogEmpty(const char *who, const char *name, XFileStatus status);
 // The length of path's last component; above 31 it logs and stops the engine (314).
 i32 XFileCheckNameLength(const char *path);
 

@@ -424,8 +424,10 @@ void ImageRead(Image *image, const char *name) {
         XFileClose(&cache);
       } else {
         XFileStatus cs = XFileReopenAsImage(&cache);
-        if (cs != XFILE_STATUS_OK)
+        if (cs != XFILE_STATUS_OK) {
+          XFileLogEmpty("ImageRead", cacheName, cs);
           SysFatal("ImageRead: %s - XFile error %s", cacheName, XFileStatusText(cs));
+        }
         if (ImageIM1Query(cache, &width, &height, &flags, &dataSize, 1)) {
           if (file) XFileClose(&file);
           status = XFILE_STATUS_OK;
@@ -447,8 +449,10 @@ void ImageRead(Image *image, const char *name) {
 
   if (!cached) {
     XFileStatus rs = XFileReopenAsImage(&file);
-    if (rs != XFILE_STATUS_OK)
+    if (rs != XFILE_STATUS_OK) {
+      XFileLogEmpty("ImageRead", name, rs);
       SysFatal("ImageRead: needsReadImage %s - XFile error %s", name, XFileStatusText(rs));
+    }
   }
   const u8 *data = file->image;
   size_t size = (size_t)(file->size > 0 ? file->size : 0);

@@ -53,6 +53,7 @@ void CSVInitProc(Res *r, u32 loadFlags) {
   XFile *file = NULL;
   XFileStatus status = XFileOpen(&file, r->rName, XFILE_MODE_READ);
   if (status != XFILE_STATUS_OK) {
+    XFileLogEmpty("CSVInitProc", r->rName, status);
     Log(LOG_ERROR, "CSVInitProc: %s - XFile error %s\n", r->rName, XFileStatusText(status));
     SysExit(SYSEXIT_FATAL);
   }

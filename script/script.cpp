@@ -172,6 +172,7 @@ void ScriptInitProc(Res *r, u32 loadFlags) {
   XFile *xf = nullptr;
   XFileStatus status = XFileOpen(&xf, r->rName, XFILE_MODE_READ);
   if (status != XFILE_STATUS_OK) {
+    XFileLogEmpty("ScriptInitProc", r->rName, status);
     Log(LOG_ERROR, "ScriptInitProc: %s - XFile error %s\n", r->rName, XFileStatusText(status));
     SysExit(SYSEXIT_FATAL);
   }
