@@ -57,9 +57,7 @@ static const char *const xFileStatusText[] = {
 
 static bool IsSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
 
-// The last component of path: the text after its last '/', '\\' or ':', where a separator in
-// the very last position does not count.
-static const char *LastComponent(const char *path) {
+const char *XFileLastComponent(const char *path) {
   const char *last = path;
   for (const char *p = path; p[0] && p[1]; p++)
     if (IsSeparator(*p)) last = p + 1;
@@ -972,7 +970,7 @@ void XFileLogEmpty(const char *who, const char *name, XFileStatus status) {
 
 i32 XFileCheckNameLength(const char *path) {
   if (!path) return 0;
-  i32 n = (i32)strlen(LastComponent(path));
+  i32 n = (i32)strlen(XFileLastComponent(path));
   if (n > XFILE_NAME_COMPONENT_MAX) {
     Log(LOG_ERROR, "XFileCheckNameLength(: %s > 31 characters\n", path);
     SysExit(SYSEXIT_FATAL);
@@ -1047,7 +1045,7 @@ void XFileFlushHeld(void) {
 void XFileFlushHeldFor(const char *name) {
   if (!xFileHeldWrite) return;
   if (name) {
-    const char *last = LastComponent(name);
+    const char *last = XFileLastComponent(name);
     // Case aside, as names on a case-blind disk or in a listing would match; a
     // replacement ("dirlist.txt.new") counts too, since renaming it ends as the file.
     if (strncasecmp(last, xFileHeldName, strlen(xFileHeldName)) != 0) return;

@@ -164,6 +164,9 @@ XFileStatus XFileFindPath(const char *name, char *out, i32 size);
 // A host path as the engine names files (XFileFindPath's form): the part after the working
 // directory, with '/' separators and its leading '/', when it lies there; else the path whole.
 void XFileGamePath(const char *hostPath, char *out, size_t size);
+// The last component of path: the text after its last '/', '\\' or ':', where a separator in
+// the very last position does not count.
+const char *XFileLastComponent(const char *path);
 // Pushes a game path (it becomes the top) and mounts its archives; NULL does nothing.
 void XFilePushPath(const char *path);
 // Removes the top game path, copying it into out when given.

@@ -183,8 +183,9 @@ struct SoundStaticInit {
 } soundStaticInit;
 }  // namespace
 
-Res *SoundAllocProc(const char *name, i32, u32) {
+Res *SoundAllocProc(const char *name, i32, u32 loadFlags) {
   if (!name || !name[0]) SysFatal("SoundAllocProc: Sounds must have a name!");
+  if (ResLoadGivesUp(name, loadFlags)) return NULL;
   XFile *file = NULL;
   const XFileStatus status = XFileOpen(&file, name, XFILE_MODE_READ | XFILE_MODE_LITTLEENDIAN);
   if (status != XFILE_STATUS_OK) {

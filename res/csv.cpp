@@ -36,7 +36,8 @@ i32 CSVTypeID(void) {
 
 void CSVStaticInit(void) { CSVTypeID(); }
 
-Res *CSVAllocProc(const char *name, i32, u32) {
+Res *CSVAllocProc(const char *name, i32, u32 loadFlags) {
+  if (ResLoadGivesUp(name, loadFlags)) return NULL;
   CSV *csv = (CSV *)ResDataAlloc((i32)sizeof(CSV), (i32)alignof(CSV));
   memset(csv, 0, sizeof *csv);
   IndexInit(&csv->csvCells, CSV_INDEX_BYTES, name ? name : "CSV", 0);

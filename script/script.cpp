@@ -156,7 +156,8 @@ int ScriptWrite(Res *r, XFile *file) {
   return 1;
 }
 
-Res *ScriptAlloc(const char *, i32, u32) {
+Res *ScriptAlloc(const char *name, i32, u32 loadFlags) {
+  if (ResLoadGivesUp(name, loadFlags)) return NULL;
   Script *s = (Script *)ResDataAlloc((i32)sizeof(Script), (i32)alignof(Script));
   memset(s, 0, sizeof(*s));
   s->res.rScriptID = -1;

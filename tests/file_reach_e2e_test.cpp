@@ -274,13 +274,14 @@ size_t Count(const std::string &text, const std::string &part) {
 // writer for good, so the start-up (and "quit" on the console) never came. It counts as
 // missing, named once in a warning.
 TEST(FileReach, AFifoAmongTheGamesFilesIsNotReadAndHoldsNothingUp) {
-  E2EGame game({{"autoexec.q7", "{\n  @BOOT\n  {\n    LogStr(0, \"pipe %i\\n\", FileExist(\"pipe.pcx\"));\n  }\n}\n"}});
+  E2EGame game({{"autoexec.q7", "{\n  @BOOT\n  {\n    LogStr(0, \"pipe %i %i\\n\", FileExist(\"pipe.pcx\"), "
+                                "ResByNameFallbackID(\"pipe.pcx\", RES_INVALID));\n  }\n}\n"}});
   for (const char *name : {"autoexec.cfg", "q7.ini", "pipe.pcx"})
     ASSERT_EQ(mkfifo(game.Path(name).c_str(), 0644), 0) << name;
   E2EResult r = game.Run({"!wait boot.log startup complete", "quit"});
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(Contains(game.Read("boot.log"), "pipe 0\n")) << game.Read("boot.log");
+  EXPECT_TRUE(Contains(game.Read("boot.log"), "pipe 0 -1\n")) << game.Read("boot.log");
   const std::string warnings = game.Read("warning.log");
   for (const char *name : {"autoexec.cfg", "q7.ini", "pipe.pcx"})
     EXPECT_EQ(Count(warnings, std::string(name) + " is not a regular file, not read\n"), 1u)
