@@ -402,6 +402,28 @@ static bool InsideWorkingDir(const char *path) {
   return Under(path, root) && strcmp(path, root) != 0;
 }
 
+// The file a write of target replaces, into real: target itself or, when target is a link, the
+// file it names. False (errno set) when the folder cannot be resolved (one that does not exist
+// fails here as the open would) or when, every link on the way resolved, it lies outside the
+// working directory: a folder of the game may be a link too, and where it leads the file
+// would land. A refusal sets status to XFILE_STATUS_ERROR.
+static bool ReplacedFile(const char *target, char *real, size_t size, XFileStatus *status, u32 mode) {
+  char resolved[XFILE_PATH_SIZE];
+  if (!FollowLinks(target, resolved, sizeof resolved)) return false;
+  if (!InsideWorkingDir(resolved)) {
+    if (!(mode & XFILE_MODE_CACHE))
+      Log(LOG_ERROR, "XFileOpen: %s - a link to %s: writing outside the working directory is not allowed\n",
+          target, resolved);
+    *status = XFILE_STATUS_ERROR;
+    return errno = EACCES, false;
+  }
+  // A link at the name is written through: the file it names is replaced in its own folder.
+  struct stat st;
+  const bool link = lstat(target, &st) == 0 && S_ISLNK(st.st_mode);
+  if (!StrBoundedCopy(real, link ? resolved : target, size)) return errno = ENAMETOOLONG, false;
+  return true;
+}
+
 FILE *XFileReplaceBegin(const char *target, const char *suffix, char *twin, size_t twinSize,
                         XFileStatus *status, u32 mode) {
   XFileStatus ignored;
@@ -412,22 +434,9 @@ FILE *XFileReplaceBegin(const char *target, const char *suffix, char *twin, size
   // the older held one, is what the file holds afterwards.
   XFileFlushHeldFor(target);
   *status = XFILE_STATUS_FILENOTOPEN;
-  char real[XFILE_PATH_SIZE], resolved[XFILE_PATH_SIZE];
+  char real[XFILE_PATH_SIZE];
+  if (!ReplacedFile(target, real, sizeof real, status, mode)) return nullptr;
   struct stat st;
-  if (!StrBoundedCopy(real, target, sizeof real)) return errno = ENAMETOOLONG, nullptr;
-  // Every link on the way counts, not only one at the name: a folder of the game may be a
-  // link too, and where it leads the file would land. A folder that does not exist fails here
-  // as the open would.
-  if (!FollowLinks(target, resolved, sizeof resolved)) return nullptr;
-  if (!InsideWorkingDir(resolved)) {
-    if (!(mode & XFILE_MODE_CACHE))
-      Log(LOG_ERROR, "XFileOpen: %s - a link to %s: writing outside the working directory is not allowed\n",
-          target, resolved);
-    *status = XFILE_STATUS_ERROR;
-    return errno = EACCES, nullptr;
-  }
-  // A link at the name is written through: the file it names is replaced in its own folder.
-  if (lstat(target, &st) == 0 && S_ISLNK(st.st_mode)) StrBoundedCopy(real, resolved, sizeof real);
   bool exists = stat(real, &st) == 0;
   // A rename would replace a file whatever its permissions; the process's own right to write
   // it decides (root may, an ordinary user may not write a 0444 file).
@@ -504,8 +513,12 @@ static bool WritePath(char *out, size_t size, const char *name, u32 mode) {
 }
 
 // After a write of name failed for want of its folder: the first folder on its way that does
-// not exist, named as the game names it.
+// not exist, named as the game names it. errno is kept.
 static void LogMissingFolder(const char *name, u32 mode) {
+  struct KeepErrno {
+    int value = errno;
+    ~KeepErrno() { errno = value; }
+  } keep;
   char folder[XFILE_PATH_SIZE], host[XFILE_PATH_SIZE];
   for (const char *p = name + (IsSeparator(name[0]) ? 1 : 0); *p; p++) {
     if (!IsSeparator(*p)) continue;
@@ -542,11 +555,7 @@ XFileStatus XFileOpenReplacement(XFile **out, const char *name, const char *suff
   XFileStatus status;
   FILE *f = XFileReplaceBegin(host, suffix, twin, sizeof twin, &status, mode);
   if (!f) {
-    if (errno == ENOENT && !(mode & XFILE_MODE_CACHE)) {
-      int error = errno;
-      LogMissingFolder(name, mode);
-      errno = error;
-    }
+    if (errno == ENOENT && !(mode & XFILE_MODE_CACHE)) LogMissingFolder(name, mode);
     return status;
   }
   XFile *xf = (XFile *)BAllocAlloc(&xFileBAlloc, NULL);
@@ -577,6 +586,47 @@ bool XFileCloseReplacement(XFile **pxf, bool ok) {
   return XFileReplaceEnd(f, twin, cut, ok, mode);
 }
 
+// The fopen mode of an open of mode.
+static void FopenMode(u32 mode, char fmode[4]) {
+  size_t m = 0;
+  if (mode & XFILE_MODE_APPEND) fmode[m++] = 'a';
+  else if (mode & XFILE_MODE_WRITE) fmode[m++] = 'w';
+  if (mode & XFILE_MODE_READ) fmode[m++] = 'r';
+  fmode[m++] = 'b';
+  fmode[m] = 0;
+}
+
+// The host path of name in gamePath (NULL: name as given) into xf->path, as a write composes
+// it or a read finds it; false when there is none. The first path a read refuses goes to
+// refused.
+static bool CandidatePath(XFile *xf, const char *gamePath, const char *name, bool writes,
+                          char *refused) {
+  if (writes) {
+    bool whole = gamePath ? ComposePath(xf->path, sizeof xf->path, gamePath, name)
+                          : StrBoundedCopy(xf->path, name, sizeof xf->path);
+    if (whole) PathToNative(xf->path);
+    return whole;
+  }
+  XFileStatus where = XFileReadPath(xf->path, sizeof xf->path, gamePath, name);
+  if (where == XFILE_STATUS_FILENOTFOUND && !refused[0])
+    StrBoundedCopy(refused, xf->path, XFILE_PATH_SIZE);
+  return where == XFILE_STATUS_OK;
+}
+
+// Opens the disk file at xf->path (a read only a regular file) and takes its size and time;
+// false when it is not there or cannot be held.
+static bool OpenDiskFile(XFile *xf, u32 mode, bool writes, const char *fmode) {
+  struct stat st;
+  if (writes) {
+    xf->file = fopen(xf->path, fmode);
+    // Kept as a stream without size or time.
+    if (xf->file && fstat(fileno(xf->file), &st) != 0) return true;
+  } else {
+    xf->file = OpenRegular(xf->path, fmode, &st);
+  }
+  return xf->file && LoadDiskFile(xf, mode, st);
+}
+
 static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth, char *refused) {
   if (!out) return XFILE_STATUS_NULLARG;
   *out = NULL;
@@ -603,47 +653,18 @@ static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth, 
     }
   } pending{out, xf, mode};
 
-  char fmode[8];
-  size_t m = 0;
-  if (mode & XFILE_MODE_APPEND) fmode[m++] = 'a';
-  else if (mode & XFILE_MODE_WRITE) fmode[m++] = 'w';
-  if (mode & XFILE_MODE_READ) fmode[m++] = 'r';
-  fmode[m++] = 'b';
-  fmode[m] = 0;
+  char fmode[4];
+  FopenMode(mode, fmode);
 
   i32 top = (mode & XFILE_MODE_READ) ? xFilePathStack.count - 1 : 0;
   i32 passes = noSearch ? 1 : top + 1;
   bool found = false, member = false;
   for (i32 pass = 0; pass < passes && !found; pass++) {
     const char *gamePath = noSearch ? NULL : (const char *)xFilePathStack.data[top - pass];
-    if (writes) {
-      bool whole = gamePath ? ComposePath(xf->path, sizeof xf->path, gamePath, name)
-                            : StrBoundedCopy(xf->path, name, sizeof xf->path);
-      if (!whole) continue;
-      PathToNative(xf->path);
-    } else {
-      XFileStatus where = XFileReadPath(xf->path, sizeof xf->path, gamePath, name);
-      if (where == XFILE_STATUS_FILENOTFOUND && !refused[0])
-        StrBoundedCopy(refused, xf->path, XFILE_PATH_SIZE);
-      if (where != XFILE_STATUS_OK) continue;
-    }
+    if (!CandidatePath(xf, gamePath, name, writes, refused)) continue;
     if (!(mode & XFILE_MODE_NONAMECHECK)) XFileCheckNameLength(xf->path);
-
-    struct stat st;
-    if (writes) {
-      xf->file = fopen(xf->path, fmode);
-      if (xf->file && fstat(fileno(xf->file), &st) != 0) {
-        // Kept as a stream without size or time.
-        found = true;
-        break;
-      }
-    } else {
-      xf->file = OpenRegular(xf->path, fmode, &st);
-    }
-    if (xf->file) {
-      found = LoadDiskFile(xf, mode, st);
-      if (found) break;
-    }
+    found = OpenDiskFile(xf, mode, writes, fmode);
+    if (found) break;
     char alias[XFILE_ALIAS_MEMBER_MAX + 1];
     ReadAlias(xf->path, mode, alias);
     if (alias[0]) {
