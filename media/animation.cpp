@@ -171,12 +171,13 @@ i32 AnimationPlayerTypeID(void) {
   return animationPlayerTypeID;
 }
 
-Res *AnimationAllocProc(const char *name, i32, u32) {
+Res *AnimationAllocProc(const char *name, i32, u32 loadFlags) {
   Animation *a = (Animation *)ResDataAlloc((i32)sizeof(Animation), (i32)alignof(Animation));
   memset(a, 0, sizeof *a);
   FrameSearch search;
   SplitName(name ? name : "", &search);
   const size_t count = FindFrames(search).size();
+  if (count == 0 && (loadFlags & RES_LOAD_MAY_FAIL)) return NULL;
   if (count == 0) {
     Log(LOG_ERROR, "AnimationAllocProc: No matching image files for animation %s (prefix is %s)\n",
         name ? name : "", search.prefix);

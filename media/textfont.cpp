@@ -259,7 +259,8 @@ i32 TextfontFamilyTypeID(void) {
 
 void TextfontStaticInit(void) { RegisterTypes(); }
 
-Res *TextfontAllocProc(const char *, i32, u32) {
+Res *TextfontAllocProc(const char *name, i32, u32 loadFlags) {
+  if ((loadFlags & RES_LOAD_MAY_FAIL) && !TextfontFindable(name)) return NULL;
   Textfont *font = (Textfont *)ResDataAlloc((i32)sizeof(Textfont), (i32)alignof(Textfont));
   memset(font, 0, sizeof *font);
   return &font->res;

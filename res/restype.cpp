@@ -6,6 +6,7 @@
 #include "core/mem.h"
 #include "core/str.h"
 #include "core/system.h"
+#include "res/propfile.h"
 #include "res/respool.h"
 
 ResTypeRegistry resType;
@@ -407,6 +408,12 @@ void ResTypeUserDefinedFree(Res *r) {
 void ResTypeUserDefinedInit(Res *r, u32 loadFlags) {
   ResType *base = CheckedBase(r);
   if (base && base->rtInitProc) base->rtInitProc(r, loadFlags);
+  // A resource loaded by name reads its property file in its type's InitProc; one of a type
+  // with nothing below it but the base type, whose InitProc reads none, reads it here. One
+  // made by a script (ResCreate, ResLoadAs) is given its properties by its maker.
+  if (base == ResTypeGet(ResTypeID()) && !(r->rFlags & RES_FLAG_CREATED) &&
+      !(loadFlags & RES_LOAD_EMBEDDED))
+    ResPropLoad(r, loadFlags);
 }
 
 void ResTypeUserDefinedLoaded(Res *r, u32 loadFlags) {
