@@ -25,8 +25,10 @@ int CompareCommands(const void *a, const void *b) {
   return strcmp(((const Command *)a)->name, ((const Command *)b)->name);
 }
 
+// A name is known by the part of it a record keeps, so that a command created under a
+// 64-character name is found again by that name.
 int CompareNameToCommand(const void *key, const void *b) {
-  return strcmp((const char *)key, ((const Command *)b)->name);
+  return strncmp((const char *)key, ((const Command *)b)->name, COMMAND_NAME_BYTES - 1);
 }
 
 // No call-stack dump and no SDL shutdown: the table is broken before anything runs.
@@ -69,8 +71,8 @@ void CommandUnInit(void) {
 
 Command *CommandCreate(const char *name) {
   if (commandCount >= COMMAND_TABLE_SIZE) ExitAtOnce("CommandCreate: overflowed command table\n");
-  // A cut name would never be found again under the name its creator uses.
-  if (strlen(name) >= COMMAND_NAME_BYTES) ExitAtOnce("CommandCreate: commandName too long\n");
+  // Up to 64 characters are taken and the first 63 kept; look-ups cut names the same way.
+  if (strlen(name) > COMMAND_NAME_BYTES) ExitAtOnce("CommandCreate: commandName too long\n");
   Command *c = &commandTable[commandCount];
   memset(c, 0, sizeof *c);
   StrBoundedCopy(c->name, name, sizeof c->name);

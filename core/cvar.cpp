@@ -23,8 +23,10 @@ int CompareCVars(const void *a, const void *b) {
   return strcasecmp(((const CVar *)a)->name, ((const CVar *)b)->name);
 }
 
+// A name is known by the part of it a record keeps, so that a variable created under a
+// 64-character name is found again by that name.
 int CompareNameToCVar(const void *key, const void *b) {
-  return strcasecmp((const char *)key, ((const CVar *)b)->name);
+  return strncasecmp((const char *)key, ((const CVar *)b)->name, CVAR_NAME_BYTES - 1);
 }
 
 // "%d" as the 32-bit engine read it: out-of-range numbers saturate.
@@ -84,8 +86,8 @@ CVar *CVarAlloc(const char *name) {
     Log(LOG_ERROR, "CVarAlloc: overflowed cvar table\n");
     SysExit(SYSEXIT_ABORT);
   }
-  // A cut name would never be found again under the name its creator uses.
-  if (strlen(name) >= CVAR_NAME_BYTES) {
+  // Up to 64 characters are taken and the first 63 kept; look-ups cut names the same way.
+  if (strlen(name) > CVAR_NAME_BYTES) {
     Log(LOG_ERROR, "CVarAlloc: cvarName too long\n");
     SysExit(SYSEXIT_ABORT);
   }

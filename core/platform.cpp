@@ -70,6 +70,7 @@ static AudioSDLFormat audioFormat;
 static std::atomic<const AudioSDLMixer *> audioMixer{nullptr};
 static u8 audioSilence;
 static int audioSignFlip;
+static std::atomic<u32> audioVolume{0xFFFF};
 // Per thread: only the audio thread inside the callback may skip SDL's lock; the
 // engine thread must keep taking it while a callback runs.
 static thread_local i32 audioCallbackDepth;
@@ -154,6 +155,21 @@ const AudioSDLFormat *AudioSDLSetPrimary(i32 frequency, i32 sampleBytes, i32 cha
   return &audioFormat;
 }
 
+// The volume scales the mixed samples about their silence: 16-bit output is signed,
+// in the device's byte order; 8-bit output is still unsigned about 128 here.
+static void ScaleByVolume(u8 *stream, int length, i32 volume) {
+  if (audioFormat.asBytesPerSample == 1) {
+    for (int i = 0; i < length; i++) stream[i] = (u8)(128 + (((i32)stream[i] - 128) * volume >> 16));
+    return;
+  }
+  const int lo = audioFormat.asByteSwap ? 1 : 0, hi = 1 - lo;
+  for (int i = 0; i + 1 < length; i += 2) {
+    const i32 s = (i16)(stream[i + lo] | stream[i + hi] << 8) * volume >> 16;
+    stream[i + lo] = (u8)s;
+    stream[i + hi] = (u8)(s >> 8);
+  }
+}
+
 void AudioSDLCallback(void *, u8 *stream, int length) {
   if (length <= 0) return;
   audioCallbackDepth++;
@@ -163,6 +179,9 @@ void AudioSDLCallback(void *, u8 *stream, int length) {
     if (mixer->lock) mixer->lock();
     mixer->mix(stream, length);
     if (mixer->unlock) mixer->unlock();
+    // Full volume leaves the mix untouched, bit for bit.
+    const u32 volume = audioVolume.load(std::memory_order_relaxed);
+    if (volume < 0xFFFF) ScaleByVolume(stream, length, (i32)volume);
     if (audioSignFlip) AudioSDLFlipSign(stream, length);
   } else {
     memset(stream, audioSilence, (size_t)length);
@@ -180,7 +199,7 @@ void AudioSDLUnlock(void) {
 
 int AudioSDLInCallback(void) { return audioCallbackDepth > 0; }
 
-void AudioSDLSetVolume(void) {}
+void AudioSDLSetVolume(u16 volume) { audioVolume.store(volume, std::memory_order_relaxed); }
 
 // ---- Display ----
 

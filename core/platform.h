@@ -63,8 +63,9 @@ void AudioSDLLock(void);
 void AudioSDLUnlock(void);
 // 1 on the audio thread inside the callback: a fatal stop there must not shut SDL down.
 int AudioSDLInCallback(void);
-// Called after the volume changes; the mixer does not apply a volume.
-void AudioSDLSetVolume(void);
+// Called after the volume changes: every mixed sample is scaled by volume / 65536
+// about its silence from then on; 65535 leaves the samples as mixed, 0 is silence.
+void AudioSDLSetVolume(u16 volume);
 
 // ---- Display ----
 // What the display mode gives the video module to fill the display surface from.

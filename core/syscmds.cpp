@@ -17,8 +17,11 @@ namespace {
 void CmdSet(Command *, const char *args) {
   char name[256], value[256];
   const char *rest = StrGetToken(args, name, sizeof name);
+  // Only a missing token is a missing value: "" is the empty text, as the shutdown
+  // writes an emptied string variable back.
+  const int hasValue = rest && *rest;
   StrGetToken(rest, value, sizeof value);
-  if (!name[0] || !value[0]) {
+  if (!name[0] || !hasValue) {
     ConsolePrintf("Usage: Set <cvar> <value>.\n");
     return;
   }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # A long fuzzing run of some targets, a few at a time, with leak detection, as a
 # campaign before a release: each target starts from its kept corpus and runs for
-# SECONDS; new inputs go to build/fuzz/campaign/NAME, a report line per target to
-# build/fuzz/campaign/report.txt. Afterwards, `fuzz/campaign.sh --merge NAME...`
-# adds to the kept corpus the inputs that reach what it did not.
+# SECONDS with its dictionary (fuzz/dict/NAME.dict, made by fuzz/make_dicts.py) when it
+# has one; new inputs go to build/fuzz/campaign/NAME, which may hold seeds made before
+# (fuzz/make_seeds.py), a report line per target to build/fuzz/campaign/report.txt.
+# Afterwards, `fuzz/campaign.sh --merge NAME...` adds to the kept corpus the inputs
+# that reach what it did not.
 #   fuzz/campaign.sh [-j PARALLEL] [-t SECONDS] [-b BINDIR] NAME...
 # BINDIR (default build/fuzz/fuzz) lets a campaign run on copies of the targets while
 # the build goes on.
@@ -41,8 +43,10 @@ one() {
   local t0=$SECONDS
   # Some targets write their input and logs where they run: each gets a directory.
   mkdir -p "$out/$name.wd"
+  local dict=()
+  [ -f "$root/fuzz/dict/$name.dict" ] && dict=(-dict="$root/fuzz/dict/$name.dict")
   (cd "$out/$name.wd" && ASAN_OPTIONS=detect_leaks=1 exec "$bin/$name" -max_total_time="$seconds" -timeout=30 \
-    -print_final_stats=1 -artifact_prefix="$out/$name-" \
+    -print_final_stats=1 -artifact_prefix="$out/$name-" "${dict[@]}" \
     "$out/$name" "$root/fuzz/corpus/$name") >"$log" 2>&1
   local rc=$? last runs
   last=$(grep -E '^#[0-9]+' "$log" | tail -1)

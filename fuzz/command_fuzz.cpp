@@ -25,7 +25,7 @@ std::string cfg;
 void GuardedSet(Command *c, const char *args) {
   char name[256];
   StrGetToken(args, name, sizeof name);
-  if (strlen(name) >= CVAR_NAME_BYTES) return;
+  if (strlen(name) > CVAR_NAME_BYTES && !CVarFind(name)) return;
   if (!CVarFind(name) && CVarCount() >= CVAR_TABLE_SIZE - 1) return;
   realSet(c, args);
 }

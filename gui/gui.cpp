@@ -66,6 +66,65 @@ u32 guiCreated = 0;
 
 const u32 VISIT_MARK = 0x80000000u;
 
+}  // namespace
+
+// ---- Walks ----
+
+Gui *GuiClimb::Up(const Gui *g) {
+  steps.Take(g);
+  return Lookup(g->gParentID);
+}
+
+namespace {
+
+// GuiWalk::Next, inline where a send calls it: with how a constant there, its tests
+// fold away in the engine's busiest loop.
+__attribute__((always_inline)) inline Gui *WalkStep(GuiWalk &w, bool into) {
+  Gui *g = w.cur;
+  if (!g) return NULL;
+  const u32 scope = w.how & GUI_WALK_SCOPE;
+  const bool strict = (w.how & GUI_WALK_STALE_ENDS) != 0;
+  if (scope == GUI_WALK_AROUND && g == w.start && w.startVisits > 1) return w.Arrive(NULL);
+  if (into && g->gChildID != -1) {
+    Gui *child = Lookup(g->gChildID);
+    if (child || strict) {
+      w.depth++;
+      return w.Arrive(child);
+    }
+  }
+  if (scope == GUI_WALK_SUBTREE && g == w.start) return w.Arrive(NULL);
+  // A walk that goes on after a visitor released its gui (a top-level send) reads
+  // nothing of it but the sibling recorded at the visit.
+  if (strict ? g->gNextID != -1 : w.next != -1) {
+    Gui *sibling = Lookup(w.next);
+    if (sibling || strict) return w.Arrive(sibling);
+  }
+  for (const Gui *up = g;;) {
+    if (scope == GUI_WALK_SIBLINGS && w.depth == 0) return w.Arrive(NULL);
+    w.steps.Take(up);
+    Gui *parent = Lookup(up->gParentID);
+    if (!parent) {
+      // The end of the tree, unless the walk goes round; a stale parent ends it.
+      if (scope != GUI_WALK_AROUND || up->gParentID != -1 || ++w.wraps > 1) return w.Arrive(NULL);
+      w.depth = 0;
+      return w.Arrive(Lookup(guiRoot));
+    }
+    if (scope == GUI_WALK_SUBTREE && parent == w.start) return w.Arrive(NULL);
+    if (w.depth) w.depth--;
+    up = parent;
+    if (up->gNextID != -1) {
+      Gui *sibling = Lookup(up->gNextID);
+      if (sibling || strict) return w.Arrive(sibling);
+    }
+  }
+}
+
+}  // namespace
+
+Gui *GuiWalk::Next(bool into) { return WalkStep(*this, into); }
+
+namespace {
+
 // The label of each code with a label, and the result GuiEventProc gives after it.
 struct EventLabel {
   const char *label;
@@ -125,25 +184,18 @@ int RunLabel(Gui *g, const char *label, u32 bit) {
 
 int RunLabel(Gui *g, i32 code) { return RunLabel(g, eventLabels[code].label, eventLabels[code].bit); }
 
-// The parent, one step up; a parent chain that loops ends in the cycle stop.
-struct Climb {
-  int64_t left = GuiWalkLimit();
-  Gui *Up(const Gui *g) {
-    if (--left < 0) GuiCycleFatal(g);
-    return Lookup(g->gParentID);
-  }
-};
-
 i32 HiddenWithAncestors(const Gui *g) {
-  Climb climb;
+  GuiClimb climb;
   for (const Gui *p = g; p; p = climb.Up(p))
     if (p->gHidden) return 1;
   return 0;
 }
 
-void ScreenWithAncestors(const Gui *g, i32 *x, i32 *y) {
+// Out of line: the position pass seldom needs it (the frames answer), and inlined
+// into GuiEventProc its registers cost every event.
+__attribute__((noinline)) void ScreenWithAncestors(const Gui *g, i32 *x, i32 *y) {
   *x = *y = 0;
-  Climb climb;
+  GuiClimb climb;
   for (const Gui *p = g; p; p = climb.Up(p)) {
     *x = WrapAdd(*x, p->gX);
     *y = WrapAdd(*y, p->gY);
@@ -176,6 +228,7 @@ struct Walk {
   const Gui *cur;      // the gui being visited
   WalkFrame *first;    // the frame of the send's start
   WalkFrame *frame;    // cur's frame; NULL below the last one
+  size_t room;         // frames from first to the end of walkFrames
 };
 
 Walk *walkCurrent = NULL;
@@ -183,7 +236,7 @@ Walk *walkCurrent = NULL;
 // Makes g the visited gui at depth of the current send, knowing nothing about it yet.
 void WalkVisit(Walk *w, const Gui *g, size_t depth) {
   w->cur = g;
-  if (depth >= (size_t)(walkFrames + WALK_FRAMES - w->first)) {
+  if (depth >= w->room) {
     w->frame = NULL;
     return;
   }
@@ -243,14 +296,14 @@ struct WalkScope {
     const Walk *outer = walkCurrent;
     // Past the outer send's frame; a send nested below the last frame gets none.
     WalkFrame *first = !outer ? walkFrames : outer->frame ? outer->frame + 1 : walkFrames + WALK_FRAMES;
-    walk = {walkCurrent, NULL, first, NULL};
+    walk = {walkCurrent, NULL, first, NULL, (size_t)(walkFrames + WALK_FRAMES - first)};
     walkCurrent = &walk;
   }
   ~WalkScope() { walkCurrent = walk.outer; }
 };
 
 i32 DisabledWithAncestors(const Gui *g) {
-  Climb climb;
+  GuiClimb climb;
   for (const Gui *p = g; p; p = climb.Up(p))
     if (p->gDisabled) return 1;
   return 0;
@@ -264,8 +317,15 @@ GuiLayer *LayerByID(i32 id) {
 
 GuiLayer *AsLayer(Gui *g) { return g ? LayerByID(g->res.rID) : NULL; }
 
-// Links of the gui itself and of its neighbours; guiRoot is the caller's.
-void UnlinkLinks(Gui *g) {
+// Takes g out of the tree, handing guiRoot on as gui.h gives it for GuiUnlink and,
+// when freed, GuiFreeProc.
+void Unlink(Gui *g, bool freed) {
+  if (g->res.rID == guiRoot) {
+    if (g->gPrevID >= 0) guiRoot = g->gPrevID;
+    else if (g->gNextID >= 0 || !freed) guiRoot = g->gNextID;
+    else if (g->gParentID >= 0) guiRoot = g->gParentID;
+    else guiRoot = g->gChildID;
+  }
   ResChanged();
   Gui *parent = Lookup(g->gParentID);
   if (parent && parent->gChildID == g->res.rID) parent->gChildID = g->gNextID;
@@ -336,12 +396,13 @@ void Detach(Gui *g, Gui *child) {
 // that loops or runs into one of g's ancestors is the cycle stop.
 Gui *AdoptChain(Gui *g, Gui *child, const char *broken) {
   ResChanged();
-  int64_t left = GuiWalkLimit();
+  GuiSteps steps;
   Gui *end = child;
   while (end->gNextID >= 0) {
     Gui *next = Lookup(end->gNextID);
     if (!next) LoadFatal(broken);
-    if (--left < 0 || GuiIsAncestor(next, g)) GuiCycleFatal(next);
+    steps.Take(next);
+    if (GuiIsAncestor(next, g)) GuiCycleFatal(next);
     next->gParentID = g->res.rID;
     next->gPrevID = end->res.rID;
     end = next;
@@ -366,9 +427,8 @@ Gui *Step(Gui *g, int forward) {
 
 // Steps until the chain end, or until the step yields target.
 void StepUntil(Gui *g, int forward, const Gui *target) {
-  int64_t left = GuiWalkLimit();
-  for (Gui *other; (other = Step(g, forward)) != NULL && other != target;)
-    if (--left < 0) GuiCycleFatal(g);
+  GuiSteps steps;
+  for (Gui *other; (other = Step(g, forward)) != NULL && other != target;) steps.Take(g);
 }
 
 // Points the link of the neighbour id at to; a neighbour that must change and
@@ -480,7 +540,8 @@ void GuiInitProc(Res *r, u32 loadFlags) {
   g->gScreenX = g->gScreenY = g->gWidth = g->gHeight = 0;
   g->gAutoSize = GUI_AUTOSIZE_BOTH;
   g->gPauseOnEdit = 1;
-  guiInputEnabled = CVarCreateInt("guiInputEnabled", 1, 0);
+  // Once: made again at every gui, it lost the flags given to it since.
+  if (!guiInputEnabled) guiInputEnabled = CVarCreateInt("guiInputEnabled", 1, 0);
   guiCreated++;
   // A new gui may take the id a stale parent link names.
   ResChanged();
@@ -494,13 +555,7 @@ void GuiFreeProc(Res *r) {
     Gui *next = GuiFocusNextLayer(g);
     guiActiveLayer = next && next != g ? next->res.rID : -1;
   }
-  if (g->res.rID == guiRoot) {
-    if (g->gPrevID >= 0) guiRoot = g->gPrevID;
-    else if (g->gNextID >= 0) guiRoot = g->gNextID;
-    else if (g->gParentID >= 0) guiRoot = g->gParentID;
-    else guiRoot = g->gChildID;
-  }
-  UnlinkLinks(g);
+  Unlink(g, true);
 }
 
 Res *GuiCopyProc(Res *r, const char *newName) {
@@ -511,14 +566,13 @@ Res *GuiCopyProc(Res *r, const char *newName) {
 }
 
 void GuiUnlink(Gui *g) {
-  if (!g) return;
-  // A top-level gui hands the root on along its own chain.
-  if (g->res.rID == guiRoot) guiRoot = g->gPrevID >= 0 ? g->gPrevID : g->gNextID;
-  UnlinkLinks(g);
+  if (g) Unlink(g, false);
 }
 
+i32 GuiIsHidden(const Gui *g) { return g ? HiddenOnPath(g) : 0; }
+
 i32 GuiIsAncestor(const Gui *a, const Gui *b) {
-  Climb climb;
+  GuiClimb climb;
   for (const Gui *p = b; p; p = climb.Up(p))
     if (p == a) return 1;
   return 0;
@@ -546,9 +600,7 @@ i32 GuiAddChild(Res *parentRes, Res *childRes) {
     child->gParentID = parent->res.rID;
     return 1;
   }
-  int64_t left = GuiWalkLimit();
-  for (Gui *next; (next = Lookup(last->gNextID)) != NULL; last = next)
-    if (--left < 0) GuiCycleFatal(last);
+  GuiWalkChain(last, [&last](Gui *c) { last = c; });
   last->gNextID = child->res.rID;
   child->gPrevID = last->res.rID;
   child->gParentID = last->gParentID;
@@ -608,22 +660,22 @@ int GuiSaveChildProp(Res *r, const ResProp *, XFile *file) {
   XFileAddIndent(file, 2);
   const char *parentName = NameOf(g);
   size_t parentLength = strlen(parentName);
-  int64_t left = GuiWalkLimit();
   int ok = 1;
-  for (; child; child = Lookup(child->gNextID)) {
-    if (--left < 0) GuiCycleFatal(child);
-    if (child != Lookup(g->gChildID)) XFilePrintf(file, ",\n");
-    const char *childName = NameOf(child);
+  GuiWalkChain(child, [&](Gui *c) {
+    if (c != Lookup(g->gChildID)) XFilePrintf(file, ",\n");
+    const char *childName = NameOf(c);
     char shortName[1024];
+    // Only a name that goes on below the parent's is written relative to it: "menu.glxyz"
+    // under "menu.gl" is a name of its own.
     if (parentLength && strncasecmp(childName, parentName, parentLength) == 0 &&
-        childName[parentLength])
+        (childName[parentLength] == '/' || childName[parentLength] == '\\'))
       StrBoundedCopy(shortName, childName + parentLength + 1, sizeof shortName);
     else
       StrBoundedCopy(shortName, childName, sizeof shortName);
-    ResType *type = ResTypeGet(child->res.rTypeID);
+    ResType *type = ResTypeGet(c->res.rTypeID);
     XFilePrintf(file, "%s(\"%s\") ", type ? type->rtName : "Gui", shortName);
-    if (!ResPropWrite(&child->res, file)) ok = 0;
-  }
+    if (!ResPropWrite(&c->res, file)) ok = 0;
+  });
   XFileAddIndent(file, -2);
   XFilePrintf(file, "\n}");
   depth--;
@@ -670,26 +722,16 @@ int GuiWriteVAlignProp(Res *r, const ResProp *prop, XFile *file) {
 }
 
 void GuiCheckCycle(Gui *start) {
-  for (int clear = 0; clear < 2; clear++) {
-    int64_t left = GuiWalkLimit();
-    for (Gui *g = start; g;) {
-      if (--left < 0) GuiCycleFatal(g);
+  for (int clear = 0; clear < 2; clear++)
+    GuiWalkTree(start, GUI_WALK_ONWARD, [clear](Gui *g, size_t) {
       if (clear) {
         g->gVisitMark &= ~VISIT_MARK;
       } else {
         if (g->gVisitMark & VISIT_MARK) GuiCycleFatal(g);
         g->gVisitMark |= VISIT_MARK;
       }
-      Gui *next = Lookup(g->gChildID);
-      if (!next) next = Lookup(g->gNextID);
-      for (Gui *up = g; !next && up;) {
-        if (--left < 0) GuiCycleFatal(up);
-        up = Lookup(up->gParentID);
-        if (up) next = Lookup(up->gNextID);
-      }
-      g = next;
-    }
-  }
+      return GUI_WALK_INTO;
+    });
 }
 
 // ---- Events ----
@@ -710,17 +752,13 @@ i32 GuiSendEvent(Gui *start, i32 code, void *data) {
   const EventLabel *pre = code >= 0 && code < GUI_EVENT_COUNT && eventLabels[code].preLabel
                               ? &eventLabels[code]
                               : NULL;
-  int64_t left = GuiWalkLimit();
   // The depth only places frames: a tree whose links disagree makes frames that
   // name other guis than the children ask for, and the children climb.
   WalkScope scope;
   Walk *walk = &scope.walk;
-  size_t depth = 0;
-  for (Gui *cur = start; cur;) {
-    if (--left < 0) GuiCycleFatal(cur);
+  for (GuiWalk tree(start, GUI_WALK_SUBTREE | GUI_WALK_STALE_ENDS); Gui *cur = tree.cur;) {
     *slot = &cur->res;
-    WalkVisit(walk, cur, depth);
-    const i32 next = cur->gNextID;
+    WalkVisit(walk, cur, tree.depth);
     i32 handled;
     if (gate >= 0 && !GuiCall(cur, gate, data)) {
       handled = 1;  // the gate keeps the whole subtree out
@@ -730,46 +768,13 @@ i32 GuiSendEvent(Gui *start, i32 code, void *data) {
       handled = GuiCall(cur, code, data);
     }
     if (!*slot) break;  // released by its own handler
-    if (!handled && cur->gChildID != -1) {
-      cur = Lookup(cur->gChildID);
-      depth++;
-      continue;
-    }
-    if (cur == start) break;
-    if (cur->gNextID != -1) {
-      cur = Lookup(next);
-      continue;
-    }
-    for (;;) {
-      if (--left < 0) GuiCycleFatal(cur);
-      if (cur->gParentID == -1) {
-        cur = NULL;
-        break;
-      }
-      Gui *parent = Lookup(cur->gParentID);
-      if (!parent || parent == start) {
-        cur = NULL;
-        break;
-      }
-      cur = parent;
-      if (depth) depth--;
-      if (cur->gNextID != -1) {
-        cur = Lookup(cur->gNextID);
-        break;
-      }
-    }
+    WalkStep(tree, !handled);
   }
   return 0;
 }
 
 void GuiSendTopLevel(i32 code, void *data) {
-  int64_t left = GuiWalkLimit();
-  for (Gui *g = Lookup(guiRoot); g;) {
-    if (--left < 0) GuiCycleFatal(g);
-    const i32 next = g->gNextID;
-    GuiSendEvent(g, code, data);
-    g = Lookup(next);
-  }
+  GuiWalkChain(Lookup(guiRoot), [code, data](Gui *g) { GuiSendEvent(g, code, data); });
 }
 
 i32 GuiEventProc(Gui *g, i32 code, void *data) {
@@ -916,7 +921,7 @@ i32 GuiHasFocus(Gui *g) {
 }
 
 void GuiSetFocus(Gui *g) {
-  Climb climb;
+  GuiClimb climb;
   for (Gui *p = g; p; p = climb.Up(p)) {
     if (GuiLayer *layer = AsLayer(p)) {
       layer->gFocusID = g->res.rID;
@@ -929,40 +934,27 @@ void GuiSetFocus(Gui *g) {
 Gui *GuiFocusNextLayer(Gui *start) {
   if (!start) start = Lookup(guiRoot);
   if (!start) return NULL;
-  // A start inside a hidden layer or a plain gui is never met again: two arrivals at
-  // the root are a whole cycle.
-  int wraps = 0;
-  int64_t left = GuiWalkLimit();
-  for (Gui *cur = start;;) {
-    if (--left < 0) GuiCycleFatal(cur);
-    GuiLayer *layer = AsLayer(cur);
-    Gui *next = NULL;
-    if (layer && !cur->gHidden && cur->gChildID != -1) next = Lookup(cur->gChildID);
-    else if (cur->gNextID != -1) next = Lookup(cur->gNextID);
-    else {
-      Gui *up = cur;
-      while (!next && up->gParentID != -1) {
-        if (--left < 0) GuiCycleFatal(up);
-        up = Lookup(up->gParentID);
-        if (!up) return NULL;
-        if (up->gNextID != -1) next = Lookup(up->gNextID);
+  // A start inside a hidden layer or a plain gui is never met again: the walk goes
+  // round the tree once.
+  Gui *found = NULL;
+  bool leaving = true;  // the start is where the search leaves from, a candidate only at the end
+  GuiWalkTree(start, GUI_WALK_AROUND | GUI_WALK_STALE_ENDS, [&](Gui *g, size_t) {
+    GuiLayer *layer = AsLayer(g);
+    const bool shown = layer && !g->gHidden;
+    if (leaving) {
+      leaving = false;
+    } else if (shown) {
+      Gui *focus = Lookup(layer->gFocusID);
+      if (focus && !focus->gHidden) {
+        found = g;
+        return GUI_WALK_STOP;
       }
-      if (!next) {
-        if (++wraps > 1) return NULL;
-        next = Lookup(guiRoot);
-      }
+      Gui *focusable = GuiLayerFindFocusable();
+      layer->gFocusID = focusable ? focusable->res.rID : -1;
     }
-    if (!next) return NULL;
-    cur = next;
-    GuiLayer *candidate = AsLayer(cur);
-    if (candidate && !cur->gHidden) {
-      Gui *focus = Lookup(candidate->gFocusID);
-      if (focus && !focus->gHidden) return cur;
-      Gui *found = GuiLayerFindFocusable();
-      candidate->gFocusID = found ? found->res.rID : -1;
-    }
-    if (cur == start) return NULL;
-  }
+    return shown ? GUI_WALK_INTO : GUI_WALK_OVER;
+  });
+  return found;
 }
 
 Gui *GuiLayerFindFocusable(void) { return NULL; }

@@ -7,8 +7,16 @@
 // children of a gui form a chain from its gChildID along gNextID, each naming the
 // parent in gParentID and its predecessor in gPrevID. Chain order is draw order:
 // earlier is further back. Links are ids, looked up again at every use, so a
-// released gui reads as none; -1 is none and 0 is a valid id. Every walk of a chain
-// is bounded: a tree that loops ends the engine with the cycle message (314).
+// released gui reads as none; -1 is none and 0 is a valid id. Every walk of the tree
+// goes through the walker or the climb below, which are bounded: a tree that loops
+// ends the engine with the cycle message (314).
+//
+// The tree sends remember, for each gui on the path from their start, what the climb
+// from it gave (hidden with an ancestor, the summed position), and trust it while
+// resChangeCount (res/res.h) stands still. That is sound only while every write of a
+// field the climbs read (gX, gY, gHidden, gParentID) calls ResChanged: a property set
+// does, and so do GuiStore and the tree functions of this module; a direct write that
+// does not lets the rest of a send see the tree as it was.
 #pragma once
 
 #include "core/common.h"
@@ -108,7 +116,7 @@ extern i32 guiRoot;                 // first top-level gui
 extern i32 guiLoadingParent;        // the gui whose "ChildID" is being read
 extern i32 guiActiveLayer;          // the GuiLayer that holds the keyboard focus
 extern i32 guiHover;                // the gui under the mouse
-extern CVar *guiInputEnabled;       // "guiInputEnabled"; NULL until the first gui exists
+extern CVar *guiInputEnabled;       // "guiInputEnabled", made by the first gui; NULL before
 extern i32 guiMouseCaptured;        // MOUSE1 went down, its release not yet delivered
 extern i32 guiMouseReleasePending;  // a MOUSE1 event came during the capture
 
@@ -125,16 +133,21 @@ Gui *GuiByID(i32 id);
 // AllocProc of "Gui": a zeroed record from the current pool.
 Res *GuiAllocProc(const char *name, i32 id, u32 loadFlags);
 // InitProc of "Gui", called by every widget InitProc after it set its own procedure:
-// GuiEventProc unless one is set, no links, parent from guiLoadingParent, and the
-// "guiInputEnabled" variable.
+// GuiEventProc unless one is set, no links, parent from guiLoadingParent; the first
+// one finds or creates "guiInputEnabled" (int, default 1, no flags).
 void GuiInitProc(Res *r, u32 loadFlags);
-// FreeProc of every gui type: moves the focus and guiRoot off it and unlinks it.
+// FreeProc of every gui type: moves the focus off it, then takes it out of the tree as
+// GuiUnlink does, except that the only top-level gui hands guiRoot on to its parent,
+// else to its first child: they stay in the tree when it goes.
 void GuiFreeProc(Res *r);
 // CopyProc of every gui type: a property copy under newName, linked nowhere.
 Res *GuiCopyProc(Res *r, const char *newName);
-// Takes the gui out of its chain (parent's first child, neighbours, guiRoot); its
-// own children stay with it.
+// Takes the gui out of its chain (parent's first child, neighbours); its own children
+// stay with it. A root hands guiRoot on to the previous top-level gui, else the next,
+// else to none: its children move with it, and its parent may be where it moves to.
 void GuiUnlink(Gui *gui);
+// 1 when the gui or one of its ancestors is hidden.
+i32 GuiIsHidden(const Gui *gui);
 // 1 when a is b or one of b's ancestors.
 i32 GuiIsAncestor(const Gui *a, const Gui *b);
 // Appends child as parent's last child, unlinking it first. Refused (logged, 0) when
@@ -143,7 +156,8 @@ i32 GuiAddChild(Res *parent, Res *child);
 // ReadProc of "ChildID": a brace list of child definitions, each linked at the end
 // of the chain and sent GUI_EVENT_CREATE as soon as it is read. Errors are fatal.
 int GuiLoadChildProp(Res *r, const char *name, XFile *file, u32 loadFlags);
-// WriteProc of "ChildID": every child, named relative to this gui.
+// WriteProc of "ChildID": every child, named relative to this gui where its name is
+// this gui's, "/" (or "\\") and more; otherwise by its full name.
 int GuiSaveChildProp(Res *r, const ResProp *prop, XFile *file);
 // Hooks of "Hidden": setting a new value sends GUI_EVENT_HIDE before hiding, or
 // GUI_EVENT_SHOW and GUI_EVENT_ANIMATE after showing; the same value sends nothing.
@@ -157,11 +171,6 @@ int GuiWriteVAlignProp(Res *r, const ResProp *prop, XFile *file);
 // Walks the tree in pre-order from gui (and on past its subtree) marking each gui;
 // a gui met twice is fatal with the cycle message. A second walk clears the marks.
 void GuiCheckCycle(Gui *gui);
-// The fatal stop of a tree that loops, naming the gui where it was seen (314).
-BRUME_NORETURN void GuiCycleFatal(const Gui *gui);
-// More steps than any walk of a loop-free tree can take: a walk that exceeds it has
-// met a loop and ends in GuiCycleFatal.
-int64_t GuiWalkLimit(void);
 // Stores value in one of the fields that the tree sends carry down from a gui to its
 // subtree (gX, gY, gHidden, gParentID): C++ code that writes them directly, not as
 // properties, goes through here so that a send looks at the tree again.
@@ -169,6 +178,96 @@ inline void GuiStore(i32 *field, i32 value) {
   if (*field == value) return;
   *field = value;
   ResChanged();
+}
+
+// ---- Walks ----
+
+// The fatal stop of a tree that loops, naming the gui where it was seen (314).
+BRUME_NORETURN void GuiCycleFatal(const Gui *gui);
+// More steps than any walk of a loop-free tree can take: a walk that exceeds it has
+// met a loop and ends in GuiCycleFatal.
+int64_t GuiWalkLimit(void);
+
+// The steps one walk may take.
+struct GuiSteps {
+  int64_t left = GuiWalkLimit();
+  // One step, taken at the gui named if the walk must stop there.
+  void Take(const Gui *at) {
+    if (--left < 0) GuiCycleFatal(at);
+  }
+};
+
+// A climb from a gui through its ancestors.
+struct GuiClimb {
+  GuiSteps steps;
+  // The parent of g, one step up; NULL at the top or where the parent link names no gui.
+  Gui *Up(const Gui *g);
+};
+
+// What a walk covers, in pre-order (a gui, then its children back to front, then its
+// next sibling; past the last sibling, the next sibling of the nearest ancestor that
+// has one, climbing through gParentID), and how it takes a link that names no gui.
+enum {
+  GUI_WALK_SUBTREE = 0,     // the start and its subtree, never the start's siblings
+  GUI_WALK_SIBLINGS = 1,    // the start, its later siblings and their subtrees
+  GUI_WALK_ONWARD = 2,      // the start and all that follows it, to the end of the top level
+  GUI_WALK_AROUND = 3,      // as ONWARD, then on from guiRoot (once) until the start comes round
+  GUI_WALK_SCOPE = 3,       // the mask of the four above
+  GUI_WALK_STALE_ENDS = 4,  // a link that is set but names no gui ends the walk; else it is none
+};
+// A visitor's answer: on past the gui's children, into them, or the walk ends.
+enum { GUI_WALK_OVER = 0, GUI_WALK_INTO = 1, GUI_WALK_STOP = 2 };
+
+// One walk in progress. After a gui it goes on to the sibling the gui had when it was
+// reached, so a visitor may move the gui it visits; whether the gui has children and
+// whatever the climb meets are read when the walk gets there. A visitor that releases
+// the gui it visits ends the walk, except at the start's level of GUI_WALK_SIBLINGS
+// (the top-level sends), where only the sibling recorded at the visit is looked at.
+struct GuiWalk {
+  GuiWalk(Gui *first, u32 walkHow)
+      : cur(NULL), depth(0), start(first), how(walkHow), next(-1), startVisits(0), wraps(0) {
+    Arrive(first);
+  }
+  // The gui after cur, entering cur's children when into; NULL when the walk is over.
+  Gui *Next(bool into);
+  // Makes g (NULL: none, the walk is over) the gui visited; Next's last step.
+  Gui *Arrive(Gui *g) {
+    cur = g;
+    if (!g) return NULL;
+    steps.Take(g);
+    next = g->gNextID;
+    if ((how & GUI_WALK_SCOPE) == GUI_WALK_AROUND && g == start) startVisits++;
+    return g;
+  }
+
+  Gui *cur;            // the gui being visited; NULL once the walk is over
+  size_t depth;        // levels below the start; never below 0
+  Gui *start;
+  u32 how;             // GUI_WALK_*
+  i32 next;            // cur's gNextID when it was reached
+  int startVisits;     // GUI_WALK_AROUND: arrivals at the start
+  int wraps;           // GUI_WALK_AROUND: arrivals at guiRoot from the end of the tree
+  GuiSteps steps;
+};
+
+// Walks from start (none for NULL), calling visit(gui, depth) at each gui reached; visit
+// answers one of GUI_WALK_OVER, GUI_WALK_INTO and GUI_WALK_STOP.
+template <typename Visit>
+void GuiWalkTree(Gui *start, u32 how, Visit visit) {
+  for (GuiWalk walk(start, how); walk.cur;) {
+    const i32 answer = visit(walk.cur, walk.depth);
+    if (answer == GUI_WALK_STOP) return;
+    walk.Next(answer == GUI_WALK_INTO);
+  }
+}
+
+// Calls visit(gui) for each gui of the sibling chain from first along gNextID.
+template <typename Visit>
+void GuiWalkChain(Gui *first, Visit visit) {
+  GuiWalkTree(first, GUI_WALK_SIBLINGS, [&visit](Gui *g, size_t) {
+    visit(g);
+    return GUI_WALK_OVER;
+  });
 }
 
 // ---- Events ----

@@ -188,9 +188,8 @@ Textfont *GuiAnimationGetFont(Gui *g) {
   if (!g) return NULL;
   const i32 own = ((GuiAnimation *)g)->gFontID;
   if (own >= 0) return FontByID(own);
-  int64_t limit = GuiWalkLimit();
-  for (Gui *up = GuiByID(g->gParentID); up; up = GuiByID(up->gParentID)) {
-    if (--limit < 0) GuiCycleFatal(up);
+  GuiClimb climb;
+  for (Gui *up = climb.Up(g); up; up = climb.Up(up)) {
     i32 id = -1;
     if (GuiAnimationIs(&up->res)) id = ((GuiAnimation *)up)->gFontID;
     else if (ResTypeIsA(up->res.rTypeID, GuiLayerTypeID())) id = ((GuiLayer *)up)->gFontID;

@@ -2,8 +2,6 @@
 
 #include <strings.h>
 
-#include <vector>
-
 #include "core/command.h"
 #include "core/console.h"
 #include "core/str.h"
@@ -23,24 +21,12 @@ void WriteNode(const Gui *g, int depth) {
   ConsolePrintf("%s\n", g->res.rName ? g->res.rName : "");
 }
 
-// Each gui, then its children one level deeper, then its next sibling; a stack of
-// the siblings still to come keeps deep trees off the call stack.
+// Each gui, then its children one level deeper, then its next sibling.
 void WriteSubtree(Gui *start) {
-  struct Pending {
-    Gui *gui;
-    int depth;
-  };
-  std::vector<Pending> stack;
-  if (start) stack.push_back({start, 0});
-  int64_t left = GuiWalkLimit();
-  while (!stack.empty()) {
-    Pending p = stack.back();
-    stack.pop_back();
-    if (--left < 0) GuiCycleFatal(p.gui);
-    WriteNode(p.gui, p.depth);
-    if (Gui *next = GuiByID(p.gui->gNextID)) stack.push_back({next, p.depth});
-    if (Gui *child = GuiByID(p.gui->gChildID)) stack.push_back({child, p.depth + 1});
-  }
+  GuiWalkTree(start, GUI_WALK_SIBLINGS, [](Gui *g, size_t depth) {
+    WriteNode(g, (int)depth);
+    return GUI_WALK_INTO;
+  });
 }
 
 void CmdGuiDir(Command *, const char *args) {
@@ -66,11 +52,7 @@ void CmdGuiDir(Command *, const char *args) {
     WriteSubtree(GuiByID(startID));
     return;
   }
-  int64_t left = GuiWalkLimit();
-  for (Gui *g = GuiByID(startID); g; g = GuiByID(g->gNextID)) {
-    if (--left < 0) GuiCycleFatal(g);
-    WriteNode(g, 0);
-  }
+  GuiWalkChain(GuiByID(startID), [](Gui *g) { WriteNode(g, 0); });
 }
 
 void CmdGuiFocusSelect(Command *, const char *) { GuiFocusSelect(); }

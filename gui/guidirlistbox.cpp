@@ -74,17 +74,15 @@ void CheckIconLayer(GuiDirListbox *lb) {
   Gui *child = GuiByID(icon->gChildID);
   if (!child)
     IconFatal("DirListboxLoadedProc: \"%s\" child GuiLayer \"icon\" has no children.\n", name);
-  int64_t left = GuiWalkLimit();
-  for (; child; child = GuiByID(child->gNextID)) {
-    if (--left < 0) GuiCycleFatal(child);
-    if (child->gWidth > lb->gIconWidth) lb->gIconWidth = child->gWidth;
-    const char *childName = child->res.rName ? child->res.rName : "";
+  GuiWalkChain(child, [lb, g](Gui *c) {
+    if (c->gWidth > lb->gIconWidth) lb->gIconWidth = c->gWidth;
+    const char *childName = c->res.rName ? c->res.rName : "";
     const size_t len = strlen(childName);
     if (len >= 11 && strcasecmp(childName + len - 11, "default_dir") == 0)
       lb->gDefaultDirMark = g->res.rID;
     else if (len >= 12 && strcasecmp(childName + len - 12, "default_file") == 0)
       lb->gDefaultFileMark = g->res.rID;
-  }
+  });
   if (lb->gDefaultDirMark == -1)
     IconFatal("DirListboxLoadedProc: \"%s\" child GuiLayer \"icon\" does not define "
               "\"default_dir\".\n",

@@ -54,23 +54,20 @@ i32 Contains(const Gui *g, i32 x, i32 y) {
          (int64_t)y < (int64_t)g->gScreenY + g->gHeight;
 }
 
-// The gui after g in pre-order: its first child unless it is hidden, else the next
-// sibling of g or of its nearest ancestor that has one; NULL past the last top-level gui.
-Gui *NextInPreOrder(Gui *g, int64_t *left) {
-  if (!g->gHidden)
-    if (Gui *child = GuiByID(g->gChildID)) return child;
-  for (Gui *up = g; up; up = GuiByID(up->gParentID)) {
-    if (--*left < 0) GuiCycleFatal(up);
-    if (Gui *next = GuiByID(up->gNextID)) return next;
-  }
-  return NULL;
-}
-
+// The first selectable gui under (x, y) after start in pre-order, up to the last
+// top-level gui; hidden guis hide their children.
 Gui *PickAfter(Gui *start, i32 x, i32 y) {
-  int64_t left = GuiWalkLimit();
-  for (Gui *g = start ? NextInPreOrder(start, &left) : NULL; g; g = NextInPreOrder(g, &left))
-    if (Selectable(g) && Contains(g, x, y)) return g;
-  return NULL;
+  Gui *picked = NULL;
+  bool leaving = true;
+  GuiWalkTree(start, GUI_WALK_ONWARD, [&](Gui *g, size_t) {
+    if (!leaving && Selectable(g) && Contains(g, x, y)) {
+      picked = g;
+      return GUI_WALK_STOP;
+    }
+    leaving = false;
+    return g->gHidden ? GUI_WALK_OVER : GUI_WALK_INTO;
+  });
+  return picked;
 }
 
 // A release sets the id counter back to the first released id (one table round
@@ -206,10 +203,9 @@ void Outline(const Gui *g, u32 color) {
 }
 
 void RememberLayout(Gui *g) {
-  int64_t left = GuiWalkLimit();
+  GuiClimb climb;
   Gui *top = g;
-  for (Gui *up; (up = GuiByID(top->gParentID)) != NULL; top = up)
-    if (--left < 0) GuiCycleFatal(top);
+  for (Gui *up; (up = climb.Up(top)) != NULL;) top = up;
   for (i32 id : editedLayouts)
     if (id == top->res.rID) return;
   editedLayouts.push_back(top->res.rID);
@@ -431,13 +427,10 @@ void GuiEditorDrawOverlay(void) {
 
 void GuiEditorOutlineUnderMouse(Gui *g, i32 x, i32 y) {
   if (x > ScreenMaxX() || y > ScreenMaxY()) return;
-  int64_t left = GuiWalkLimit();
-  for (; g; g = GuiByID(g->gNextID)) {
-    if (--left < 0) GuiCycleFatal(g);
-    if (Selectable(g) && Contains(g, x, y)) Outline(g, 0xFFFF00);
-    if (!g->gHidden)
-      if (Gui *child = GuiByID(g->gChildID)) GuiEditorOutlineUnderMouse(child, x, y);
-  }
+  GuiWalkTree(g, GUI_WALK_SIBLINGS, [x, y](Gui *w, size_t) {
+    if (Selectable(w) && Contains(w, x, y)) Outline(w, 0xFFFF00);
+    return w->gHidden ? GUI_WALK_OVER : GUI_WALK_INTO;
+  });
 }
 
 i32 GuiEditorEntryCount(void) { return displayArray.count; }

@@ -71,9 +71,7 @@ void GuiLayerLoadedProc(Res *r, u32 loadFlags) {
   if (!last) {
     guiRoot = r->rID;
   } else {
-    int64_t limit = GuiWalkLimit();
-    for (Gui *next; (next = GuiByID(last->gNextID)) != NULL; last = next)
-      if (--limit < 0) GuiCycleFatal(last);
+    GuiWalkChain(last, [&last](Gui *g) { last = g; });
     last->gNextID = r->rID;
     layer->gPrevID = last->res.rID;
   }
@@ -82,13 +80,11 @@ void GuiLayerLoadedProc(Res *r, u32 loadFlags) {
 }
 
 void GuiLayerChildExtent(Gui *first, i32 *width, i32 *height) {
-  int64_t left = GuiWalkLimit();
-  for (Gui *g = first; g; g = GuiByID(g->gNextID)) {
-    if (--left < 0) GuiCycleFatal(g);
+  GuiWalkChain(first, [width, height](Gui *g) {
     const i32 right = WrapAdd(g->gX, g->gWidth), bottom = WrapAdd(g->gY, g->gHeight);
     if (right > *width) *width = right;
     if (bottom > *height) *height = bottom;
-  }
+  });
 }
 
 i32 GuiLayerEventProc(Gui *g, i32 code, void *data) {

@@ -189,14 +189,12 @@ void GuiListboxLoadedProc(Res *r, u32 loadFlags) {
     ResTypeLoaded(list, 0);
     lb->StrListID = list->rID;
   }
-  int64_t left = GuiWalkLimit();
-  for (Gui *c = GuiByID(g->gChildID); c; c = GuiByID(c->gNextID)) {
-    if (--left < 0) GuiCycleFatal(c);
-    if (!GuiScrollBarIs(&c->res)) continue;
+  GuiWalkChain(GuiByID(g->gChildID), [lb](Gui *c) {
+    if (!GuiScrollBarIs(&c->res)) return;
     const i32 kind = ((GuiScrollBar *)c)->gKind;
     if (kind == GUI_SCROLLBAR_HORIZONTAL) lb->gHorizontalBarID = c->res.rID;
     if (kind == GUI_SCROLLBAR_VERTICAL) lb->gVerticalBarID = c->res.rID;
-  }
+  });
   GuiCall(g, GUI_EVENT_POSITION, NULL);
   GuiScrollBar *hbar = BarByID(lb->gHorizontalBarID), *vbar = BarByID(lb->gVerticalBarID);
   Gui *h = hbar ? &hbar->anim.gui : NULL, *v = vbar ? &vbar->anim.gui : NULL;

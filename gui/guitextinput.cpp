@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/bind.h"
 #include "core/log.h"
 #include "core/system.h"
 #include "media/blit.h"
@@ -149,8 +150,16 @@ void Type(GuiTextinput *t, char c) {
   t->gLength++;
 }
 
+// A key a binding runs a command for acts; it does not also type its character.
+bool Bound(const InputEvent *event) {
+  const Bind *bind = BindFind(event->ieCode);
+  return bind && bind->downCommand;
+}
+
 i32 Keyboard(GuiTextinput *t, InputEvent *event) {
-  if (!GuiHasFocus(GuiOf(t))) return 0;
+  // A field on a hidden screen keeps its focus for when it is shown again, but the
+  // keys typed meanwhile are meant for what is on the screen.
+  if (!GuiHasFocus(GuiOf(t)) || GuiIsHidden(GuiOf(t))) return 0;
   if (!(event->ieFlags & (INPUT_FLAG_DOWN | INPUT_FLAG_REPEAT))) return 1;
   if (!t->gInputText) return 1;
   Clamp(t);
@@ -172,6 +181,8 @@ i32 Keyboard(GuiTextinput *t, InputEvent *event) {
       t->gOverwrite = !t->gOverwrite;
       break;
     default: {
+      // Control and Alt make shortcuts (the quit keys among them), not characters.
+      if ((event->ieFlags & (INPUT_FLAG_CONTROL | INPUT_FLAG_ALT)) || Bound(event)) break;
       char c = InputEventToChar(event);
       if (event->ieCode == INPUT_ENTER && t->gMultiline) c = '\n';
       else if (!isprint((unsigned char)c)) break;
@@ -321,14 +332,12 @@ void GuiTextinputLoadedProc(Res *r, u32 loadFlags) {
   else t->gInputText = ResStrAlloc(GUI_TEXTINPUT_DEFAULT_SIZE);
   if (t->gInsertCursorID == -1) t->gInsertCursorID = ResIDByName(kInsertCursor);
   if (t->gOverwriteCursorID == -1) t->gOverwriteCursorID = ResIDByName(kOverwriteCursor);
-  int64_t left = GuiWalkLimit();
-  for (Gui *c = GuiByID(GuiOf(t)->gChildID); c; c = GuiByID(c->gNextID)) {
-    if (--left < 0) GuiCycleFatal(c);
-    if (!Bar(c->res.rID)) continue;
+  GuiWalkChain(GuiByID(GuiOf(t)->gChildID), [t](Gui *c) {
+    if (!Bar(c->res.rID)) return;
     const i32 kind = BarInt(c, "Kind");
     if (kind == BAR_HORIZONTAL) t->gHorizontalBarID = c->res.rID;
     else if (kind == BAR_VERTICAL) t->gVerticalBarID = c->res.rID;
-  }
+  });
 }
 
 int GuiInputtextSetInputText(Res *r, const char *, const void *in, i32 type) {

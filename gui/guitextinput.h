@@ -65,8 +65,9 @@ int GuiTextinputGetMaxLength(Res *r, const char *name, void *out);
 // The font of the text: the widget font, or "InputFontID" when set (NULL when it
 // names no live font).
 Textfont *GuiTextinputFont(GuiTextinput *input);
-// The GUI_EVENT_INPUT handling: keys while focused and enabled, and the click that
-// focuses and places the cursor.
+// The GUI_EVENT_INPUT handling: keys while focused, shown and enabled, and the click
+// that focuses and places the cursor. A key held with Control or Alt, or one a key
+// binding runs a command for, types no character (the editing keys still edit).
 i32 GuiTextinputInput(GuiTextinput *input, InputEvent *event);
 // The event procedure: focus, bar layout, input, scroll notices and drawing.
 i32 GuiTextinputEventProc(Gui *gui, i32 code, void *data);

@@ -301,7 +301,7 @@ AudioSurface *AudioSetPrimary(i32 frequency, i32 bytesPerSample, i32 channels, i
     output.asByteSwap = f->asByteSwap;
     audioPrimary = &output;
     CVarSetInt(cvarAudioVolume, CVarGetInt(cvarAudioVolume) & 0xFFFF);
-    AudioSDLSetVolume();
+    AudioSDLSetVolume((u16)CVarGetInt(cvarAudioVolume));
   }
   AudioMixerUnlock();
   if (audioPrimary) AudioSDLSetMixer(&mixerProcs);
@@ -426,7 +426,7 @@ u32 AudioGroupEnd(void) {
 void AudioSetVolume(u16 volume) {
   if (!audioPrimary) return;
   CVarSetInt(cvarAudioVolume, volume);
-  AudioSDLSetVolume();
+  AudioSDLSetVolume(volume);
 }
 
 void AudioMixerLock(void) {

@@ -80,7 +80,8 @@ void AudioStopAll(void);
 u32 AudioGroupBegin(void);
 // Closes the group and uses up its id; returns 0.
 u32 AudioGroupEnd(void);
-// With an output: keeps the volume in "AudioVolume" (the mixer does not apply it).
+// With an output: keeps the volume in "AudioVolume" and scales the output by it
+// (65535 plays the mix as it is, 0 is silence).
 void AudioSetVolume(u16 volume);
 
 // The mixer lock; a negative count is fatal.

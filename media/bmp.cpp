@@ -32,7 +32,18 @@ int ParseHeader(const u8 *data, size_t size, const char *who, const char *path, 
         (unsigned)size);
     return 0;
   }
-  if (Le32(data + 14) != BMP_INFO_SIZE) return 0;
+  u32 info = Le32(data + 14);
+  if (info != BMP_INFO_SIZE) {
+    // What newer tools write (108 and 124 bytes) keeps these fields where the 40-byte
+    // header has them; the old 12-byte header has its bit count at 24 and no compression.
+    int bits = info == 12 ? data[24] | data[25] << 8 : data[28] | data[29] << 8;
+    u32 compression = info == 12 ? 0 : Le32(data + 30);
+    Log(LOG_ERROR,
+        "%s: %s - info header of %u bytes (bit count %d, compression %u); the reader takes a 40-byte header "
+        "with 24 bits uncompressed or 8 bits RLE8\n",
+        who, path, info, bits, compression);
+    return 0;
+  }
   h->width = (i32)Le32(data + 18);
   h->height = (i32)Le32(data + 22);
   h->bitCount = data[28] | data[29] << 8;

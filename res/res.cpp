@@ -184,6 +184,7 @@ static Res *ByName(const char *nameIn, u32 loadFlags, int depth) {
     return FollowAlias(line, depth);
   }
 
+  ResLoading loading(name);
   u8 *mark = resPoolCurrent ? resPoolCurrent->cur : NULL;
   char *stored = StoreName(name);
   i32 typeID = -1;
@@ -223,6 +224,12 @@ Res *ResByName(const char *name, u32 loadFlags) { return ByName(name, loadFlags,
 i32 ResIDByName(const char *name) {
   Res *r = ResByName(name, 0);
   return r ? r->rID : -1;
+}
+
+bool ResLoadGivesUp(const char *name, u32 loadFlags) {
+  if (!(loadFlags & RES_LOAD_MAY_FAIL) || !name) return false;
+  char path[XFILE_PATH_SIZE];
+  return XFileFindPath(name, path, sizeof path) != XFILE_STATUS_OK;
 }
 
 Res *ResCreateWithPropFileByTypeID(i32 typeID, u32 loadFlags, const char *name,

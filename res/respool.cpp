@@ -20,6 +20,11 @@ static i32 poolIDNext = 0;
 static int releasing = 0;
 // Set while ResUnInit has every resource give back what it holds.
 static int freeingAll = 0;
+static ResLoading *resLoading = NULL;
+
+ResLoading::ResLoading(const char *name) : name(name ? name : ""), outer(resLoading) { resLoading = this; }
+
+ResLoading::~ResLoading() { resLoading = outer; }
 
 // Labels of the script events fired here; the code module owns the table.
 static const char *const UNLOAD_LABEL = "@unload";
@@ -111,6 +116,13 @@ void *ResDataAlloc(i32 size, i32 align) {
   resStatTotalAllocs++;
   resStatCurrentAllocs++;
   if ((int64_t)used + size > (int64_t)pool->size) {
+    u32 left = (u32)pool->size - used;
+    if (resLoading)
+      Log(LOG_ERROR, "ResDataAlloc: %d bytes for \"%s\", with %u of the pool's %d bytes free\n", size,
+          resLoading->name, left, pool->size);
+    else
+      Log(LOG_ERROR, "ResDataAlloc: %d bytes asked, with %u of the pool's %d bytes free\n", size, left,
+          pool->size);
     Log(LOG_ERROR, "ResDataAlloc: Resource data pool '%s'(%d) exhausted!\n", pool->name, pool->id);
     SysExit(SYSEXIT_FATAL);
   }

@@ -31,6 +31,17 @@ struct ResPool {
   DArray rpMarkDArray;               // ResMarkEntry records in creation order
 };
 
+// The resource being loaded while one lives, so that a pool running out names what it
+// ran out for; loads inside a load nest, the innermost is named.
+struct ResLoading {
+  explicit ResLoading(const char *name);
+  ~ResLoading();
+  ResLoading(const ResLoading &) = delete;
+  ResLoading &operator=(const ResLoading &) = delete;
+  const char *name;
+  ResLoading *outer;
+};
+
 // Every pool; records move when the deck grows, so keep ids, not pointers.
 extern Deck resPoolDeck;
 // The pool every ResDataAlloc and every new resource goes to.

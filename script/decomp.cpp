@@ -2,8 +2,16 @@
 // operand or statement, joined as the operators arrive, and a stack of the end
 // offsets of the open if/else/while blocks. Offsets are 32-bit so that a long
 // text cannot wrap them.
+//
+// Comments are text instructions at the place in the code where the compiler read
+// them, so each is written where reading it back puts it between the same two
+// instructions: after the operand it followed, inside parentheses where the operator
+// before it would otherwise be emitted after it, after the ";" of a finished
+// statement, and after an empty statement where an if without else has to end
+// before it.
 #include "script/decomp.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,20 +36,36 @@ enum {
   INDENT_MAX = 99,
 };
 
+// What a fragment is, for the comments and postfix operands that follow it.
+enum {
+  FRAG_DONE = 1,        // a finished statement, declaration, brace or else
+  FRAG_IF_END = 2,      // the "}" of an if without else, which ends at the next statement
+  FRAG_COMMENT = 4,     // comments standing between statements
+  FRAG_POSTFIX_LEAD = 8,  // begins with a postfix operand, which only a level may begin with
+};
+
+enum { BLOCK_IF, BLOCK_ELSE, BLOCK_WHILE };
+
 struct DecompState {
   std::string text;          // fragments one after another, each ended by a NUL
   std::vector<i32> starts;   // start of each fragment in text
   std::vector<u8> prec;      // precedence of each fragment
+  std::vector<u8> kind;      // FRAG_* bits of each fragment
+  std::vector<i32> at;       // offset of the instruction that pushed each fragment
   std::vector<i32> blocks;   // end offsets of the open blocks
+  std::vector<u8> blockKinds;  // BLOCK_* of each open block
 };
 
 DecompState *decomp;
 int dEnable;
 void *dContext;
+i32 dPc;  // the instruction being decompiled
 
-void Push(const std::string &s, int p) {
+void Push(const std::string &s, int p, int kind = 0) {
   decomp->starts.push_back((i32)decomp->text.size());
   decomp->prec.push_back((u8)p);
+  decomp->kind.push_back((u8)kind);
+  decomp->at.push_back(dPc);
   decomp->text += s;
   decomp->text += '\0';
 }
@@ -63,6 +87,8 @@ void Pop() {
   decomp->text.resize((size_t)decomp->starts.back());
   decomp->starts.pop_back();
   decomp->prec.pop_back();
+  decomp->kind.pop_back();
+  decomp->at.pop_back();
 }
 
 bool Underflow(size_t need) {
@@ -77,28 +103,92 @@ bool Underflow(size_t need) {
 // The end offset of the innermost open block; 0, which no instruction has, when none is open.
 i32 BlockTop() { return decomp->blocks.empty() ? 0 : decomp->blocks.back(); }
 
-bool BlockPop() {
+void BlockPush(i32 end, int kind) {
+  decomp->blocks.push_back(end);
+  decomp->blockKinds.push_back((u8)kind);
+}
+
+// The kind of the block popped through *kind.
+bool BlockPop(int *kind = nullptr) {
   if (decomp->blocks.empty()) {
     CodeDebugPrintf(dEnable, dContext, "decompile error: Stack underflow\n");
     return false;
   }
+  if (kind) *kind = decomp->blockKinds.back();
   decomp->blocks.pop_back();
+  decomp->blockKinds.pop_back();
   return true;
 }
 
 std::string Paren(const std::string &s) { return "(" + s + ")"; }
 
+// A comment is the last thing in s: the operator that takes s as its operand would be
+// read after it.
+bool EndsInComment(const std::string &s) { return !s.empty() && (s.back() == '/' || s.back() == '\n'); }
+
 bool Binary(const char *op, int p) {
   if (Underflow(2)) return false;
   int rp = decomp->prec.back();
+  bool rLead = decomp->kind.back() & FRAG_POSTFIX_LEAD;
   std::string r = Top();
   Pop();
   int lp = decomp->prec.back();
+  bool lLead = decomp->kind.back() & FRAG_POSTFIX_LEAD;
   std::string l = Top();
-  if (p > rp || rp == OP_ASSIGN || rp == OP_EQ || rp == OP_NE) r = Paren(r);
-  if (p >= lp || lp == OP_ASSIGN || lp == OP_EQ || lp == OP_NE) l = Paren(l);
+  // Only an assignment's right side begins a level of its own, where a postfix operand may stand.
+  if (p > rp || rp == OP_ASSIGN || rp == OP_EQ || rp == OP_NE || (rLead && p > OP_ASSIGN)) r = Paren(r);
+  bool wrapL = p >= lp || lp == OP_ASSIGN || lp == OP_EQ || lp == OP_NE;
+  if (wrapL) l = Paren(l);
   SetTop(l + op + r, p);
+  decomp->kind.back() = lLead && !wrapL ? FRAG_POSTFIX_LEAD : 0;
   return true;
+}
+
+// A comment in the form that reads back to the same text: a line comment when the
+// text holds the end of a block comment (it came from a line comment, so it holds no
+// line break).
+std::string Comment(const char *text) {
+  if (strstr(text, "*/") && !strpbrk(text, "\r\n")) return std::string("//") + text + "\n";
+  return std::string("/*") + text + "*/";
+}
+
+void AddComment(const char *text) {
+  int kind = decomp->kind.back();
+  if (kind & FRAG_DONE) {
+    // An if without else ends at the next token that is not a comment: an empty
+    // statement ends it before this comment.
+    Push((kind & FRAG_IF_END ? ";" : "") + Comment(text), PREC_PRIMARY, FRAG_DONE | FRAG_COMMENT);
+    return;
+  }
+  int p = decomp->prec.back();
+  if (p >= OP_SHR_ASSIGN && p <= OP_MUL) {
+    // The operator is emitted before the comment: parentheses close the operation first.
+    SetTop(Paren(Top()) + Comment(text), PREC_PRIMARY);
+    decomp->kind.back() = 0;
+    return;
+  }
+  SetTop(Top() + Comment(text), p);
+}
+
+// Comments read between the start of a loop and its condition's first operand belong
+// inside "while(", or the loop would jump back past them.
+std::string LoopComments(const u8 *code, i32 target, i32 codeStart, i32 codeEnd) {
+  if (target - 3 < codeStart || target > codeEnd || code[target - 3] != OP_GOTO) return "";
+  i32 loop = CodeRead16(code + target - 2);
+  size_t n = decomp->starts.size(), k = 0;
+  while (n - k >= 3 && (decomp->kind[n - 2 - k] & FRAG_COMMENT) && decomp->at[n - 2 - k] >= loop) k++;
+  if (!k) return "";
+  std::string condition = Top();
+  int p = decomp->prec.back();
+  Pop();
+  std::string comments;
+  for (size_t i = n - 1 - k; i < n - 1; i++) {
+    const char *c = decomp->text.c_str() + decomp->starts[i];
+    comments += c[0] == ';' ? c + 1 : c;  // the loop's own word ends an if before it
+  }
+  for (size_t i = 0; i < k; i++) Pop();
+  Push(condition, p);
+  return comments;
 }
 
 std::string Quote(const char *s, u32 len) {
@@ -133,18 +223,31 @@ bool StartsWith(const char *s, const char *prefix) {
 }
 
 std::string Layout() {
-  std::string &t = decomp->text;
-  for (size_t i = 0; i + 1 < decomp->starts.size(); i++) {
-    const char *f = t.c_str() + decomp->starts[i];
-    size_t nul = (size_t)decomp->starts[i + 1] - 1;
-    char sep = ';';
-    if (f[0] == '{' || f[0] == '}') sep = '\n';
-    else if (StartsWith(f, "if(") || StartsWith(f, "while(") || std::string(f) == "else") sep = ' ';
-    t[nul] = sep;
+  std::string t;
+  for (size_t i = 0; i < decomp->starts.size(); i++) {
+    const char *f = decomp->text.c_str() + decomp->starts[i];
+    bool last = i + 1 == decomp->starts.size();
+    // By length: a string constant may hold a NUL.
+    size_t next = last ? decomp->text.size() : (size_t)decomp->starts[i + 1];
+    t.append(f, next - 1 - (size_t)decomp->starts[i]);
+    if (last) break;
+    if (decomp->kind[i] & FRAG_COMMENT) {
+      if (t.back() != '\n') t += '\n';  // a line comment ends its line itself
+    } else if (f[0] == '{' || f[0] == '}') {
+      t += '\n';
+    } else if (StartsWith(f, "if(") || StartsWith(f, "while(") || std::string(f) == "else") {
+      t += ' ';
+    } else {
+      t += ';';
+    }
   }
-  if (!t.empty()) t.pop_back();  // the NUL of the last fragment
   std::string out;
   int depth = 0;
+  // After a line break: a closing brace comes out one level less deep.
+  auto newLine = [&](size_t i) {
+    if (i + 1 < t.size() && t[i + 1] == '}' && depth > 0) depth--;
+    Indent(out, depth);
+  };
   for (size_t i = 0; i < t.size(); i++) {
     char c = t[i];
     out += c;
@@ -154,12 +257,19 @@ std::string Layout() {
         if (t[i] == '\\' && i + 1 < t.size()) out += t[++i];
         else if (t[i] == '"') break;
       }
+    } else if (c == '/' && i + 1 < t.size() && (t[i + 1] == '*' || t[i + 1] == '/')) {
+      // Comments are copied as they are: their braces, semicolons and quotes are text.
+      size_t end = t[i + 1] == '*' ? t.find("*/", i + 2) : t.find('\n', i + 2);
+      end = end == std::string::npos ? t.size() - 1 : end + (t[i + 1] == '*' ? 1 : 0);
+      out.append(t, i + 1, end - i);
+      bool line = t[i + 1] == '/';
+      i = end;
+      if (line) newLine(i);
     } else if (c == '{') {
       depth++;
     } else if (c == ';' || c == '\n') {
-      if (i + 1 < t.size() && t[i + 1] == '}' && depth > 0) depth--;
       if (c == ';') out += '\n';
-      Indent(out, depth);
+      newLine(i);
     }
   }
   return out;
@@ -194,13 +304,17 @@ int Decompile(SSTR *block, SSTR **out, int enable, void *context) {
   decomp->text.clear();
   decomp->starts.clear();
   decomp->prec.clear();
+  decomp->kind.clear();
+  decomp->at.clear();
   decomp->blocks.clear();
+  decomp->blockKinds.clear();
+  dPc = 0;
   const u8 *code = (const u8 *)block->sText;
   u32 len = block->sLen;
   bool debug = (codeFlags & CODE_FLAG_DEBUG_DECOMP) != 0;
   i32 nSys = CodeSysVarCount();
   char name[32];
-  Push("{", PREC_PRIMARY);
+  Push("{", PREC_PRIMARY, FRAG_DONE);
 
   i32 types = CodeBlockFindSection(code, len, CODE_SECTION_TYPES);
   if (types >= 0) {
@@ -213,7 +327,7 @@ int Decompile(SSTR *block, SSTR **out, int enable, void *context) {
         decomp->text += " ";
         decomp->text += '\0';
       } else {
-        Push(typeNames[type <= CODE_TYPE_EXIT ? type : 0], PREC_PRIMARY);
+        Push(typeNames[type <= CODE_TYPE_EXIT ? type : 0], PREC_PRIMARY, FRAG_DONE);
       }
       CodeVarName(block, nSys + slot, name);
       SetTop(Top() + name, PREC_PRIMARY);
@@ -231,13 +345,16 @@ int Decompile(SSTR *block, SSTR **out, int enable, void *context) {
   // code section ends at 0, where an empty block stack's top lies).
   auto closeBlocks = [&](i32 at) {
     while (BlockTop() == at) {
-      Push("}", PREC_PRIMARY);
-      if (!BlockPop()) return false;
+      int kind = BLOCK_ELSE;
+      if (!BlockPop(&kind)) return false;
+      Push("}", PREC_PRIMARY, kind == BLOCK_IF ? FRAG_DONE | FRAG_IF_END : FRAG_DONE);
     }
     return true;
   };
+  i32 codeStart = pc;
   while (pc < end) {
     int op = code[pc];
+    dPc = pc;
     if (debug) CodeDebugPrintf(enable, context, "\n^G%04X^A: ^a%02X %04X^G", pc, op, (int)decomp->starts.size() - 1);
     if (!closeBlocks(pc)) return 1;
     if (!CodeOpIsValid(op) || op == OP_PUSHG || op == OP_PUSHP) {
@@ -253,7 +370,7 @@ int Decompile(SSTR *block, SSTR **out, int enable, void *context) {
     i32 next = pc + 1 + size;
     switch (op) {
       case OP_NULL: return Fail(2, invalidNull);
-      case OP_STOP: Push("stop", PREC_PRIMARY); break;
+      case OP_STOP: Push("stop", PREC_PRIMARY, FRAG_DONE); break;
       case OP_EXEC: case OP_EXECR: {
         u16 fn = CodeRead16(p);
         if (fn >= FUNCTION_COUNT) return Fail(2, "decompile error: this is not a compiled program!\n");
@@ -272,12 +389,15 @@ int Decompile(SSTR *block, SSTR **out, int enable, void *context) {
           }
           for (size_t i = 1; i < n; i++) Pop();
           SetTop(std::string(FunctionTable[fn].name) + "(" + args + ")", PREC_PRIMARY);
+          decomp->kind.back() = 0;
         }
         break;
       }
       case OP_PUSHV: case OP_PUSHV4: case OP_PUSHV1: case OP_PUSHV2: {
         u32 v = op == OP_PUSHV1 ? p[0] : op == OP_PUSHV2 ? CodeRead16(p) : CodeRead32(p);
-        Push(std::to_string((i32)v), PREC_PRIMARY);
+        // Unsigned: a literal reads back through 32-bit wrap-around, and a minus sign
+        // would be a negation or glue to an operator before it.
+        Push(std::to_string(v), PREC_PRIMARY);
         lastNumber = (u16)v;
         break;
       }
@@ -298,36 +418,47 @@ int Decompile(SSTR *block, SSTR **out, int enable, void *context) {
         // A target right after the operand is an empty else: it is written, so that the
         // text reads back with its jump.
         if (target >= next && BlockTop() == next) {
-          Push("}", PREC_PRIMARY);
-          Push("else", PREC_PRIMARY);
-          Push("{", PREC_PRIMARY);
+          Push("}", PREC_PRIMARY, FRAG_DONE);
+          Push("else", PREC_PRIMARY, FRAG_DONE);
+          Push("{", PREC_PRIMARY, FRAG_DONE);
           if (!BlockPop()) return 1;
-          decomp->blocks.push_back(target);
+          BlockPush(target, BLOCK_ELSE);
         }
         break;
       }
-      case OP_IFZ: case OP_WHILEZ:
+      case OP_IFZ: case OP_WHILEZ: {
         if (Underflow(1)) return 1;
-        decomp->blocks.push_back(CodeRead16(p));
-        SetTop(std::string(op == OP_IFZ ? "if(" : "while(") + Top() + ")", PREC_PRIMARY);
-        Push("{", PREC_PRIMARY);
+        i32 target = CodeRead16(p);
+        std::string comments = op == OP_WHILEZ ? LoopComments(code, target, codeStart, end) : "";
+        BlockPush(target, op == OP_IFZ ? BLOCK_IF : BLOCK_WHILE);
+        SetTop(std::string(op == OP_IFZ ? "if(" : "while(") + comments + Top() + ")", PREC_PRIMARY);
+        decomp->kind.back() = 0;
+        Push("{", PREC_PRIMARY, FRAG_DONE);
         break;
-      case OP_TEXT: SetTop(Top() + "/*" + (const char *)p + "*/", decomp->prec.back()); break;
-      case OP_POP: case OP_NOP: break;
+      }
+      case OP_TEXT: AddComment((const char *)p); break;
+      case OP_POP:
+        decomp->kind.back() |= FRAG_DONE;
+        break;
+      case OP_NOP: break;
       case OP_POST_DEC: case OP_POST_INC:
         if (Underflow(1)) return 1;
         SetTop(Top() + (op == OP_POST_DEC ? "-- " : "++ "), op == OP_POST_DEC ? PREC_POST_DEC : PREC_POST_INC);
+        decomp->kind.back() = FRAG_POSTFIX_LEAD;
         break;
       case OP_PRE_DEC: case OP_PRE_INC:
         if (Underflow(1)) return 1;
         SetTop((op == OP_PRE_DEC ? " --" : " ++") + Top(), op == OP_PRE_DEC ? PREC_PRE_DEC : PREC_PRE_INC);
+        decomp->kind.back() = 0;
         break;
       case OP_COMPLEMENT: case OP_NEG: case OP_NOT: {
         if (Underflow(1)) return 1;
         int prec = op == OP_COMPLEMENT ? PREC_COMPLEMENT : op == OP_NEG ? PREC_NEG : PREC_NOT;
         std::string t = Top();
-        if (decomp->prec.back() < prec) t = Paren(t);
+        // The operator is emitted right after its operand, before a comment that ends it.
+        if (decomp->prec.back() < prec || EndsInComment(t)) t = Paren(t);
         SetTop((op == OP_COMPLEMENT ? "`" : op == OP_NEG ? " -" : "!") + t, prec);
+        decomp->kind.back() = 0;
         break;
       }
       default:
@@ -340,9 +471,10 @@ int Decompile(SSTR *block, SSTR **out, int enable, void *context) {
     }
     pc = next;
   }
+  dPc = end;
   if (!closeBlocks(end)) return 1;
   if (!decomp->blocks.empty()) return Fail(1, "decompile error: Stack non-zero after decompile.\n");
-  Push("}", PREC_PRIMARY);
+  Push("}", PREC_PRIMARY, FRAG_DONE);
   std::string text = Layout();
   // The explicit length keeps every byte: a "~" inside a string constant survives.
   *out = SStrNew(&text[0], (i32)text.size(), 1);

@@ -23,21 +23,29 @@ std::string ShortSound() {
 // samples times 256 on a 16-bit device; then silence again, the stream retired. On
 // a signed 8-bit device the mixer's unsigned bytes arrive signed; each channel's
 // sum saturates at 0 before the idle channels add their bias, so samples below -16
-// (128 / 8 channels) come out as -16. The volume setting changes none of them.
+// (128 / 8 channels) come out as -16. The volume scales each mixed sample by
+// volume / 65536 about the silence, rounding down: the full volume leaves every
+// sample as mixed, 16383 gives about a quarter, 0 silence throughout.
 TEST(AudioE2E, PlayedSoundReachesTheDeviceWithTheMixedSamples) {
   const struct {
     const char *sampleSize;
     int bytes;
-    std::vector<int> sound;
+    const char *volume;
+    std::vector<int> sound;  // empty: silence throughout
   } cases[] = {
-      {"2", 2, {2560, 2560, 5120, 5120, -7680, -7680, 25600, 25600, -25600, -25600}},
-      {"1", 1, {10, 10, 20, 20, -16, -16, 100, 100, -16, -16}},
+      {"2", 2, "65535", {2560, 2560, 5120, 5120, -7680, -7680, 25600, 25600, -25600, -25600}},
+      {"1", 1, "65535", {10, 10, 20, 20, -16, -16, 100, 100, -16, -16}},
+      {"2", 2, "16383", {639, 639, 1279, 1279, -1920, -1920, 6399, 6399, -6400, -6400}},
+      {"1", 1, "16383", {2, 2, 4, 4, -4, -4, 24, 24, -4, -4}},
+      {"2", 2, "0", {}},
+      {"1", 1, "0", {}},
   };
   for (const auto &c : cases) {
+    const std::string label = std::string("bytes ") + c.sampleSize + ", volume " + c.volume;
     E2EGame game({{"a.wav", ShortSound()},
                   {"autoexec.cfg", std::string("set audio_samplesize ") + c.sampleSize + "\n"},
                   {"autoexec.q7",
-                   "{\n  @BOOT\n  {\n    AudioSetVolume(1234);\n"
+                   std::string("{\n  @BOOT\n  {\n    AudioSetVolume(") + c.volume + ");\n"
                    "    AudioPlay(ResByName(\"a.wav\"));\n  }\n}\n"}});
     E2EResult r = game.Run({"!wait boot.log startup complete", "!sleep 100", "quit"}, 30000,
                            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + game.Path("out.raw"),
@@ -50,12 +58,17 @@ TEST(AudioE2E, PlayedSoundReachesTheDeviceWithTheMixedSamples) {
                                  : (int)(i16)((u8)raw[i] | (u8)raw[i + 1] << 8));
     size_t first = 0;
     while (first < out.size() && out[first] == 0) first++;
-    ASSERT_GT(out.size(), first + 2048) << "bytes " << c.sampleSize << ": " << raw.size();
+    if (c.sound.empty()) {
+      EXPECT_GT(out.size(), 2048u) << label;
+      EXPECT_EQ(first, out.size()) << label << ": sample " << first << " is " << out[first];
+      continue;
+    }
+    ASSERT_GT(out.size(), first + 2048) << label << ": " << raw.size();
     EXPECT_EQ(std::vector<int>(out.begin() + first, out.begin() + first + c.sound.size()), c.sound)
-        << "bytes " << c.sampleSize;
+        << label;
     size_t sounding = 0;
     for (size_t i = first + c.sound.size(); i < out.size(); i++) sounding += out[i] != 0;
-    EXPECT_EQ(sounding, 0u) << "bytes " << c.sampleSize;
+    EXPECT_EQ(sounding, 0u) << label;
   }
 }
 

@@ -167,6 +167,11 @@ TEST_F(BmpTest, TwentyFourBitsOnAnEightBitDisplayDitherToTheDisplayPalette) {
 TEST_F(BmpTest, BrokenHeadersAreRefusedWithALogLine) {
   std::string v4 = MakeBmp(2, 2, 24, 0, 0, std::string(16, '\0'));
   v4[14] = 108;
+  std::string v5 = MakeBmp(2, 2, 32, 3, 0, std::string(16, '\0'));  // what ImageMagick writes
+  v5[14] = 124;
+  std::string core = MakeBmp(2, 2, 0, 0, 0, std::string(16, '\0'));
+  core[14] = 12;
+  core[24] = 8;
   std::string huge = MakeBmp(16385, 1, 24, 0, 0, "");
   struct Case {
     const char *name;
@@ -175,7 +180,12 @@ TEST_F(BmpTest, BrokenHeadersAreRefusedWithALogLine) {
   };
   const Case cases[] = {
       {"short", MakeBmp(2, 2, 24, 0, 0, "").substr(0, 53), "err: ImageBMPQuery: short - File too short for a BMP header (53 bytes)\n"},
-      {"v4", v4, ""},
+      {"v4", v4, "err: ImageBMPQuery: v4 - info header of 108 bytes (bit count 24, compression 0); the reader "
+                 "takes a 40-byte header with 24 bits uncompressed or 8 bits RLE8\n"},
+      {"v5", v5, "err: ImageBMPQuery: v5 - info header of 124 bytes (bit count 32, compression 3); the reader "
+                 "takes a 40-byte header with 24 bits uncompressed or 8 bits RLE8\n"},
+      {"core", core, "err: ImageBMPQuery: core - info header of 12 bytes (bit count 8, compression 0); the reader "
+                     "takes a 40-byte header with 24 bits uncompressed or 8 bits RLE8\n"},
       {"bitfields", MakeBmp(2, 2, 16, 3, 0, ""), "err: ImageBMPQuery: bitfields - compression != RGB or RLE8\n"},
       {"four", MakeBmp(2, 2, 4, 0, 16, ""), "err: ImageBMPQuery: four - Bitcount != 8 or 24\n"},
       {"eight", MakeBmp(2, 2, 8, 0, 16, ""), "err: ImageBMPQuery: eight - Bitcount == 8 and non RLE format\n"},

@@ -106,7 +106,16 @@ TEST_F(ConsoleTest, CommandTableLimitsAreFatal) {
   std::string name63(63, 'c');
   ASSERT_NE(CommandRegister(name63.c_str(), Record), nullptr);
   EXPECT_EQ(CommandFind(name63.c_str())->handler, Record);
-  EXPECT_EXIT(CommandCreate(std::string(64, 'c').c_str()), testing::ExitedWithCode(1), "");
+  // 64 characters: the first 63 are stored, and the whole name finds and runs the command.
+  std::string name64 = std::string(63, 'd') + "X";
+  Command *c = CommandRegister(name64.c_str(), Record);
+  ASSERT_TRUE(c);
+  EXPECT_STREQ(c->name, std::string(63, 'd').c_str());
+  EXPECT_EQ(CommandFind(name64.c_str()), c);
+  calls.clear();
+  CommandExec((name64 + " arg").c_str());
+  EXPECT_EQ(calls, (std::vector<std::string>{std::string(63, 'd') + "|arg"}));
+  EXPECT_EXIT(CommandCreate((std::string(64, 'e') + "X").c_str()), testing::ExitedWithCode(1), "");
   EXPECT_NE(ReadFile("error.log").find("err: CommandCreate: commandName too long\n"),
             std::string::npos);
   while (CommandCount() < COMMAND_TABLE_SIZE)

@@ -97,12 +97,23 @@ TEST_F(ConsoleTest, TypedAccessIgnoresOtherTypes) {
   EXPECT_STREQ(CVarGetStr(f), "");
 }
 
-TEST_F(ConsoleTest, NamesOfSixtyFourCharactersAreFatal) {
+TEST_F(ConsoleTest, NamesOfSixtyFourCharactersKeepSixtyThreeAndLongerOnesAreFatal) {
   testing::FLAGS_gtest_death_test_style = "fast";  // the child writes into this directory
   std::string name63(63, 'n');
   EXPECT_STREQ(CVarCreateInt(name63.c_str(), 1, 0)->name, name63.c_str());
   EXPECT_EQ(CVarFind(name63.c_str()), CVarFind(std::string(63, 'N').c_str()));
-  EXPECT_EXIT(CVarCreateInt(std::string(64, 'n').c_str(), 1, 0), testing::ExitedWithCode(1), "");
+  // 64 characters: the first 63 are stored, and the whole name finds the variable again.
+  std::string name64 = std::string(63, 'm') + "X";
+  CVar *v = CVarSet(name64.c_str(), "5");
+  ASSERT_TRUE(v);
+  EXPECT_STREQ(v->name, std::string(63, 'm').c_str());
+  EXPECT_EQ(CVarFind(name64.c_str()), v);
+  EXPECT_EQ(CVarCreateInt(name64.c_str(), 9, 0), v);
+  CommandExec(("set " + name64 + " 7").c_str());
+  EXPECT_EQ(CVarGetInt(CVarFind(name64.c_str())), 7);
+  EXPECT_EQ(CVarCount(), 2);
+  EXPECT_EQ(ReadFile("error.log").find("too long"), std::string::npos);
+  EXPECT_EXIT(CVarCreateInt((std::string(64, 'k') + "X").c_str(), 1, 0), testing::ExitedWithCode(1), "");
   EXPECT_NE(ReadFile("error.log").find("err: CVarAlloc: cvarName too long\n"), std::string::npos);
 }
 

@@ -315,6 +315,55 @@ TEST(DemoInARealWindow, APressIsTheButtonsThatWasUnderThePointerWhenItWasMade) {
   EXPECT_EQ(Errors(game), "");
 }
 
+// A name cleared to nothing is kept as the empty name: the next start shows an empty
+// field, and a name typed there is kept in its turn (the emptied name used to drop
+// out of autoexec.cfg, and with it every name typed after).
+TEST(DemoInARealWindow, NameClearedThenRetypedIsKeptAcrossRestarts) {
+  E2EGame game;
+  CopyDemo(game);
+  const std::string clear = "xdotool key --delay 250 BackSpace BackSpace BackSpace BackSpace BackSpace "
+                            "BackSpace BackSpace BackSpace BackSpace BackSpace\n";
+  const struct {
+    std::string typed;
+    const char *saved;
+  } runs[] = {
+      {clear, "set demoName \"\"\n"},
+      {"xdotool key --delay 250 Z e d\n", "set demoName \"Zed\"\n"},
+  };
+  for (const auto &run : runs) {
+    XWinResult r = XWinRun(game, Click(410, 184) + run.typed + Click(320, 300) + "noquit\n", 30);
+    if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+    ASSERT_TRUE(r.windowFound) << r.log << r.out;
+    EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+    EXPECT_NE(game.Read("autoexec.cfg").find(run.saved), std::string::npos) << run.saved << "\n"
+                                                                             << game.Read("autoexec.cfg");
+  }
+  EXPECT_EQ(Errors(game), "");
+}
+
+// Keys that act type nothing into the focused name: the tilde opens and closes the
+// console, and the quit keys, Control-Q or Alt-Q, end the demo with the name as typed.
+TEST(DemoInARealWindow, ConsoleAndQuitKeysTypeNothingIntoTheName) {
+  for (const char *modifier : {"ctrl", "alt"}) {
+    E2EGame game;
+    CopyDemo(game);
+    const std::string actions =
+        Click(410, 184) +
+        "xdotool key --delay 250 BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
+        "BackSpace BackSpace BackSpace BackSpace C e e space Q grave grave\n"
+        "sleep 0.5; xdotool keydown " + modifier + "; sleep 0.3; xdotool keydown q; sleep 0.5; "
+        "xdotool keyup q; xdotool keyup " + modifier + "\nnoquit\n";
+    XWinResult r = XWinRun(game, actions, 30);
+    if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+    ASSERT_TRUE(r.windowFound) << r.log << r.out;
+    EXPECT_EQ(r.status, "0\n") << modifier << r.out << r.log;
+    EXPECT_EQ(Errors(game), "") << modifier;
+    EXPECT_NE(game.Read("boot.log").find("Quitting via Alt/Command - Q\n"), std::string::npos) << modifier;
+    EXPECT_NE(game.Read("autoexec.cfg").find("set demoName \"Cee Q\"\n"), std::string::npos)
+        << modifier << "\n" << game.Read("autoexec.cfg");
+  }
+}
+
 // With the longest name the field takes (31 characters of a wide letter) the status
 // line under the map still ends inside the display: its strip's right margin holds
 // no ink, while the name reaches far across.
@@ -342,6 +391,41 @@ TEST(DemoInARealWindow, StatusLineFitsTheDisplayWithTheLongestName) {
   for (int y = 450; y < 480; y++)
     for (int x = 628; x < 640; x++)
       ASSERT_TRUE(XWinNear(img.At(x, y), kPanel)) << x << "," << y << std::hex << " " << img.At(x, y);
+}
+
+// The tilde key shows the console in the demo: the log lines in the demo's console font
+// ("font/verdana_9.tf") over a cleared display, and a second tilde gives the menu back.
+TEST(DemoInARealWindow, TildeShowsTheConsoleInItsFont) {
+  E2EGame game;
+  CopyDemo(game);
+  // Shots until the menu's background is gone from the picture (or is back).
+  const std::string shown = "convert $1.ppm -format %c histogram:info:- | grep -qi '#101420'";
+  const std::string actions =
+      "menu() { " + shown + "; }\n"
+      "xdotool mousemove 792 164; sleep 0.5; shot menu\n"
+      "xdotool key grave\n"
+      "for i in $(seq 60); do shot console; menu console || break; sleep 1; done\n"
+      "xdotool key grave\n"
+      "for i in $(seq 60); do shot after; menu after && break; sleep 1; done\n";
+  XWinResult r = XWinRun(game, actions, 30);
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  EXPECT_EQ(Errors(game), "");
+  EXPECT_EQ(game.Read("warning.log").find("SystemDrawConsole"), std::string::npos) << game.Read("warning.log");
+  const XWinImage menu = XWinReadPpm(game.Path("menu.ppm")), console = XWinReadPpm(game.Path("console.ppm")),
+                  after = XWinReadPpm(game.Path("after.ppm"));
+  for (const XWinImage *img : {&menu, &console, &after}) ASSERT_EQ(img->width, 640) << r.log;
+  int background = 0, ink = 0;
+  for (int y = 0; y < 480; y++)
+    for (int x = 0; x < 640; x++) {
+      background += XWinNear(console.At(x, y), kBackground);
+      ink += XWinNear(console.At(x, y), kInk);
+    }
+  EXPECT_EQ(background, 0) << "the console clears the display";
+  EXPECT_GT(ink, 1000) << "lines of the logs in the console's font";
+  for (const XWinImage *img : {&menu, &after})
+    EXPECT_TRUE(XWinNear(img->At(20, 20), kBackground)) << std::hex << img->At(20, 20);
 }
 
 }  // namespace

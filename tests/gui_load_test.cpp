@@ -195,6 +195,21 @@ TEST_F(GuiLoadTest, ChildrenAreWrittenByTheirOwnNamesAndReadBack) {
   EXPECT_EQ(Find("back.gl/third")->gY, -2);
 }
 
+// Only a name that goes on with "/" or "\\" after the parent's name (in any case) is
+// written relative to it: a name that merely starts like the parent's is written whole.
+TEST_F(GuiLoadTest, ChildrenWhoseNamesOnlyStartLikeTheParentsAreWrittenWhole) {
+  Gui *menu = LoadLayer("menu.gl", "{ }");
+  for (const char *name : {"menu.gl/a", "menu.glxyz", "MENU.GL/b", "menu.gl\\c"}) {
+    Gui *child = (Gui *)ResCreateWithPropFileByTypeID(ResTypeFind("Probe"), 0, name, NULL);
+    ASSERT_EQ(GuiAddChild(&menu->res, &child->res), 1) << name;
+  }
+  ASSERT_EQ(ResSaveAs(&menu->res, "saved.p", 0), 1);
+  const std::string saved = ReadFile("saved.p");
+  EXPECT_NE(saved.find("    Probe(\"menu.glxyz\") {\n"), std::string::npos) << saved;
+  Gui *back = LoadLayer("back.gl", saved);
+  EXPECT_EQ(Chain(back->gChildID), "back.gl/a back.gl/menu.glxyz back.gl/b back.gl/c");
+}
+
 TEST_F(GuiLoadTest, GuiDirListsTheTree) {
   LoadLayer("menu.gl", kMenu);
   LoadLayer("hud.gl", "{ X = 640; Y = 12; Width = 1000; Height = 7; }");

@@ -156,6 +156,23 @@ TEST_F(GuiTest, ReleasingLayersMovesTheRootAndFirstChildren) {
   EXPECT_EQ(l->gChildID, -1);
 }
 
+// The only top-level gui hands the root on to what of the tree stays: moved under
+// another gui it takes its children along, so none of them may become the root;
+// freed, it leaves its children behind, and the first takes the root.
+TEST_F(GuiTest, TheOnlyLayerMovedLeavesNoRootAndFreedLeavesItToItsChild) {
+  Gui *l = Layer("L");
+  Child("a", l);
+  Gui *outside = Child("outside", nullptr);
+  ASSERT_EQ(GuiAddChild(&outside->res, &l->res), 1);
+  EXPECT_EQ(guiRoot, -1);
+  EXPECT_EQ(Chain(l->gChildID), "a");
+  Gui *m = Layer("M");
+  Gui *b = Child("b", m);
+  EXPECT_EQ(Chain(guiRoot), "M");
+  GuiFreeProc(&m->res);
+  EXPECT_EQ(guiRoot, b->res.rID);
+}
+
 TEST_F(GuiTest, AnAnimationEndReachesAGuiOwnerThroughItsProcedure) {
   ASSERT_NE(animationOwnerEventHook, nullptr);
   Gui *a = Child("A", Layer("L"));

@@ -128,4 +128,36 @@ TEST(GuiInputXWin, TwoLayersKeepTheirOwnFocusInARealWindow) {
       << game.Read("one_saved.gl.p");
 }
 
+// A field whose layer is hidden takes no keys, and has them again once shown. The
+// bound function keys save the layer between the steps: they go after the typed
+// keys in the same queue, so each saved file shows what those keys did.
+TEST(GuiInputXWin, AFieldOnAHiddenLayerTakesNoKeysUntilShownInARealWindow) {
+  E2EGame game = InputGame();
+  game.Write("autoexec.cfg",
+             "bind F5 ressaveas ui.gl before.gl.p\nbind F6 ressaveas ui.gl hidden.gl.p\n"
+             "bind F7 ressaveas ui.gl after.gl.p\n");
+  const std::string actions = ClickAt(30, 30) + Keys("a b F5") + "waitfor before.gl.p '}'\n"
+                              "say respropset ui.gl Hidden 1\nsay ressaveas ui.gl hiding.gl.p\n"
+                              "waitfor hiding.gl.p '}'\n" +
+                              Keys("x y z F6") + "waitfor hidden.gl.p '}'\n"
+                              "say respropset ui.gl Hidden 0\nsay ressaveas ui.gl showing.gl.p\n"
+                              "waitfor showing.gl.p '}'\n" +
+                              Keys("c F7") + "waitfor after.gl.p '}'\n";
+  XWinResult r = XWinRun(game, actions);
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  const struct {
+    const char *file, *text;
+  } saved[] = {{"before.gl.p", "ab"}, {"hidden.gl.p", "ab"}, {"after.gl.p", "abc"}};
+  for (const auto &s : saved) {
+    const std::string text = game.Read(s.file);
+    const size_t field = text.find("InputText = ", text.find("GuiTextinput(\"name\")"));
+    ASSERT_NE(field, std::string::npos) << s.file << r.log;
+    EXPECT_EQ(text.substr(field, text.find('\n', field) - field),
+              std::string("InputText = 4096:\"") + s.text + "\";")
+        << s.file;
+  }
+}
+
 }  // namespace

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "res_fixture.h"
 
 namespace {
@@ -112,6 +114,37 @@ TEST_F(ResTest, DataAllocAlignsAndCounts) {
   EXPECT_TRUE(Logged("error.log", "err: ResDataAlloc: Called with size <= 0\n"));
   EXPECT_EXIT(ResDataAlloc(PoolBytes(), 0), ExitedWith(314), "");
   EXPECT_TRUE(Logged("error.log", "err: ResDataAlloc: Resource data pool 'Main'(0) exhausted!\n"));
+}
+
+// The line before the pool's names what ran it out: the size, and the resource loading.
+TEST_F(ResTest, AnExhaustedPoolNamesTheResourceBeingLoaded) {
+  u32 free = (u32)PoolBytes() - ResMemoryUsed() - 16;
+  ResDataAlloc((i32)free, 0);
+  struct Case {
+    std::function<void()> run;
+    std::string line;
+  };
+  char asked[128];
+  snprintf(asked, sizeof asked, "err: ResDataAlloc: 64 bytes asked, with 16 of the pool's %d bytes free\n", PoolBytes());
+  const Case cases[] = {
+      {[] { ResDataAlloc(64, 0); }, asked},
+      {[] { ResByName("fonts/big.thing", 0); }, "bytes for \"fonts/big.thing\", with "},
+      {[] {
+         { ResLoading done("done.thing"); }
+         ResLoading outer("outer.thing");
+         ResLoading inner("inner.thing");
+         ResDataAlloc(64, 0);
+       },
+       "bytes for \"inner.thing\""},
+  };
+  for (const Case &c : cases) {
+    remove("error.log");
+    EXPECT_EXIT(c.run(), ExitedWith(314), "");
+    std::string log = ReadFile("error.log");
+    size_t cause = log.find(c.line), pool = log.find("err: ResDataAlloc: Resource data pool 'Main'(0) exhausted!\n");
+    EXPECT_NE(cause, std::string::npos) << log;
+    EXPECT_LT(cause, pool) << log;
+  }
 }
 
 TEST_F(ResTest, PoolsByName) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e.h"
 
@@ -48,6 +49,31 @@ TEST(SettingsE2E, ALabelHoldingAnAtSignAfterItsStartIsNamedInAWarning) {
             "wrn: ScriptRead: autoexec.q7 - label //note@BOOT holds an \"@\" after its first "
             "character and never runs (text between labels?)\n");
   EXPECT_EQ(game.Read("boot.log").find("boot ran"), std::string::npos);
+}
+
+// An archived text emptied is written as set NAME "" and read back as the empty
+// text, archived still, so a later value is kept too; it used to read as a missing
+// value, and the variable fell out of the file for good.
+TEST(SettingsE2E, AnEmptiedTextSettingSurvivesRestartsAndTakesAValueAgain) {
+  E2EGame game({{"autoexec.q7",
+                 "{\n  @BOOT\n  {\n    LogStr(LOG_BOOT, \"motto [%s]\\n\", CVarGetStr(\"motto\"));\n  }\n}\n"},
+                {"autoexec.cfg", "set motto \"hi\"\n"}});
+  const struct {
+    std::vector<std::string> input;
+    const char *seen, *saved;
+  } runs[] = {
+      {{"set motto \"\"", "quit"}, "motto [hi]", "set motto \"\"\n"},
+      {{"quit"}, "motto []", "set motto \"\"\n"},
+      {{"set motto back", "quit"}, "motto []", "set motto \"back\"\n"},
+  };
+  for (const auto &run : runs) {
+    E2EResult r = game.Run(run.input, 10000);
+    ASSERT_EQ(r.status, 0) << run.saved << r.out;
+    EXPECT_NE(game.Read("boot.log").find(run.seen), std::string::npos) << run.seen << "\n" << game.Read("boot.log");
+    const std::string saved = game.Read("autoexec.cfg");
+    EXPECT_NE(saved.find(run.saved), std::string::npos) << run.saved << "\n" << saved;
+    EXPECT_NE(saved.find("set GAMEPATH \"\"\n"), std::string::npos) << saved;
+  }
 }
 
 }  // namespace

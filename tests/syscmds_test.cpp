@@ -12,22 +12,31 @@
 TEST_F(ConsoleTest, SetArchivesOnlyFromFiles) {
   CommandExec("set speed 5");
   EXPECT_EQ(CVarFind("speed")->flags, 0u);
-  WriteFile("settings.cfg", "set speed 6\nset name two words\nset full \"two words\"\n");
+  // An empty quoted value is a value, as the shutdown writes an emptied text; only
+  // a missing token is missing.
+  WriteFile("settings.cfg",
+            "set speed 6\nset name two words\nset full \"two words\"\nset GAMEPATH \"\"\n");
   CommandParseFile("settings.cfg");
+  ASSERT_NE(CVarFind("GAMEPATH"), nullptr);
+  EXPECT_STREQ(CVarGetStr(CVarFind("GAMEPATH")), "");
+  EXPECT_EQ(CVarFind("GAMEPATH")->flags, (u32)CVAR_FLAG_ARCHIVE);
   EXPECT_EQ(CVarGetInt(CVarFind("speed")), 6);
   EXPECT_EQ(CVarFind("speed")->flags, (u32)CVAR_FLAG_ARCHIVE);
   EXPECT_STREQ(CVarGetStr(CVarFind("name")), "two");
   EXPECT_STREQ(CVarGetStr(CVarFind("full")), "two words");
+  CommandExec("set full \"\"");
+  EXPECT_STREQ(CVarGetStr(CVarFind("full")), "");
   // After a file that cannot be opened, typed lines are not archived.
   CommandExec("exec nothere.cfg");
   CommandExec("set typed 1");
   EXPECT_EQ(CVarFind("typed")->flags, 0u);
   CommandExec("set");
   CommandExec("set lonely");
+  CommandExec("set lonely   ");
   EXPECT_EQ(CVarFind("lonely"), nullptr);
   EXPECT_EQ(ConsoleText(),
             "bt!: CommandParseFile: nothere.cfg - XFILE_STATUS_FILENOTFOUND: file not found\n"
-            "Usage: Set <cvar> <value>.\nUsage: Set <cvar> <value>.\n\n");
+            "Usage: Set <cvar> <value>.\nUsage: Set <cvar> <value>.\nUsage: Set <cvar> <value>.\n\n");
 }
 
 TEST_F(ConsoleTest, ListsFilterByPrefixWithoutCase) {
