@@ -2,6 +2,12 @@
 #include "core/system.h"
 #include "core/xfile.h"
 
+#ifdef __SANITIZE_ADDRESS__
+// Xlib keeps copies of the input context's resource names that SDL's window gives it
+// and never frees them: the leak check at exit is for the engine's own memory.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libX11.so\n"; }
+#endif
+
 int main(int, char **) {
   SysSDLInit();
   SystemInit();

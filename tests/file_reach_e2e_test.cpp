@@ -351,7 +351,12 @@ TEST(FileReach, SavesAreSyncedAroundTheirRenameAndCachesAreNot) {
                  "  }\n}\n"}});
   const std::string trace = game.dir + ".trace";
   game.command = {"strace", "-f", "-y", "-o", trace, "-e", "trace=fsync,rename,renameat,renameat2", BRUME_ENGINE};
-  E2EResult r = game.Run({"!wait boot.log startup complete", "ressaveas autoexec.q7 console.q7", "quit"});
+  // The sanitizer build's leak check cannot run under a tracer: it stays off here.
+  const char *asan = getenv("ASAN_OPTIONS");
+  const std::string noLeakCheck = std::string("ASAN_OPTIONS=") + (asan && *asan ? asan + std::string(":") : "") +
+                                  "detect_leaks=0";
+  E2EResult r =
+      game.Run({"!wait boot.log startup complete", "ressaveas autoexec.q7 console.q7", "quit"}, 30000, {noLeakCheck});
   std::string text;
   {
     FILE *f = fopen(trace.c_str(), "r");
