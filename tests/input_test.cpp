@@ -385,6 +385,24 @@ TEST_F(InputQueueTest, AHeldShiftReleasedAndPressedAgainAroundATapLeavesTheTapPl
   });
 }
 
+// Control held, then a tap (or a press still held) and Control let go, all within one
+// tick: the tap was made with Control, so it carries it, and Control goes up after it.
+TEST_F(InputQueueTest, AModifierLetGoBehindATapStillHoldsForIt) {
+  const int ctrl = INPUT_LEFTCONTROL;
+  Run({
+      {{ctrl}, {{ctrl, 1}}, {"K 258 D|C"}},
+      {{'e', -'e', -ctrl}, {{ctrl, 0}}, {"K 101 D|C"}},
+      {{}, {}, {"K 101 U|C", "K 258 U"}},
+      {{ctrl}, {{ctrl, 1}}, {"K 258 D|C"}},
+      {{INPUT_MOUSE1, -INPUT_MOUSE1, -ctrl}, {{ctrl, 0}}, {"M 309 D|C"}},
+      {{}, {}, {"M 309 U|C", "K 258 U"}},
+      {{ctrl}, {{ctrl, 1}}, {"K 258 D|C"}},
+      {{'e', -ctrl}, {{ctrl, 0}, {'e', 1}}, {"K 101 D|C"}},
+      {{}, {}, {"K 258 U"}},
+      {{-'e'}, {{'e', 0}}, {"K 101 U"}},
+  });
+}
+
 TEST_F(InputQueueTest, HeldKeysBehaveAsBeforeAndTapsNeverRepeat) {
   // A press still held at the poll is the scan's, and repeats as ever; its re-press
   // between two polls while held changes nothing.
