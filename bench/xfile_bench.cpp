@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_start.h"
 #include "core/mem.h"
 #include "core/strtable.h"
 #include "core/xfile.h"
@@ -38,10 +39,7 @@ std::string MemberText(int i) {
 const Archive &TheArchive() {
   static Archive a;
   if (!a.dir.empty()) return a;
-  char tmpl[] = "/tmp/brume_xfile_bench_XXXXXX";
-  if (!mkdtemp(tmpl)) abort();
-  a.dir = tmpl;
-  if (chdir(tmpl) != 0) abort();
+  a.dir = benchstart::ScratchDir("xfile_bench");
   a.path = a.dir + "/pak.zip";
   zipFile z = zipOpen(a.path.c_str(), APPEND_STATUS_CREATE);
   for (int i = 0; i < kMembers; i++) {
@@ -78,11 +76,7 @@ void StartEngineLayers() {
   static bool started;
   if (started) return;
   started = true;
-  ScratchInit();
-  Str256Init();
-  StrTableInit();
-  XZipInit();
-  XFileInit();  // mounts pak.zip from the working directory
+  benchstart::Start<benchstart::FILES>();  // mounts pak.zip from the working directory
 }
 
 void BM_XFileOpenReadMember(benchmark::State &state) {
