@@ -36,6 +36,7 @@ rows=(
   "world_bench cull_tree_10000 256 512 cull 1 =cull_scan_10000"
   "world_bench cull_tree_100000 256 512 cull 1 =cull_scan_100000"
   "gui_bench gui_walks 10 30 gui 10000 =plain_walks"
+  "frame_bench frame 10 30 frame 1 =plain_frame"
 )
 
 instructions() {  # command... -> instructions executed

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_lua.h"
 #include "bench_start.h"
 #include "core/mem.h"
 #include "core/strtable.h"
@@ -79,35 +80,63 @@ void StartEngineLayers() {
   benchstart::Start<benchstart::FILES>();  // mounts pak.zip from the working directory
 }
 
-void BM_XFileOpenReadMember(benchmark::State &state) {
-  const Archive &a = TheArchive();
-  StartEngineLayers();
+// The i-th member of the shuffled order, opened and read (or only located), then closed.
+void OpenMember(size_t i, u32 mode) {
   static char buffer[4096];
+  const Archive &a = TheArchive();
+  XFile *xf;
+  if (XFileOpen(&xf, a.names[i % a.names.size()].c_str(), mode) != XFILE_STATUS_OK) abort();
+  if (!(mode & XFILE_MODE_NOIMAGE)) benchmark::DoNotOptimize(XFileRead(xf, buffer, sizeof buffer, NULL));
+  XFileClose(&xf);
+}
+
+void BM_XFileOpenReadMember(benchmark::State &state) {
+  TheArchive();
+  StartEngineLayers();
   size_t i = 0;
-  for (auto _ : state) {
-    XFile *xf;
-    if (XFileOpen(&xf, a.names[i++ % a.names.size()].c_str(), XFILE_MODE_READ) != XFILE_STATUS_OK)
-      abort();
-    benchmark::DoNotOptimize(XFileRead(xf, buffer, sizeof buffer, NULL));
-    XFileClose(&xf);
-  }
+  for (auto _ : state) OpenMember(i++, XFILE_MODE_READ);
 }
 BENCHMARK(BM_XFileOpenReadMember);
 
 // The search alone: the member is located, not read.
 void BM_XFileLocateMember(benchmark::State &state) {
-  const Archive &a = TheArchive();
+  TheArchive();
   StartEngineLayers();
   size_t i = 0;
-  for (auto _ : state) {
-    XFile *xf;
-    if (XFileOpen(&xf, a.names[i++ % a.names.size()].c_str(), XFILE_MODE_READ | XFILE_MODE_NOIMAGE) !=
-        XFILE_STATUS_OK)
-      abort();
-    XFileClose(&xf);
-  }
+  for (auto _ : state) OpenMember(i++, XFILE_MODE_READ | XFILE_MODE_NOIMAGE);
 }
 BENCHMARK(BM_XFileLocateMember);
+
+// Eight game paths beside the game, as a shared asset folder ("../shared") is, pushed
+// once; the lowest holds "shared.txt".
+void PushOutsidePaths() {
+  static bool pushed = [] {
+    const Archive &a = TheArchive();
+    StartEngineLayers();
+    for (int i = 0; i < 8; i++) {
+      const std::string dir = a.dir + "_paths" + std::to_string(i);
+      if (system(("mkdir -p '" + dir + "'").c_str()) != 0) abort();
+      if (i == 0) benchlua::WriteFile(dir + "/shared.txt", "shared\n");
+      XFilePushPath(("../" + dir.substr(dir.rfind('/') + 1)).c_str());
+    }
+    return true;
+  }();
+  (void)pushed;
+}
+
+void LocateShared() {
+  XFile *xf;
+  if (XFileOpen(&xf, "shared.txt", XFILE_MODE_READ | XFILE_MODE_NOIMAGE) != XFILE_STATUS_OK) abort();
+  XFileClose(&xf);
+}
+
+// A file found in the lowest of eight game paths beside the game: every path above it is
+// tried first, and each candidate is checked against the directories of all the paths.
+void BM_XFileLocateInLowestOfEightOutsidePaths(benchmark::State &state) {
+  PushOutsidePaths();
+  for (auto _ : state) LocateShared();
+}
+BENCHMARK(BM_XFileLocateInLowestOfEightOutsidePaths);
 
 // Each read buffer sized from the member, as the layer's image is.
 void ReadCurrent(unzFile h) {
@@ -147,4 +176,29 @@ BENCHMARK(BM_MinizipAtKnownPosition);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  // Instruction counts per repetition (valgrind, as bench/callgrind.sh takes them).
+  if (benchlua::CountMode(argc, argv,
+                          {{"open_member",
+                            [](long r) {
+                              TheArchive();
+                              StartEngineLayers();
+                              for (long k = 0; k < r; k++) OpenMember((size_t)k, XFILE_MODE_READ);
+                            }},
+                           {"locate_member",
+                            [](long r) {
+                              TheArchive();
+                              StartEngineLayers();
+                              for (long k = 0; k < r; k++) OpenMember((size_t)k, XFILE_MODE_READ | XFILE_MODE_NOIMAGE);
+                            }},
+                           {"locate_outside",
+                            [](long r) {
+                              PushOutsidePaths();
+                              for (long k = 0; k < r; k++) LocateShared();
+                            }}},
+                          {}))
+    return 0;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

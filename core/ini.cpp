@@ -30,7 +30,7 @@ size_t BomLength(const char *text) { return strncmp(text, "\xEF\xBB\xBF", 3) == 
 // 0 when no line has the key, 1 with its value.
 int FindValue(const char *path, const char *key, char *value) {
   value[0] = 0;
-  FILE *f = fopen(path, "rb");
+  FILE *f = XFileOpenRegular(path, "rb");
   if (!f) {
     LogOpenFailure(path, "");
     return -1;
@@ -118,7 +118,7 @@ void INISetString(const char *path, const char *key, const char *value) {
         INI_KEY_BYTES - 1, path);
     return;
   }
-  FILE *f = fopen(path, "rb");
+  FILE *f = XFileOpenRegular(path, "rb");
   if (!f) {
     LogOpenFailure(path, "");
     return;
@@ -188,16 +188,11 @@ void INISetFloat(const char *path, const char *key, float value) {
 int INIReplaceFile(const char *path, const char *data, size_t size) {
   char twin[XFILE_PATH_SIZE];
   static const char suffix[] = ".tmp";
-  FILE *f = XFileReplaceBegin(path, suffix, twin, sizeof twin, nullptr);
+  FILE *f = XFileReplaceBegin(path, suffix, twin, sizeof twin, nullptr, 0);
   int ok = f != nullptr;
   if (ok && size > 0) ok = fwrite(data, 1, size, f) == size;
-  if (ok) ok = fflush(f) == 0 && fsync(fileno(f)) == 0;
   int error = errno;
-  if (f && fclose(f) != 0 && ok) {
-    ok = 0;
-    error = errno;
-  }
-  if (f && !XFileReplaceEnd(twin, sizeof suffix - 1, ok != 0) && ok) {
+  if (f && !XFileReplaceEnd(f, twin, sizeof suffix - 1, ok != 0, 0) && ok) {
     ok = 0;
     error = errno;
   }

@@ -141,6 +141,7 @@ i32 StrTableRead(const char *fileName) {
   XFile *xf;
   XFileStatus status = XFileOpen(&xf, fileName, XFILE_MODE_READ);
   if (status != XFILE_STATUS_OK) {
+    XFileLogEmpty("StrTableRead", fileName, status);
     Log(LOG_ERROR, "StrTableRead: %s - XFile error %s\n", fileName ? fileName : "",
         XFileStatusText(status));
     SysExit(SYSEXIT_FATAL);

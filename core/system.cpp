@@ -185,6 +185,11 @@ void SysFatal(const char *format, ...) {
 
 void SysExitRearm(void) { sysExitRunning = 0; }
 
+void SysGetCwd(char *buffer, u32 size) {
+  if (!buffer || !size) return;
+  if (!getcwd(buffer, size)) buffer[0] = 0;
+}
+
 void SysSDLExit(int code) {
   LogExitLine(code);
   fflush(stdout);

@@ -138,6 +138,8 @@ BRUME_NORETURN void SysExitAtOnce(int code);
 // Logs the exit line, shuts SDL down and exits the process with code; the reason (the
 // last error message) and the exit line go to standard error too.
 BRUME_NORETURN void SysSDLExit(int code);
+// getcwd into buffer; the empty string when it does not fit.
+void SysGetCwd(char *buffer, u32 size);
 // Clears systemRunning.
 void SysSDLQuit(void);
 void SysSDLInit(void);

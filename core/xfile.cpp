@@ -19,13 +19,28 @@
 #include "core/system.h"
 #include "core/xzip.h"
 
+// The directory a game path stands for on the host, joined with the working directory and
+// normalised once when the path is pushed: every read checks its candidates against them.
+struct GameRoot {
+  char root[XFILE_PATH_SIZE];
+  bool usable;  // false when the joined path did not fit
+};
+
 static char xFileWorkingDir[XFILE_PATH_SIZE];
 static char xFileSubDir[XFILE_PATH_SIZE];
-static char xFileWorkingRoot[XFILE_PATH_SIZE];  // the working directory, normalised once
 static Index xFilePathStack;  // Str256 game paths; entry 0 is the base path, the last the top
+static DArray xFilePathRoots;  // a GameRoot for each entry of xFilePathStack
 static Index xFileOpenList;
 static BAlloc xFileBAlloc;
 static void *(*xFileResImageAlloc)(i32 size);
+// Held writes (XFileHoldBegin): the depth of the holds, the write held back and the last
+// component of the file it writes.
+static i32 xFileHoldDepth;
+static void (*xFileHeldWrite)(void);
+static char xFileHeldName[XFILE_NAME_COMPONENT_MAX + 1];
+// The last file a read refused for not being a regular file, so that it is named once.
+static dev_t xFileIrregularDev;
+static ino_t xFileIrregularIno;
 
 static const char *const xFileStatusText[] = {
     "XFILE_STATUS_ERROR: error",
@@ -41,6 +56,13 @@ static const char *const xFileStatusText[] = {
 };
 
 static bool IsSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+const char *XFileLastComponent(const char *path) {
+  const char *last = path;
+  for (const char *p = path; p[0] && p[1]; p++)
+    if (IsSeparator(*p)) last = p + 1;
+  return last;
+}
 
 bool XFileJoinChecked(char *out, size_t size, const char *first, const char *const *parts,
                       i32 count) {
@@ -68,6 +90,14 @@ static const char *RelativeToWorkingDir(const char *path) {
   if (!n || !*path || strncasecmp(path, xFileWorkingDir, n) != 0) return NULL;
   if (path[n] && path[n] != '/') return NULL;
   return path + n;
+}
+
+// hostPath with '/' separators in buffer, and the part of it after the working directory
+// (NULL when it does not lie there).
+static const char *GameRelative(const char *hostPath, char *buffer, size_t size) {
+  StrBoundedCopy(buffer, hostPath, size);
+  PathToUnix(buffer);
+  return RelativeToWorkingDir(buffer);
 }
 
 // True when the components of name climb above where they start.
@@ -126,16 +156,13 @@ static bool Under(const char *path, const char *root) {
 // Reads reach only the working directory and the directories of the game paths: a name from
 // data ("../..", an absolute path) must never make the engine read the host's other files.
 static bool Reachable(const char *hostPath) {
-  char path[XFILE_PATH_SIZE], root[XFILE_PATH_SIZE], joined[XFILE_PATH_SIZE];
+  char path[XFILE_PATH_SIZE];
   if (strlen(hostPath) >= sizeof path) return false;
   Normalize(hostPath, path);
-  if (Under(path, xFileWorkingRoot)) return true;
-  for (i32 i = 1; i < xFilePathStack.count; i++) {
-    const char *gamePath = (const char *)xFilePathStack.data[i];
-    if (!XFileJoinChecked(joined, sizeof joined, xFileWorkingDir, &gamePath, 1)) continue;
-    PathToNative(joined);
-    Normalize(joined, root);
-    if (Under(path, root)) return true;
+  // Entry 0, the working directory itself, first: it holds nearly every file.
+  for (i32 i = 0; i < xFilePathRoots.count; i++) {
+    const GameRoot *g = (const GameRoot *)DArrayAt(&xFilePathRoots, i);
+    if (g->usable && Under(path, g->root)) return true;
   }
   return false;
 }
@@ -186,6 +213,16 @@ static void PushPath(const char *path) {
   Str256 s = Str256Alloc();
   Str256Copy(s, path);
   IndexInsert(&xFilePathStack, s, NULL);
+  GameRoot *g = (GameRoot *)DArrayAt(&xFilePathRoots, DArrayAdd(&xFilePathRoots));
+  char joined[XFILE_PATH_SIZE];
+  const char *gamePath = s;
+  g->usable = XFileJoinChecked(joined, sizeof joined, xFileWorkingDir, &gamePath, 1);
+  if (g->usable) {
+    PathToNative(joined);
+    Normalize(joined, g->root);
+  } else {
+    g->root[0] = 0;
+  }
   XZipAddPath(s);
 }
 
@@ -193,15 +230,45 @@ static void PopPath(char *out, size_t size) {
   if (xFilePathStack.count <= 1) return;  // the base path stays
   Str256 s = (Str256)xFilePathStack.data[xFilePathStack.count - 1];
   IndexDeleteElement(&xFilePathStack, xFilePathStack.count - 1, NULL);
+  DArrayShrink(&xFilePathRoots, xFilePathRoots.count - 1);
   if (out && size >= 1) StrBoundedCopy(out, s, size);
   Str256Free(s);
 }
 
+// A read of a fifo waits for a writer that may never come, and one of a device may never end:
+// only regular files (and directories, which fopen opens too and whose reads fail) are opened.
+// st receives the file's status.
+static FILE *OpenRegular(const char *path, const char *mode, struct stat *st) {
+  // Without O_NONBLOCK the open of a fifo itself would wait; on the files kept it does nothing.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return NULL;
+  if (fstat(fd, st) != 0) {
+    int error = errno;
+    close(fd);
+    return errno = error, nullptr;
+  }
+  if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode)) {
+    close(fd);
+    if (st->st_dev != xFileIrregularDev || st->st_ino != xFileIrregularIno) {
+      xFileIrregularDev = st->st_dev;
+      xFileIrregularIno = st->st_ino;
+      Log(LOG_WARNING, "XFileOpen: %s is not a regular file, not read\n", path);
+    }
+    return errno = ENOENT, nullptr;
+  }
+  FILE *f = fdopen(fd, mode);
+  if (!f) close(fd);
+  return f;
+}
+
+FILE *XFileOpenRegular(const char *path, const char *mode) {
+  struct stat st;
+  return path && mode ? OpenRegular(path, mode, &st) : nullptr;
+}
+
 // Takes the size and time of a freshly opened disk file and, for plain reads, loads it whole.
 // False when the file cannot be held (over 2 GiB): the search goes on.
-static bool LoadDiskFile(XFile *xf, u32 mode) {
-  struct stat st;
-  if (fstat(fileno(xf->file), &st) != 0) return true;
+static bool LoadDiskFile(XFile *xf, u32 mode, const struct stat &st) {
   if (st.st_size > INT32_MAX) {
     Log(LOG_ERROR, "XFileOpen: %s is too large (%lld bytes)\n", xf->path, (long long)st.st_size);
     fclose(xf->file);
@@ -227,7 +294,7 @@ static void ReadAlias(const char *candidate, u32 mode, char *text) {
   text[0] = 0;
   if (strlen(candidate) + 2 >= sizeof aliasPath) return;
   snprintf(aliasPath, sizeof aliasPath, "%s.a", candidate);
-  FILE *f = fopen(aliasPath, "rt");
+  FILE *f = XFileOpenRegular(aliasPath, "rt");
   if (f) {
     if (!(mode & XFILE_MODE_NONAMECHECK)) XFileCheckNameLength(aliasPath);
     if (!fgets(text, XFILE_ALIAS_MEMBER_MAX, f)) text[0] = 0;
@@ -266,11 +333,10 @@ static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth, 
 // Opens the file an alias names, searched first in the alias file's own directory.
 static XFileStatus FollowAlias(XFile **out, XFile *xf, const char *name, char *text, u32 mode,
                                i32 depth, char *refused) {
-  char dir[XFILE_PATH_SIZE];
+  char parent[XFILE_PATH_SIZE], dir[XFILE_PATH_SIZE];
   StrStripNewline(text);
-  PathGetDir(xf->path, dir, sizeof dir);
-  PathToUnix(dir);
-  const char *rel = RelativeToWorkingDir(dir);
+  PathGetDir(xf->path, parent, sizeof parent);
+  const char *rel = GameRelative(parent, dir, sizeof dir);
   const char *push = rel ? rel : dir;
   ReleaseRecord(xf, mode);
   *out = NULL;
@@ -289,6 +355,14 @@ static XFileStatus FollowAlias(XFile **out, XFile *xf, const char *name, char *t
     ~Pushed() { PopPath(NULL, 0); }
   } pushed;
   return OpenFile(out, text, mode, depth + 1, refused);
+}
+
+// The folder part of path (up to its last '/'): "." for a bare name, "/" at the root.
+static void FolderOf(const char *path, char *dir, size_t size) {
+  const char *slash = strrchr(path, '/');
+  if (!slash) StrBoundedCopy(dir, ".", size);
+  else if (slash == path) StrBoundedCopy(dir, "/", size);
+  else snprintf(dir, size, "%.*s", (int)(slash - path), path);
 }
 
 // The file a chain of symbolic links at path ends in, with its directory made canonical so that
@@ -310,9 +384,7 @@ static bool FollowLinks(const char *path, char *out, size_t size) {
   }
   const char *slash = strrchr(cur, '/');
   char dir[XFILE_PATH_SIZE];
-  if (!slash) StrBoundedCopy(dir, ".", sizeof dir);
-  else if (slash == cur) StrBoundedCopy(dir, "/", sizeof dir);
-  else snprintf(dir, sizeof dir, "%.*s", (int)(slash - cur), cur);
+  FolderOf(cur, dir, sizeof dir);
   char *real = realpath(dir, NULL);
   if (!real) return false;
   int len = snprintf(next, sizeof next, "%s/%s", real, slash ? slash + 1 : cur);
@@ -330,8 +402,30 @@ static bool InsideWorkingDir(const char *path) {
   return Under(path, root) && strcmp(path, root) != 0;
 }
 
+// The file a write of target replaces, into real: target itself or, when target is a link, the
+// file it names. False (errno set) when the folder cannot be resolved (one that does not exist
+// fails here as the open would) or when, every link on the way resolved, it lies outside the
+// working directory: a folder of the game may be a link too, and where it leads the file
+// would land. A refusal sets status to XFILE_STATUS_ERROR.
+static bool ReplacedFile(const char *target, char *real, size_t size, XFileStatus *status, u32 mode) {
+  char resolved[XFILE_PATH_SIZE];
+  if (!FollowLinks(target, resolved, sizeof resolved)) return false;
+  if (!InsideWorkingDir(resolved)) {
+    if (!(mode & XFILE_MODE_CACHE))
+      Log(LOG_ERROR, "XFileOpen: %s - a link to %s: writing outside the working directory is not allowed\n",
+          target, resolved);
+    *status = XFILE_STATUS_ERROR;
+    return errno = EACCES, false;
+  }
+  // A link at the name is written through: the file it names is replaced in its own folder.
+  struct stat st;
+  const bool link = lstat(target, &st) == 0 && S_ISLNK(st.st_mode);
+  if (!StrBoundedCopy(real, link ? resolved : target, size)) return errno = ENAMETOOLONG, false;
+  return true;
+}
+
 FILE *XFileReplaceBegin(const char *target, const char *suffix, char *twin, size_t twinSize,
-                        XFileStatus *status) {
+                        XFileStatus *status, u32 mode) {
   XFileStatus ignored;
   if (!status) status = &ignored;
   *status = XFILE_STATUS_NULLARG;
@@ -341,17 +435,8 @@ FILE *XFileReplaceBegin(const char *target, const char *suffix, char *twin, size
   XFileFlushHeldFor(target);
   *status = XFILE_STATUS_FILENOTOPEN;
   char real[XFILE_PATH_SIZE];
+  if (!ReplacedFile(target, real, sizeof real, status, mode)) return nullptr;
   struct stat st;
-  if (!StrBoundedCopy(real, target, sizeof real)) return errno = ENAMETOOLONG, nullptr;
-  if (lstat(target, &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (!FollowLinks(target, real, sizeof real)) return nullptr;
-    if (!InsideWorkingDir(real)) {
-      Log(LOG_ERROR, "XFileOpen: %s - a link to %s: writing outside the working directory is not allowed\n",
-          target, real);
-      *status = XFILE_STATUS_ERROR;
-      return errno = EACCES, nullptr;
-    }
-  }
   bool exists = stat(real, &st) == 0;
   // A rename would replace a file whatever its permissions; the process's own right to write
   // it decides (root may, an ordinary user may not write a 0444 file).
@@ -379,13 +464,32 @@ FILE *XFileReplaceBegin(const char *target, const char *suffix, char *twin, size
   return f;
 }
 
-bool XFileReplaceEnd(const char *twin, size_t suffixLength, bool ok) {
+// After a rename, the folder's entry for the new file: synced so that the replacement itself
+// survives a power loss.
+static void SyncFolderOf(const char *path) {
+  char dir[XFILE_PATH_SIZE];
+  FolderOf(path, dir, sizeof dir);
+  int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+bool XFileReplaceEnd(FILE *f, const char *twin, size_t suffixLength, bool ok, u32 mode) {
+  const bool durable = !(mode & XFILE_MODE_CACHE);
+  // A late write error shows at the flush or the close.
+  if (!f || ferror(f) || fflush(f) != 0) ok = false;
+  if (ok && durable && fsync(fileno(f)) != 0) ok = false;
+  if (f && fclose(f) != 0) ok = false;
   char target[XFILE_PATH_SIZE];
   size_t n = twin ? strlen(twin) : 0;
   if (n <= suffixLength || n >= sizeof target) return errno = EINVAL, false;
   memcpy(target, twin, n - suffixLength);
   target[n - suffixLength] = 0;
-  if (ok && rename(twin, target) == 0) return true;
+  if (ok && rename(twin, target) == 0) {
+    if (durable) SyncFolderOf(target);
+    return true;
+  }
   int error = errno;
   unlink(twin);
   errno = error;
@@ -396,8 +500,40 @@ bool XFileReplaceEnd(const char *twin, size_t suffixLength, bool ok) {
 // composition, but never opened as an absolute host path.
 static bool WriteRefused(const char *name, u32 mode) {
   if (!ClimbsOut(name) && !((mode & XFILE_MODE_NOSEARCH) && IsSeparator(name[0]))) return false;
-  Log(LOG_ERROR, "XFileOpen: %s - writing outside the working directory is not allowed\n", name);
+  if (!(mode & XFILE_MODE_CACHE))
+    Log(LOG_ERROR, "XFileOpen: %s - writing outside the working directory is not allowed\n", name);
+  errno = EACCES;
   return true;
+}
+
+// Host path of name (as a write of mode would compose it) into out; false when it does not fit.
+static bool WritePath(char *out, size_t size, const char *name, u32 mode) {
+  if (mode & XFILE_MODE_NOSEARCH) return StrBoundedCopy(out, name, size);
+  return ComposePath(out, size, (const char *)xFilePathStack.data[0], name);
+}
+
+// After a write of name failed for want of its folder: the first folder on its way that does
+// not exist, named as the game names it. errno is kept.
+static void LogMissingFolder(const char *name, u32 mode) {
+  struct KeepErrno {
+    int value = errno;
+    ~KeepErrno() { errno = value; }
+  } keep;
+  char folder[XFILE_PATH_SIZE], host[XFILE_PATH_SIZE];
+  for (const char *p = name + (IsSeparator(name[0]) ? 1 : 0); *p; p++) {
+    if (!IsSeparator(*p)) continue;
+    size_t n = (size_t)(p - name);
+    if (n >= sizeof folder) return;
+    memcpy(folder, name, n);
+    folder[n] = 0;
+    struct stat st;
+    if (!WritePath(host, sizeof host, folder, mode)) return;
+    PathToNative(host);
+    if (stat(host, &st) == 0) continue;
+    if (errno == ENOENT)
+      Log(LOG_ERROR, "XFileOpen: %s - the folder %s does not exist\n", name, folder);
+    return;
+  }
 }
 
 XFileStatus XFileOpenReplacement(XFile **out, const char *name, const char *suffix, u32 mode) {
@@ -408,10 +544,8 @@ XFileStatus XFileOpenReplacement(XFile **out, const char *name, const char *suff
   int len = snprintf(temp, sizeof temp, "%s%s", name, suffix);
   if (len < 0 || (size_t)len >= sizeof temp) return XFILE_STATUS_ERROR;
   if (WriteRefused(temp, mode)) return XFILE_STATUS_ERROR;
-  bool whole = (mode & XFILE_MODE_NOSEARCH)
-                   ? StrBoundedCopy(host, name, sizeof host)
-                   : ComposePath(host, sizeof host, (const char *)xFilePathStack.data[0], name);
-  if (!whole || strlen(host) + strlen(suffix) >= sizeof twin) return XFILE_STATUS_FILENOTOPEN;
+  if (!WritePath(host, sizeof host, name, mode) || strlen(host) + strlen(suffix) >= sizeof twin)
+    return XFILE_STATUS_FILENOTOPEN;
   if (!(mode & XFILE_MODE_NONAMECHECK)) {
     StrBoundedCopy(twin, host, sizeof twin);
     strcat(twin, suffix);  // fits: checked above
@@ -419,8 +553,11 @@ XFileStatus XFileOpenReplacement(XFile **out, const char *name, const char *suff
   }
   PathToNative(host);
   XFileStatus status;
-  FILE *f = XFileReplaceBegin(host, suffix, twin, sizeof twin, &status);
-  if (!f) return status;
+  FILE *f = XFileReplaceBegin(host, suffix, twin, sizeof twin, &status, mode);
+  if (!f) {
+    if (errno == ENOENT && !(mode & XFILE_MODE_CACHE)) LogMissingFolder(name, mode);
+    return status;
+  }
   XFile *xf = (XFile *)BAllocAlloc(&xFileBAlloc, NULL);
   memset(xf, 0, sizeof *xf);
   StrBoundedCopy(xf->path, twin, sizeof xf->path);
@@ -438,12 +575,56 @@ bool XFileCloseReplacement(XFile **pxf, bool ok) {
   char twin[XFILE_PATH_SIZE];
   StrBoundedCopy(twin, xf->path, sizeof twin);
   size_t cut = (size_t)(xf->replaceSuffix > 0 ? xf->replaceSuffix : 0);
-  if (!xf->file || ferror(xf->file)) ok = false;
-  if (xf->file && fclose(xf->file) != 0) ok = false;  // a late write error shows here
+  const u32 mode = xf->mode;
+  FILE *f = xf->file;
   xf->file = NULL;
   XFileClose(pxf);
-  if (!cut) return false;
-  return XFileReplaceEnd(twin, cut, ok);
+  if (!cut) {
+    if (f) fclose(f);
+    return false;
+  }
+  return XFileReplaceEnd(f, twin, cut, ok, mode);
+}
+
+// The fopen mode of an open of mode.
+static void FopenMode(u32 mode, char fmode[4]) {
+  size_t m = 0;
+  if (mode & XFILE_MODE_APPEND) fmode[m++] = 'a';
+  else if (mode & XFILE_MODE_WRITE) fmode[m++] = 'w';
+  if (mode & XFILE_MODE_READ) fmode[m++] = 'r';
+  fmode[m++] = 'b';
+  fmode[m] = 0;
+}
+
+// The host path of name in gamePath (NULL: name as given) into xf->path, as a write composes
+// it or a read finds it; false when there is none. The first path a read refuses goes to
+// refused.
+static bool CandidatePath(XFile *xf, const char *gamePath, const char *name, bool writes,
+                          char *refused) {
+  if (writes) {
+    bool whole = gamePath ? ComposePath(xf->path, sizeof xf->path, gamePath, name)
+                          : StrBoundedCopy(xf->path, name, sizeof xf->path);
+    if (whole) PathToNative(xf->path);
+    return whole;
+  }
+  XFileStatus where = XFileReadPath(xf->path, sizeof xf->path, gamePath, name);
+  if (where == XFILE_STATUS_FILENOTFOUND && !refused[0])
+    StrBoundedCopy(refused, xf->path, XFILE_PATH_SIZE);
+  return where == XFILE_STATUS_OK;
+}
+
+// Opens the disk file at xf->path (a read only a regular file) and takes its size and time;
+// false when it is not there or cannot be held.
+static bool OpenDiskFile(XFile *xf, u32 mode, bool writes, const char *fmode) {
+  struct stat st;
+  if (writes) {
+    xf->file = fopen(xf->path, fmode);
+    // Kept as a stream without size or time.
+    if (xf->file && fstat(fileno(xf->file), &st) != 0) return true;
+  } else {
+    xf->file = OpenRegular(xf->path, fmode, &st);
+  }
+  return xf->file && LoadDiskFile(xf, mode, st);
 }
 
 static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth, char *refused) {
@@ -472,37 +653,18 @@ static XFileStatus OpenFile(XFile **out, const char *name, u32 mode, i32 depth, 
     }
   } pending{out, xf, mode};
 
-  char fmode[8];
-  size_t m = 0;
-  if (mode & XFILE_MODE_APPEND) fmode[m++] = 'a';
-  else if (mode & XFILE_MODE_WRITE) fmode[m++] = 'w';
-  if (mode & XFILE_MODE_READ) fmode[m++] = 'r';
-  fmode[m++] = 'b';
-  fmode[m] = 0;
+  char fmode[4];
+  FopenMode(mode, fmode);
 
   i32 top = (mode & XFILE_MODE_READ) ? xFilePathStack.count - 1 : 0;
   i32 passes = noSearch ? 1 : top + 1;
   bool found = false, member = false;
   for (i32 pass = 0; pass < passes && !found; pass++) {
     const char *gamePath = noSearch ? NULL : (const char *)xFilePathStack.data[top - pass];
-    if (writes) {
-      bool whole = gamePath ? ComposePath(xf->path, sizeof xf->path, gamePath, name)
-                            : StrBoundedCopy(xf->path, name, sizeof xf->path);
-      if (!whole) continue;
-      PathToNative(xf->path);
-    } else {
-      XFileStatus where = XFileReadPath(xf->path, sizeof xf->path, gamePath, name);
-      if (where == XFILE_STATUS_FILENOTFOUND && !refused[0])
-        StrBoundedCopy(refused, xf->path, XFILE_PATH_SIZE);
-      if (where != XFILE_STATUS_OK) continue;
-    }
+    if (!CandidatePath(xf, gamePath, name, writes, refused)) continue;
     if (!(mode & XFILE_MODE_NONAMECHECK)) XFileCheckNameLength(xf->path);
-
-    xf->file = fopen(xf->path, fmode);
-    if (xf->file) {
-      found = LoadDiskFile(xf, mode);
-      if (found) break;
-    }
+    found = OpenDiskFile(xf, mode, writes, fmode);
+    if (found) break;
     char alias[XFILE_ALIAS_MEMBER_MAX + 1];
     ReadAlias(xf->path, mode, alias);
     if (alias[0]) {
@@ -543,14 +705,8 @@ XFileStatus XFileClose(XFile **pxf) {
   if (!IndexFind(&xFileOpenList, xf, NULL, &slot)) return XFILE_STATUS_NULLARG;
   XFileStatus status = (xf->image || xf->file || xf->size) ? XFILE_STATUS_OK
                                                           : XFILE_STATUS_FILENOTOPEN;
-  if (xf->image && !(xf->mode & XFILE_MODE_RESIMAGE))
-    ScratchFree(xf->image, (size_t)xf->imageBytes);
-  xf->image = NULL;
-  xf->size = xf->imageBytes = 0;
-  if (xf->file) fclose(xf->file);
-  xf->file = NULL;
   IndexDeleteElement(&xFileOpenList, slot, NULL);
-  BAllocRelease(&xFileBAlloc, xf, -1);
+  ReleaseRecord(xf, xf->mode);
   *pxf = NULL;
   return status;
 }
@@ -566,12 +722,10 @@ XFileStatus XFileReopenAsImage(XFile **pxf) {
   if (!pxf || !*pxf) return XFILE_STATUS_NULLARG;
   if ((*pxf)->image) return XFILE_STATUS_OK;
   char path[XFILE_PATH_SIZE];
-  StrBoundedCopy(path, (*pxf)->path, sizeof path);
+  const char *rel = GameRelative((*pxf)->path, path, sizeof path);
   u32 mode = (*pxf)->mode & ~(XFILE_MODE_NOIMAGE | XFILE_MODE_ARCHIVE);
   XFileStatus status = XFileClose(pxf);
   if (status != XFILE_STATUS_OK) return status;
-  PathToUnix(path);
-  const char *rel = RelativeToWorkingDir(path);
   // The relative part is composed under the working directory again, so it must not be
   // taken as an absolute name.
   if (rel) return XFileOpen(pxf, rel, mode & ~XFILE_MODE_NOSEARCH);
@@ -590,6 +744,12 @@ void XFileSwapFields(void *buffer, i32 count, const XFileSwapField *table) {
       t = p[1]; p[1] = p[2]; p[2] = t;
     }
   }
+}
+
+// Writes go to a stream: a memory image, or a record with neither, refuses them.
+static XFileStatus WriteTarget(const XFile *xf) {
+  if (xf->image) return XFILE_STATUS_CANTWRITEIMAGE;
+  return xf->file ? XFILE_STATUS_OK : XFILE_STATUS_FILENOTOPEN;
 }
 
 static XFileStatus WriteIndented(XFile *xf, const char *p, i32 count) {
@@ -615,8 +775,7 @@ static XFileStatus WriteIndented(XFile *xf, const char *p, i32 count) {
 
 XFileStatus XFileWrite(XFile *xf, void *buffer, i32 count, const XFileSwapField *table) {
   if (!xf || !buffer || count <= 0) return XFILE_STATUS_NULLARG;
-  if (xf->image) return XFILE_STATUS_CANTWRITEIMAGE;
-  if (!xf->file) return XFILE_STATUS_FILENOTOPEN;
+  if (XFileStatus refused = WriteTarget(xf)) return refused;
   bool swap = table && XFileSwaps(xf);
   if (swap) XFileSwapFields(buffer, count, table);
   XFileStatus status;
@@ -631,8 +790,7 @@ XFileStatus XFileWrite(XFile *xf, void *buffer, i32 count, const XFileSwapField 
 
 XFileStatus XFilePrintf(XFile *xf, const char *format, ...) {
   if (!xf || !format) return XFILE_STATUS_NULLARG;
-  if (xf->image) return XFILE_STATUS_CANTWRITEIMAGE;
-  if (!xf->file) return XFILE_STATUS_FILENOTOPEN;
+  if (XFileStatus refused = WriteTarget(xf)) return refused;
   va_list args;
   va_start(args, format);
   XFileStatus status = XFILE_STATUS_OK;
@@ -651,8 +809,7 @@ XFileStatus XFilePrintf(XFile *xf, const char *format, ...) {
 
 XFileStatus XFileWriteQuoted(XFile *xf, const char *text) {
   if (!xf || !text) return XFILE_STATUS_NULLARG;
-  if (xf->image) return XFILE_STATUS_CANTWRITEIMAGE;
-  if (!xf->file) return XFILE_STATUS_FILENOTOPEN;
+  if (XFileStatus refused = WriteTarget(xf)) return refused;
   if (fputc('"', xf->file) == EOF) return XFILE_STATUS_WRITEERROR;
   for (const char *p = text; *p;) {
     const char *q = strchr(p, '"');
@@ -765,13 +922,16 @@ XFileStatus XFileFindPath(const char *name, char *out, i32 size) {
   XFile *xf;
   if (XFileOpen(&xf, name, XFILE_MODE_READ | XFILE_MODE_NOIMAGE) != XFILE_STATUS_OK)
     return XFILE_STATUS_FILENOTFOUND;
-  char path[XFILE_PATH_SIZE];
-  StrBoundedCopy(path, xf->path, sizeof path);
-  PathToUnix(path);
-  const char *rel = RelativeToWorkingDir(path);
-  StrBoundedCopy(out, rel ? rel : xf->path, (size_t)size);
+  XFileGamePath(xf->path, out, (size_t)size);
   XFileClose(&xf);
   return XFILE_STATUS_OK;
+}
+
+void XFileGamePath(const char *hostPath, char *out, size_t size) {
+  if (!hostPath || !out || !size) return;
+  char path[XFILE_PATH_SIZE];
+  const char *rel = GameRelative(hostPath, path, sizeof path);
+  StrBoundedCopy(out, rel ? rel : hostPath, size);
 }
 
 void XFilePushPath(const char *path) {
@@ -818,23 +978,25 @@ const char *XFileStatusText(XFileStatus status) {
   return "unknown error";
 }
 
+void XFileLogEmpty(const char *who, const char *name, XFileStatus status) {
+  if (status != XFILE_STATUS_FILENOTFOUND || !name) return;
+  XFile *xf = NULL;
+  // The layer's own open: a name outside the game was named once already.
+  char refused[XFILE_PATH_SIZE] = "";
+  if (OpenFile(&xf, name, XFILE_MODE_READ | XFILE_MODE_NOIMAGE, 0, refused) != XFILE_STATUS_OK) return;
+  const bool empty = xf->file && xf->size == 0;
+  XFileClose(&xf);
+  if (empty) Log(LOG_ERROR, "%s: %s - the file is empty\n", who ? who : "XFileOpen", name);
+}
+
 i32 XFileCheckNameLength(const char *path) {
   if (!path) return 0;
-  size_t len = strlen(path);
-  size_t start = 0;
-  for (size_t i = 0; i + 1 < len; i++)
-    if (IsSeparator(path[i])) start = i + 1;
-  i32 n = (i32)(len - start);
+  i32 n = (i32)strlen(XFileLastComponent(path));
   if (n > XFILE_NAME_COMPONENT_MAX) {
     Log(LOG_ERROR, "XFileCheckNameLength(: %s > 31 characters\n", path);
     SysExit(SYSEXIT_FATAL);
   }
   return n;
-}
-
-void SysGetCwd(char *buffer, u32 size) {
-  if (!buffer || !size) return;
-  if (!getcwd(buffer, size)) buffer[0] = 0;
 }
 
 void XFileInit(void) {
@@ -848,10 +1010,10 @@ void XFileInit(void) {
   PathToUnix(xFileWorkingDir);
   size_t n = strlen(xFileWorkingDir);
   if (n && xFileWorkingDir[n - 1] == '/') xFileWorkingDir[n - 1] = 0;
-  Normalize(xFileWorkingDir, xFileWorkingRoot);
   xFileSubDir[0] = 0;
   IndexInit(&xFileOpenList, 256, "xFileOpenList", 0);
   IndexInit(&xFilePathStack, 256, "xFilePathStack", INDEX_FLAG_KEEPORDER);
+  DArrayInit(&xFilePathRoots, (i32)sizeof(GameRoot), "xFilePathRoots");
   // Records are larger than on the 32-bit engine; the block bound keeps several per block.
   BAllocInit(&xFileBAlloc, "xFileBAlloc", (i32)sizeof(XFile), 16384, 0, NULL, NULL, NULL);
   PushPath("");
@@ -859,13 +1021,13 @@ void XFileInit(void) {
 
 void XFileUnInit(void) {
   xFileWorkingDir[0] = 0;
-  xFileWorkingRoot[0] = 0;
   xFileSubDir[0] = 0;
   XFileCloseAll();
   BAllocFree(&xFileBAlloc);
   IndexFree(&xFileOpenList);
   for (i32 i = 0; i < xFilePathStack.count; i++) Str256Free((Str256)xFilePathStack.data[i]);
   IndexFree(&xFilePathStack);
+  DArrayFree(&xFilePathRoots);
   Log(LOG_BOOT, "XFileUnInit: UnInitializing\n");
 }
 
@@ -878,10 +1040,6 @@ const char *XFileGetPath(i32 i) {
 i32 XFileGetOpenCount(void) { return xFileOpenList.count; }
 i32 XFileGetRecordCount(void) { return xFileBAlloc.liveCount; }
 void XFileSetResImageAlloc(void *(*alloc)(i32 size)) { xFileResImageAlloc = alloc; }
-
-static i32 xFileHoldDepth;
-static void (*xFileHeldWrite)(void);
-static char xFileHeldName[XFILE_NAME_COMPONENT_MAX + 1];
 
 void XFileHoldBegin(void) { xFileHoldDepth++; }
 
@@ -908,9 +1066,7 @@ void XFileFlushHeld(void) {
 void XFileFlushHeldFor(const char *name) {
   if (!xFileHeldWrite) return;
   if (name) {
-    const char *last = name;
-    for (const char *p = name; *p; p++)
-      if (IsSeparator(*p)) last = p + 1;
+    const char *last = XFileLastComponent(name);
     // Case aside, as names on a case-blind disk or in a listing would match; a
     // replacement ("dirlist.txt.new") counts too, since renaming it ends as the file.
     if (strncasecmp(last, xFileHeldName, strlen(xFileHeldName)) != 0) return;

@@ -21,6 +21,9 @@ enum : u32 {
   XFILE_MODE_NONAMECHECK = 0x200, // skip the 31-character file-name check
   XFILE_MODE_APPEND = 0x400,      // append
   XFILE_MODE_ARCHIVE = 0x800,     // set by the layer on a file found in an archive
+  // A file the engine rebuilds when it is lost (an image cache, a listing): its replacement
+  // is not synced to the disk, and a place it may not be written is refused without a line.
+  XFILE_MODE_CACHE = 0x1000,
 };
 
 typedef u32 XFileStatus;
@@ -83,19 +86,23 @@ XFileStatus XFileReopenAsImage(XFile **xf);
 // Every rewrite of a file goes to a temporary twin beside it (its path plus a suffix) that is
 // renamed over it once every byte landed, so no failure loses the old file. A target the
 // process may not write is refused (the old file kept, a log line); a symbolic link is written
-// through (the file it names is replaced in its own directory, the link stays), and a link to
-// a file outside the working directory is refused; the twin is created afresh, never through
-// a link planted at its name; a replaced file keeps its permission bits.
+// through (the file it names is replaced in its own directory, the link stays), and a write
+// whose folder, every link on the way resolved, lies outside the working directory is refused;
+// the twin is created afresh, never through a link planted at its name; a replaced file keeps
+// its permission bits. Unless it is a cache (XFILE_MODE_CACHE), the twin is synced to the disk
+// before the rename and its folder after it, so that a save survives a power loss.
 
 // Opens the twin of host path target for writing: its stream, or NULL with errno and *status
-// (may be NULL) telling why. twin receives the twin's path.
+// (may be NULL) telling why. twin receives the twin's path. mode: XFILE_MODE_CACHE or 0.
 FILE *XFileReplaceBegin(const char *target, const char *suffix, char *twin, size_t twinSize,
-                        XFileStatus *status);
-// Renames the closed twin over the file it stands for (twin without its last suffixLength
-// bytes) when ok, else removes it. False when nothing was replaced; errno then tells why.
-bool XFileReplaceEnd(const char *twin, size_t suffixLength, bool ok);
+                        XFileStatus *status, u32 mode);
+// Closes f and renames the twin over the file it stands for (twin without its last
+// suffixLength bytes) when ok and every byte landed, else removes it; syncs unless mode holds
+// XFILE_MODE_CACHE. False when nothing was replaced; errno then tells why.
+bool XFileReplaceEnd(FILE *f, const char *twin, size_t suffixLength, bool ok, u32 mode);
 // Opens a replacement of name, written where XFileOpen (name, mode with XFILE_MODE_WRITE) would
-// write it; finish with XFileCloseReplacement.
+// write it; finish with XFileCloseReplacement. When name's folder does not exist, the folder is
+// named in a line (not for a cache).
 XFileStatus XFileOpenReplacement(XFile **out, const char *name, const char *suffix, u32 mode);
 // Closes a replacement; when ok and every write landed its target is replaced, else the target
 // is untouched. True when replaced (errno tells why not after a failed rename).
@@ -107,6 +114,11 @@ void XFileSwapFields(void *buffer, i32 count, const XFileSwapField *table);
 inline bool XFileSwaps(const XFile *xf) {
   return (xf->mode & XFILE_MODE_BIGENDIAN) && !(xf->mode & XFILE_MODE_LITTLEENDIAN);
 }
+// fopen of path for reading, but only of a regular file (or a directory): a fifo, a device or a
+// socket counts as missing (errno ENOENT), since a read of one may wait or never end; the first
+// read refused for it logs a warning naming it.
+FILE *XFileOpenRegular(const char *path, const char *mode);
+
 // Reads up to count bytes (from the image or the stream) and swaps the fields of table; returns the bytes read.
 inline i32 XFileRead(XFile *xf, void *buffer, i32 count, const XFileSwapField *table) {
   i32 n = 0;
@@ -149,6 +161,12 @@ inline void XFileAddIndent(XFile *xf, i32 value) { xf->indent += value; }
 
 // Where name would be read from (relative to the working directory when under it) into out.
 XFileStatus XFileFindPath(const char *name, char *out, i32 size);
+// A host path as the engine names files (XFileFindPath's form): the part after the working
+// directory, with '/' separators and its leading '/', when it lies there; else the path whole.
+void XFileGamePath(const char *hostPath, char *out, size_t size);
+// The last component of path: the text after its last '/', '\\' or ':', where a separator in
+// the very last position does not count.
+const char *XFileLastComponent(const char *path);
 // Pushes a game path (it becomes the top) and mounts its archives; NULL does nothing.
 void XFilePushPath(const char *path);
 // Removes the top game path, copying it into out when given.
@@ -159,10 +177,12 @@ XFileStatus XFileChDir(const char *path);
 void XFileLogPathStack(i32 level, const char *name);
 // The text of a status; "unknown error" for any other value.
 const char *XFileStatusText(XFileStatus status);
+// For a reader about to report that it could not open name: a file that is there but empty
+// opens as XFILE_STATUS_FILENOTFOUND, so when that is why, logs "<who>: <name> - the file is
+// empty" at LOG_ERROR.
+void XFileLogEmpty(const char *who, const char *name, XFileStatus status);
 // The length of path's last component; above 31 it logs and stops the engine (314).
 i32 XFileCheckNameLength(const char *path);
-// getcwd into buffer; the empty string when it does not fit.
-void SysGetCwd(char *buffer, u32 size);
 
 // first followed by each part through PathAppend; false, instead of a cut path, when it would
 // not fit in size bytes.

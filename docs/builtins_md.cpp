@@ -111,7 +111,7 @@ const std::map<std::string, const char *> kNotes = {
     {"ResCreateWithPropFile", "Makes a resource of the type and reads propFile into it; a type name that no type has stops the engine."},
     {"ResValid", "1 when resID names a live resource."},
     {"ResByName", "The resource of that name, loaded when needed; a name that cannot be loaded stops the engine."},
-    {"ResByNameFallbackID", "The resource of that name, loaded when needed; resid when it cannot be loaded."},
+    {"ResByNameFallbackID", "The resource of that name, loaded when needed; resid when it cannot be loaded, as when no file of that name (for an image, nor a valid cache of it) is there. A file that is there but broken still ends the engine."},
     {"ResDraw", "Draws the resource at x, y on the display."},
     {"ResParseEvent", "Runs label eventName (a str) of the resource now; further arguments are read there with ParamInt, ParamStr and ParamResID."},
     {"ResActive", "1 when the resource is live and was not loaded during the current frame."},

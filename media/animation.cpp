@@ -90,15 +90,19 @@ ResProp animationPlayerProps[] = {
     END_OF_PROPS,
 };
 
+// The names the ids are found by: one text each, as ResTypeFindCached wants it.
+const char kAnimation[] = "Animation";
+const char kAnimationPlayer[] = "AnimationPlayer";
+
 void RegisterTypes(void) {
-  if (ResTypeFindCached(&animationTypeID, "Animation") < 0) {
-    animationTypeID = ResTypeCreate("Animation", 0, animationProps, AnimationAllocProc, NULL,
+  if (ResTypeFindCached(&animationTypeID, kAnimation) < 0) {
+    animationTypeID = ResTypeCreate(kAnimation, 0, animationProps, AnimationAllocProc, NULL,
                                     AnimationInitProc, NULL, NULL, NULL, -1);
     ResTypeExtRegister("anm", animationTypeID);
   }
-  if (ResTypeFindCached(&animationPlayerTypeID, "AnimationPlayer") < 0)
+  if (ResTypeFindCached(&animationPlayerTypeID, kAnimationPlayer) < 0)
     animationPlayerTypeID =
-        ResTypeCreate("AnimationPlayer", RESTYPE_FLAG_VIRTUAL, animationPlayerProps,
+        ResTypeCreate(kAnimationPlayer, RESTYPE_FLAG_VIRTUAL, animationPlayerProps,
                       AnimationPlayerAllocProc, NULL, AnimationPlayerInitProc, NULL,
                       AnimationPlayerDrawProc, NULL, -1);
 }
@@ -158,21 +162,22 @@ i32 Wrap(int64_t frame, i32 n) {
 }  // namespace
 
 i32 AnimationTypeID(void) {
-  RegisterTypes();
+  if (ResTypeFindCached(&animationTypeID, kAnimation) < 0) RegisterTypes();
   return animationTypeID;
 }
 
 i32 AnimationPlayerTypeID(void) {
-  RegisterTypes();
+  if (ResTypeFindCached(&animationPlayerTypeID, kAnimationPlayer) < 0) RegisterTypes();
   return animationPlayerTypeID;
 }
 
-Res *AnimationAllocProc(const char *name, i32, u32) {
+Res *AnimationAllocProc(const char *name, i32, u32 loadFlags) {
   Animation *a = (Animation *)ResDataAlloc((i32)sizeof(Animation), (i32)alignof(Animation));
   memset(a, 0, sizeof *a);
   FrameSearch search;
   SplitName(name ? name : "", &search);
   const size_t count = FindFrames(search).size();
+  if (count == 0 && (loadFlags & RES_LOAD_MAY_FAIL)) return NULL;
   if (count == 0) {
     Log(LOG_ERROR, "AnimationAllocProc: No matching image files for animation %s (prefix is %s)\n",
         name ? name : "", search.prefix);

@@ -59,7 +59,8 @@ extern AnimationOwnerEventProc animationOwnerEventHook;
 i32 AnimationTypeID(void);
 i32 AnimationPlayerTypeID(void);
 
-// Counts the frame files of the name's directory and prefix; none is fatal.
+// Counts the frame files of the name's directory and prefix; none is fatal (NULL under
+// RES_LOAD_MAY_FAIL).
 Res *AnimationAllocProc(const char *name, i32 id, u32 loadFlags);
 // Loads every frame Image in listing order, then the property file unless embedded.
 void AnimationInitProc(Res *r, u32 loadFlags);

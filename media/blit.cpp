@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -214,6 +215,302 @@ void BlitRLE(VideoSurface *src, const u8 *stream, i32 sx, i32 sy, i32 w, i32 h, 
   }
 }
 
+// ---- the display-ready form of a run-length surface ----
+//
+// Drawing a stream means walking its runs, looking every index up in the 16-bit
+// palette and testing every fill against the key, at every draw. The form below is
+// what those steps give: per row, the opaque spans at their x with their pixels in the
+// destination's format, the transparent stretches left out; a draw copies the spans.
+// It is made the first time a surface is drawn at a depth and used while the stream
+// (its address and size: what rewrites a stream in place lets go of the form), the
+// palette's colours, the key and the depth are those it was made from; any change
+// makes it again, so it always draws what the stream draws. Streams that are not
+// whole rows of runs (a run across a row end, data ending early: only damaged files
+// give them) keep the stream's own walk, which has rules of its own for them.
+//
+// Forms live outside the resource pool and the counted allocations, so that pool
+// figures, limits and log lines stay those of the stream alone. A surface names its
+// form by a handle (slot and generation), never by a pointer: surfaces made outside
+// the pool (tests, tools) are never freed through the engine, and a form dropped for
+// room leaves their handles stale rather than dangling.
+
+enum : u32 { READY_USED_MAX = 24 };
+
+struct ReadySpan {
+  u32 y, x, n, at;  // opaque pixels [x, x + n) of row y; their pixels start at at
+};
+
+struct ReadyForm {
+  const VideoSurface *owner;
+  const void *stream;
+  i32 dataSize, width, height, bytesPerPixel;
+  u32 key;
+  const u16 *palette;  // the 16-bit palette it was made through, and its colours then
+  u16 colors[VIDEO_PALETTE_ENTRIES];
+  // The indices the stream uses, whose colours are all a draw must find unchanged;
+  // usedCount READY_USED_MAX + 1 when there are more, and the whole palette is compared.
+  u8 used[READY_USED_MAX];
+  u32 usedCount;
+  bool usable;
+  bool solid;  // every row one span of the full width: the pixels are rows of width
+  std::vector<u32> rows;  // height + 1 entries: the first span of each row
+  std::vector<ReadySpan> spans;  // row by row, left to right
+  std::vector<u8> pixels8;
+  std::vector<u16> pixels16;
+  size_t Bytes() const {
+    return sizeof *this + rows.size() * sizeof(u32) + spans.size() * sizeof(ReadySpan) +
+           pixels8.size() + pixels16.size() * sizeof(u16);
+  }
+};
+
+struct ReadySlot {
+  ReadyForm *form;
+  u16 generation;
+};
+
+// Past these every form is dropped and made again on its next draw: a game's images
+// stay far below them, long runs of throwaway surfaces (fuzzing) do not.
+enum : u32 { READY_SLOTS_MAX = 0xFFFF };
+const size_t READY_BYTES_MAX = (size_t)64 << 20;
+
+// Never destroyed, so that forms kept when the process ends are still reachable when a
+// leak check runs after the static destructors (the fuzz targets').
+std::vector<ReadySlot> &readySlots = *new std::vector<ReadySlot>(1);  // slot 0: no form
+std::vector<u32> &readyFree = *new std::vector<u32>;
+size_t readyBytes = 0;
+
+u32 ReadyHandle(u32 slot) { return (u32)readySlots[slot].generation << 16 | slot; }
+
+// The form the surface's handle names, if it is still that surface's.
+ReadyForm *ReadyOf(const VideoSurface *s) {
+  const u32 slot = s->vsReady & 0xFFFF;
+  if (!slot || slot >= readySlots.size() || ReadyHandle(slot) != s->vsReady) return NULL;
+  ReadyForm *f = readySlots[slot].form;
+  return f && f->owner == s ? f : NULL;
+}
+
+void ReadyDrop(u32 slot) {
+  ReadySlot &r = readySlots[slot];
+  if (!r.form) return;
+  readyBytes -= r.form->Bytes();
+  delete r.form;
+  r.form = NULL;
+  if (++r.generation == 0) r.generation = 1;
+  readyFree.push_back(slot);
+}
+
+void ReadyDropAll(void) {
+  for (u32 slot = 1; slot < readySlots.size(); slot++) ReadyDrop(slot);
+}
+
+u32 ReadyKeep(ReadyForm *f) {
+  if (readyBytes + f->Bytes() > READY_BYTES_MAX ||
+      (readyFree.empty() && readySlots.size() > READY_SLOTS_MAX))
+    ReadyDropAll();
+  u32 slot;
+  if (!readyFree.empty()) {
+    slot = readyFree.back();
+    readyFree.pop_back();
+  } else {
+    slot = (u32)readySlots.size();
+    readySlots.push_back({NULL, 1});
+  }
+  readySlots[slot].form = f;
+  readyBytes += f->Bytes();
+  return ReadyHandle(slot);
+}
+
+// Reads the stream as whole rows of runs into spans; false when it is not one.
+template <typename Pixel>
+bool ReadyBuild(ReadyForm *f, const u8 *p, const u16 *pal16) {
+  const u8 *end = p + (f->dataSize > 0 ? f->dataSize : 0);
+  const i64 width = f->width;
+  std::vector<Pixel> pixels;
+  bool used[VIDEO_PALETTE_ENTRIES] = {};
+  if (width <= 0 || f->height <= 0) return false;
+  f->rows.assign(1, 0);
+  i64 x = 0;
+  for (i32 y = 0; y < f->height;) {
+    if (p >= end) return false;
+    const u8 c = *p++;
+    const i64 len = c & 127;
+    const u8 *literal = NULL;
+    u32 fill = 0;
+    if (c & 128) {
+      if (len > end - p) return false;
+      literal = p;
+      for (i64 k = 0; k < len; k++) used[p[k]] = true;
+      p += len;
+    } else {
+      if (p >= end) return false;
+      used[*p] = true;
+      fill = sizeof(Pixel) == 1 ? *p : pal16[*p];
+      p++;
+      if (fill == f->key) {
+        x += len;  // transparent: no span
+        if (x > width) return false;
+        if (x == width) x = 0, y++, f->rows.push_back((u32)f->spans.size());
+        continue;
+      }
+    }
+    if (len == 0) continue;
+    if (x + len > width) return false;
+    const size_t first = f->rows.back();
+    if (f->spans.size() > first && f->spans.back().x + f->spans.back().n == (u32)x)
+      f->spans.back().n += (u32)len;
+    else
+      f->spans.push_back({(u32)y, (u32)x, (u32)len, (u32)pixels.size()});
+    for (i64 k = 0; k < len; k++)
+      pixels.push_back(literal ? (Pixel)(sizeof(Pixel) == 1 ? literal[k] : pal16[literal[k]])
+                               : (Pixel)fill);
+    x += len;
+    if (x == width) x = 0, y++, f->rows.push_back((u32)f->spans.size());
+  }
+  f->usedCount = 0;
+  for (u32 i = 0; i < VIDEO_PALETTE_ENTRIES && f->usedCount <= READY_USED_MAX; i++)
+    if (used[i] && f->usedCount++ < READY_USED_MAX) f->used[f->usedCount - 1] = (u8)i;
+  f->solid = f->spans.size() == (size_t)f->height;
+  for (size_t i = 0; f->solid && i < f->spans.size(); i++)
+    f->solid = f->spans[i].x == 0 && f->spans[i].n == (u32)width;
+  if (sizeof(Pixel) == 1)
+    f->pixels8.assign((const u8 *)pixels.data(), (const u8 *)pixels.data() + pixels.size());
+  else
+    f->pixels16.assign((const u16 *)pixels.data(), (const u16 *)pixels.data() + pixels.size());
+  return true;
+}
+
+// Whether the colours the form was made from are still pal16's.
+inline bool SameColors(const ReadyForm *f, const u16 *pal16) {
+  if (!pal16) return true;
+  if (!f->usable || f->usedCount > READY_USED_MAX)
+    return memcmp(f->colors, pal16, sizeof f->colors) == 0;
+  for (u32 i = 0; i < f->usedCount; i++)
+    if (pal16[f->used[i]] != f->colors[f->used[i]]) return false;
+  return true;
+}
+
+// The usable form for drawing src (its stream at stream) at bpp bytes a pixel, made
+// or made again when needed; NULL when the stream must be walked instead.
+ReadyForm *ReadyFor(VideoSurface *src, const u8 *stream, i32 bpp) {
+  const u32 key = videoTransparentKey;
+  const u16 *pal16 = bpp == 2 ? src->vsPalette16 : NULL;
+  ReadyForm *f = ReadyOf(src);
+  if (f && f->stream == stream && f->dataSize == src->vsDataSize && f->width == src->vsWidth &&
+      f->height == src->vsHeight && f->bytesPerPixel == bpp && f->key == key &&
+      f->palette == pal16 && SameColors(f, pal16))
+    return f->usable ? f : NULL;
+  if (f) ReadyDrop(src->vsReady & 0xFFFF);
+  f = new ReadyForm();
+  f->owner = src;
+  f->stream = stream;
+  f->dataSize = src->vsDataSize;
+  f->width = src->vsWidth;
+  f->height = src->vsHeight;
+  f->bytesPerPixel = bpp;
+  f->key = key;
+  f->palette = pal16;
+  if (pal16) memcpy(f->colors, pal16, sizeof f->colors);
+  f->usable = bpp == 1 ? ReadyBuild<u8>(f, stream, NULL) : ReadyBuild<u16>(f, stream, pal16);
+  if (!f->usable) {
+    f->rows.clear();
+    f->spans.clear();
+  }
+  f->rows.shrink_to_fit();
+  f->spans.shrink_to_fit();
+  src->vsReady = ReadyKeep(f);
+  return f->usable ? f : NULL;
+}
+
+// n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as two words that may overlap.
+template <typename Word>
+inline void CopyEnds(u8 *d, const u8 *s, size_t n) {
+  Word a, b;
+  memcpy(&a, s, sizeof a);
+  memcpy(&b, s + n - sizeof b, sizeof b);
+  memcpy(d, &a, sizeof a);
+  memcpy(d + n - sizeof b, &b, sizeof b);
+}
+
+// Exactly n bytes, by moves that overlap rather than loop: spans are mostly short, and a
+// call into memcpy costs more than the copy.
+inline void CopyBytes(u8 *d, const u8 *s, size_t n) {
+  if (n >= 16) {
+#ifdef __SSE2__
+    if (n <= 64) {
+      const __m128i a = _mm_loadu_si128((const __m128i *)s);
+      const __m128i b = _mm_loadu_si128((const __m128i *)(s + n - 16));
+      if (n > 32) {
+        const __m128i c = _mm_loadu_si128((const __m128i *)(s + 16));
+        const __m128i e = _mm_loadu_si128((const __m128i *)(s + n - 32));
+        _mm_storeu_si128((__m128i *)(d + 16), c);
+        _mm_storeu_si128((__m128i *)(d + n - 32), e);
+      }
+      _mm_storeu_si128((__m128i *)d, a);
+      _mm_storeu_si128((__m128i *)(d + n - 16), b);
+      return;
+    }
+#endif
+    memcpy(d, s, n);
+  } else if (n >= 8) {
+    CopyEnds<uint64_t>(d, s, n);
+  } else if (n >= 4) {
+    CopyEnds<u32>(d, s, n);
+  } else if (n >= 2) {
+    CopyEnds<u16>(d, s, n);
+  } else if (n) {
+    *d = *s;
+  }
+}
+
+template <typename Pixel>
+inline void CopyPixels(Pixel *d, const Pixel *s, u32 n) {
+  CopyBytes((u8 *)d, (const u8 *)s, (size_t)n * sizeof(Pixel));
+}
+
+// h rows of n bytes, n known when compiled: the copy is a few moves with no tests.
+template <size_t N>
+void CopyRows(u8 *d, i32 pitch, const u8 *s, size_t stride, i32 h) {
+  for (i32 i = 0; i < h; i++, d += pitch, s += stride) CopyBytes(d, s, N);
+}
+
+// The rectangle (sx, sy, w, h), inside the source, from the form.
+template <typename Pixel>
+void BlitReady(const ReadyForm *f, const Pixel *px, i32 sx, i32 sy, i32 w, i32 h, u8 *dst,
+               i32 pitch, i32 dx, i32 dy) {
+  const size_t size = sizeof(Pixel);
+  if (f->solid) {
+    u8 *d = dst + (i64)dy * pitch + (i64)dx * (i64)size;
+    const u8 *s = (const u8 *)(px + (i64)sy * f->width + sx);
+    const size_t stride = (size_t)f->width * size, bytes = (size_t)w * size;
+    switch (bytes) {  // the common tile rows
+      case 16: CopyRows<16>(d, pitch, s, stride, h); return;
+      case 32: CopyRows<32>(d, pitch, s, stride, h); return;
+      case 64: CopyRows<64>(d, pitch, s, stride, h); return;
+      default:
+        for (i32 i = 0; i < h; i++, d += pitch, s += stride) CopyBytes(d, s, bytes);
+        return;
+    }
+  }
+  // Span by span through the rows: a span's row gives its place, so empty rows and
+  // row ends cost nothing.
+  const ReadySpan *s = f->spans.data() + f->rows[(size_t)sy];
+  const ReadySpan *e = f->spans.data() + f->rows[(size_t)sy + (size_t)h];
+  const i64 base = ((i64)dy - sy) * pitch + ((i64)dx - sx) * (i64)size;
+  if (sx == 0 && w == f->width) {
+    for (; s < e; s++)
+      CopyPixels((Pixel *)(dst + (base + (i64)s->y * pitch + (i64)s->x * (i64)size)), px + s->at,
+                 s->n);
+    return;
+  }
+  const u32 x0 = (u32)sx, x1 = (u32)sx + (u32)w;
+  for (; s < e; s++) {
+    const u32 lo = s->x > x0 ? s->x : x0, hi = s->x + s->n < x1 ? s->x + s->n : x1;
+    if (lo < hi)
+      CopyPixels((Pixel *)(dst + (base + (i64)s->y * pitch + (i64)lo * (i64)size)),
+                 px + s->at + (lo - s->x), hi - lo);
+  }
+}
+
 // Chroma-key rows: a pixel equal to the key keeps the destination. Sixteen bytes
 // at a time: all-key groups are skipped, key-free groups stored whole, and only
 // mixed groups blended with the destination.
@@ -238,6 +535,20 @@ void BlitKeyed(const u8 *s, i32 spitch, u8 *d, i32 dpitch, i32 w, i32 h, Pixel k
         v = _mm_or_si128(_mm_and_si128(m, old), _mm_andnot_si128(m, v));
       }
       _mm_storeu_si128((__m128i *)(dp + x), v);
+    }
+    // Then eight bytes, so that narrow rows (glyphs) seldom go pixel by pixel.
+    if (x + perGroup / 2 <= w) {
+      __m128i v = _mm_loadl_epi64((const __m128i *)(sp + x));
+      __m128i m = sizeof(Pixel) == 1 ? _mm_cmpeq_epi8(v, k) : _mm_cmpeq_epi16(v, k);
+      int bits = _mm_movemask_epi8(m) & 0xFF;
+      if (bits != 0xFF) {
+        if (bits != 0) {
+          __m128i old = _mm_loadl_epi64((const __m128i *)(dp + x));
+          v = _mm_or_si128(_mm_and_si128(m, old), _mm_andnot_si128(m, v));
+        }
+        _mm_storel_epi64((__m128i *)(dp + x), v);
+      }
+      x += perGroup / 2;
     }
 #else
     (void)perGroup;
@@ -486,9 +797,15 @@ void VideoRLECompress(VideoSurface *s) {
   s->vsPixels = stream;
   s->vsDataSize = size;
   s->vsFlags = (s->vsFlags & ~(u32)VIDEO_FLAG_PALETTIZED) | VIDEO_FLAG_RLE;
+  VideoReadyRelease(s);
 }
 
 // ---- blits ----
+
+void VideoReadyRelease(VideoSurface *s) {
+  if (ReadyOf(s)) ReadyDrop(s->vsReady & 0xFFFF);
+  s->vsReady = 0;
+}
 
 void VideoBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx, i32 dy) {
   u8 *sp = (u8 *)VideoLock(src);
@@ -500,7 +817,14 @@ void VideoBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *ds
   }
   i32 b = dst->vsBytesPerPixel;
   if (src->vsFlags & VIDEO_FLAG_RLE) {
-    if (b == 1)
+    const bool inside = sx >= 0 && sy >= 0 && w > 0 && h > 0 && (i64)sx + w <= src->vsWidth &&
+                        (i64)sy + h <= src->vsHeight;
+    const ReadyForm *f = inside && (b == 1 || (b == 2 && src->vsPalette16)) ? ReadyFor(src, sp, b) : NULL;
+    if (f && b == 1)
+      BlitReady<u8>(f, f->pixels8.data(), sx, sy, w, h, dp, dst->vsPitch, dx, dy);
+    else if (f)
+      BlitReady<u16>(f, f->pixels16.data(), sx, sy, w, h, dp, dst->vsPitch, dx, dy);
+    else if (b == 1)
       BlitRLE<u8>(src, sp, sx, sy, w, h, dp, dst->vsPitch, dx, dy);
     else if (b == 2 && src->vsPalette16)
       BlitRLE<u16>(src, sp, sx, sy, w, h, dp, dst->vsPitch, dx, dy);
@@ -521,6 +845,11 @@ void VideoBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *ds
   VideoUnlock(dst);
   VideoUnlock(src);
 }
+
+// The open passes (nested ones join the outermost), its clock and whether it drew.
+static int blitPassDepth = 0;
+static Timer blitPassTimer = 0;
+static int blitPassDrawn = 0;
 
 int VideoBlitClippedUntimed(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst,
                             i32 dx, i32 dy) {
@@ -560,9 +889,25 @@ int VideoBlitClippedUntimed(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, Vid
 
 void VideoBlitClipped(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx,
                       i32 dy) {
+  if (blitPassDepth > 0) {
+    blitPassDrawn |= VideoBlitClippedUntimed(src, sx, sy, w, h, dst, dx, dy);
+    return;
+  }
   Timer timer = 0;
   TimerLap(&timer);
   if (VideoBlitClippedUntimed(src, sx, sy, w, h, dst, dx, dy)) videoBlitTime += TimerLap(&timer);
+}
+
+VideoBlitPass::VideoBlitPass() {
+  if (blitPassDepth++ > 0) return;
+  blitPassTimer = 0;
+  TimerLap(&blitPassTimer);
+  blitPassDrawn = 0;
+}
+
+VideoBlitPass::~VideoBlitPass() {
+  if (--blitPassDepth > 0) return;
+  if (blitPassDrawn) videoBlitTime += TimerLap(&blitPassTimer);
 }
 
 // ---- clip rectangle ----

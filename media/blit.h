@@ -20,13 +20,25 @@ struct VideoClipGuard {
 // Copies a w x h rectangle from (sx, sy) of src to (dx, dy) of dst without clipping.
 void VideoBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx, i32 dy);
 // VideoBlitClipped without the time: counts the blit and its pixels and returns 1
-// when something was drawn. For callers that lap one timer around many small blits
-// (two clock reads per glyph cost more than the glyph).
+// when something was drawn.
 int VideoBlitClippedUntimed(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst,
                             i32 dx, i32 dy);
-// Clips the rectangle to dst's clip rectangle and to src, blits it and counts it.
+// Clips the rectangle to dst's clip rectangle and to src, blits it and counts it; its
+// time goes to videoBlitTime, or to the open pass's.
 void VideoBlitClipped(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx,
                       i32 dy);
+// While one lives, VideoBlitClipped's blits are timed as one: the clock is read when
+// it opens and, if something was drawn, when it closes, rather than twice a blit (the
+// reads cost more than a small blit). For loops of blits: a map's cells, a list's
+// actors, a particle system, a line of text. Passes opened inside one join it.
+struct VideoBlitPass {
+  VideoBlitPass();
+  ~VideoBlitPass();
+  VideoBlitPass(const VideoBlitPass &) = delete;
+  VideoBlitPass &operator=(const VideoBlitPass &) = delete;
+};
+// Lets go of the display-ready form the blits keep of a run-length surface.
+void VideoReadyRelease(VideoSurface *s);
 // Encodes the surface's w x h indices as RLE8PALETTE into out (NULL: only counts);
 // sets or clears VIDEO_FLAG_CHROMAKEY. Returns the byte count.
 i32 VideoRLECompressPrimitive(VideoSurface *s, const u8 *pixels, u8 *out);

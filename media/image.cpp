@@ -1,5 +1,6 @@
 #include "media/image.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -111,6 +112,8 @@ char im1GhostPath[IMAGE_GHOST_PATH_MAX + 1];
 std::vector<std::string> im1GhostHeldSources;
 // The name of an entry being added, left out by a write on the way to a stop.
 const char *im1GhostAdding;
+// Whether the run said that caches are left out where they cannot be written.
+bool im1SkipSaid;
 
 int CompareSigned(const char *a, const char *b) {
   for (;; a++, b++) {
@@ -144,25 +147,32 @@ void PutLe32(u8 *p, u32 v) { PutLe16(p, v), PutLe16(p + 2, v >> 16); }
 
 // Rewritten files go to "<target>.new" first and are renamed over the target only
 // once every byte landed, so a failed run never leaves a half-written cache or listing.
+// Both are rebuilt when lost, so neither is synced to the disk. errno tells why an open
+// failed.
 XFileStatus OpenReplacement(XFile **out, const char *path) {
+  errno = 0;
   if (strlen(path) > IMAGE_PATH_MAX) return XFILE_STATUS_ERROR;
-  return XFileOpenReplacement(out, path, ".new", XFILE_MODE_LITTLEENDIAN | XFILE_MODE_NONAMECHECK);
+  return XFileOpenReplacement(out, path, ".new",
+                              XFILE_MODE_LITTLEENDIAN | XFILE_MODE_NONAMECHECK | XFILE_MODE_CACHE);
 }
-bool CloseReplacement(XFile **file, bool ok) {
-  if (fflush((*file)->file) != 0) ok = false;
-  return XFileCloseReplacement(file, ok);
-}
+bool CloseReplacement(XFile **file, bool ok) { return XFileCloseReplacement(file, ok); }
 
-// The stored form of a path as the engine names files: relative to the working
-// directory (keeping its leading "/") when it lies under it.
-void RelativePath(const char *hostPath, char *out, size_t size) {
-  char path[XFILE_PATH_SIZE];
-  StrBoundedCopy(path, hostPath, sizeof path);
-  PathToUnix(path);
-  const char *wd = XFileGetWorkingDir();
-  size_t n = strlen(wd);
-  const char *rel = (n && strncmp(path, wd, n) == 0) ? path + n : path;
-  StrBoundedCopy(out, rel, size);
+// Caches and listings only spare later runs the decoding: where one cannot be written
+// (outside the working directory, in a folder that does not exist, as an archive's are
+// not on disk, in a place the player may not write) the image goes on without it, and
+// the run says so once at LOG_DEBUG. True when the open failed that way.
+bool SkippedWhereItCannotBeWritten(const char *path) {
+  const int error = errno;
+  if (error != EACCES && error != EPERM && error != EROFS && error != ENOENT && error != ENOTDIR)
+    return false;
+  if (!im1SkipSaid) {
+    im1SkipSaid = true;
+    Log(LOG_DEBUG,
+        "ImageIM1Write: %s - a cache cannot be written there (%s); images without one are read "
+        "from their sources\n",
+        path, strerror(error));
+  }
+  return true;
 }
 
 // Rewrites the listing from the remembered entries. The listing only spares later
@@ -171,7 +181,7 @@ void RelativePath(const char *hostPath, char *out, size_t size) {
 bool WriteGhostDir(XFileStatus *status) {
   XFile *out = NULL;
   *status = OpenReplacement(&out, im1GhostPath);
-  if (*status != XFILE_STATUS_OK) return false;
+  if (*status != XFILE_STATUS_OK) return SkippedWhereItCannotBeWritten(im1GhostPath);
   bool ok = true;
   for (i32 i = 0; i < im1BAlloc.dataIndex.count; i++) {
     const ImageGhostDirEntry *e = (const ImageGhostDirEntry *)im1BAlloc.dataIndex.data[i];
@@ -198,59 +208,56 @@ void WriteHeldGhostDir(void) {
   im1GhostHeldSources.clear();
 }
 
-void UpdateGhostDir(Image *image) {
-  const char *name = NameOf(&image->res);
+// Makes the listing of source's folder (source as XFileFindPath names it) the one held in
+// im1BAlloc, read from its file when it is another.
+void SelectGhostDir(const char *source) {
   if (!im1BAllocCreated) {
     BAllocInit(&im1BAlloc, "im1BAlloc", (i32)sizeof(ImageGhostDirEntry), 65536,
                INDEX_FLAG_RETURNEXISTING, GhostKeySet, GhostCompare, GhostCompareKey);
     im1BAllocCreated = true;
   }
-  char source[IMAGE_GHOST_PATH_MAX + 1], listing[IMAGE_GHOST_PATH_MAX + 1];
-  XFileFindPath(name, source, sizeof source);
+  char listing[IMAGE_GHOST_PATH_MAX + 1];
   PathGetDir(source, listing, sizeof listing);
   PathToUnix(listing);
   PathAppend(listing, sizeof listing, "dirlist.txt");
-
-  if (strcmp(listing, im1GhostPath) != 0) {
-    // The entries of the listing held back belong to its own directory.
-    XFileFlushHeld();
-    StrBoundedCopy(im1GhostPath, listing, sizeof im1GhostPath);
-    BAllocReleaseAll(&im1BAlloc);
-    Log(LOG_DEBUG, "ImageLoadedProc: Updating %s\n", listing);
-    XFile *in = NULL;
-    if (XFileOpen(&in, listing, XFILE_MODE_READ | XFILE_MODE_LITTLEENDIAN) == XFILE_STATUS_OK) {
-      char line[IMAGE_GHOST_LINE_BYTES];
-      for (;;) {
-        XFileGets(in, line, sizeof line);
-        if (!line[0]) break;
-        ImageGhostDirEntry parsed;
-        if (!ImageGhostDirParseLine(line, &parsed)) continue;
-        ImageGhostDirEntry *e = (ImageGhostDirEntry *)BAllocAlloc(&im1BAlloc, parsed.name);
-        if (!e) break;
-        e->mtime = parsed.mtime;
-        e->size = parsed.size;
-      }
-      XFileClose(&in);
-    }
+  if (strcmp(listing, im1GhostPath) == 0) return;
+  // The entries of the listing held back belong to its own directory.
+  XFileFlushHeld();
+  StrBoundedCopy(im1GhostPath, listing, sizeof im1GhostPath);
+  BAllocReleaseAll(&im1BAlloc);
+  Log(LOG_DEBUG, "ImageLoadedProc: Updating %s\n", listing);
+  XFile *in = NULL;
+  if (XFileOpen(&in, listing, XFILE_MODE_READ | XFILE_MODE_LITTLEENDIAN) != XFILE_STATUS_OK) return;
+  char line[IMAGE_GHOST_LINE_BYTES];
+  for (;;) {
+    XFileGets(in, line, sizeof line);
+    if (!line[0]) break;
+    ImageGhostDirEntry parsed;
+    if (!ImageGhostDirParseLine(line, &parsed)) continue;
+    ImageGhostDirEntry *e = (ImageGhostDirEntry *)BAllocAlloc(&im1BAlloc, parsed.name);
+    if (!e) break;
+    e->mtime = parsed.mtime;
+    e->size = parsed.size;
   }
+  XFileClose(&in);
+}
 
-  XFile *src = NULL;
-  if (XFileOpen(&src, name, XFILE_MODE_READ | XFILE_MODE_NOIMAGE) == XFILE_STATUS_OK) {
-    const char *last = source;
-    for (const char *p = source; *p; p++)
-      if (*p == '/' || *p == '\\' || *p == ':') last = p + 1;
-    // Growing the pool may stop the engine; the listing then goes out without the
-    // entry, as it stood before this image.
-    if (!BAllocDataFind(&im1BAlloc, last, NULL)) im1GhostAdding = last;
-    ImageGhostDirEntry *e = (ImageGhostDirEntry *)BAllocAlloc(&im1BAlloc, last);
-    im1GhostAdding = NULL;
-    if (e) {
-      e->mtime = (i32)src->mtime;
-      e->size = src->size;
-    }
-    XFileClose(&src);
+// The held listing's entry for source takes the file's time and size.
+void PutGhostEntry(const char *source, const XFile *file) {
+  const char *last = XFileLastComponent(source);
+  // Growing the pool may stop the engine; the listing then goes out without the
+  // entry, as it stood before this image.
+  if (!BAllocDataFind(&im1BAlloc, last, NULL)) im1GhostAdding = last;
+  ImageGhostDirEntry *e = (ImageGhostDirEntry *)BAllocAlloc(&im1BAlloc, last);
+  im1GhostAdding = NULL;
+  if (e) {
+    e->mtime = (i32)file->mtime;
+    e->size = file->size;
   }
+}
 
+// Writes the held listing, or, in a batch, holds its write for the end of the batch.
+void WriteOrHoldGhostDir(const char *source) {
   if (XFileHolding()) {
     im1GhostHeldSources.push_back(source);
     XFileHoldWrite("dirlist.txt", WriteHeldGhostDir);
@@ -258,6 +265,32 @@ void UpdateGhostDir(Image *image) {
   }
   XFileStatus status;
   if (!WriteGhostDir(&status)) GhostWriteFailed(source, status);
+}
+
+void UpdateGhostDir(Image *image) {
+  const char *name = NameOf(&image->res);
+  char source[IMAGE_GHOST_PATH_MAX + 1];
+  XFileFindPath(name, source, sizeof source);
+  SelectGhostDir(source);
+  XFile *src = NULL;
+  if (XFileOpen(&src, name, XFILE_MODE_READ | XFILE_MODE_NOIMAGE) == XFILE_STATUS_OK) {
+    PutGhostEntry(source, src);
+    XFileClose(&src);
+  }
+  WriteOrHoldGhostDir(source);
+}
+
+bool ReadImage(Image *image, const char *name, u32 loadFlags);
+
+// An image read from a valid cache reads no source, so an entry its listing lacks (a run
+// killed before the listing of its batch was written) would never enter it: it enters now,
+// in the same write as the other images of the batch. An archive's listing is not on disk.
+void ListCachedSource(const char *source, const XFile *file) {
+  if (file->mode & XFILE_MODE_ARCHIVE) return;
+  SelectGhostDir(source);
+  if (BAllocDataFind(&im1BAlloc, XFileLastComponent(source), NULL)) return;
+  PutGhostEntry(source, file);
+  WriteOrHoldGhostDir(source);
 }
 
 void MakeCollisionMask(Image *image) {
@@ -302,7 +335,7 @@ struct ImageStaticInit {
 } imageStaticInit;
 }  // namespace
 
-Res *ImageAllocProc(const char *name, i32, u32) {
+Res *ImageAllocProc(const char *name, i32, u32 loadFlags) {
   if (!name || !name[0]) SysFatal("ImageAllocProc: Images must have a name!");
   Image *image = (Image *)ResDataAlloc((i32)sizeof(Image), (i32)alignof(Image));
   memset(image, 0, sizeof *image);
@@ -314,7 +347,7 @@ Res *ImageAllocProc(const char *name, i32, u32) {
       if (image) ImageFreeProc(&image->res);
     }
   } halfRead{image};
-  ImageRead(image, name);
+  if (!ReadImage(image, name, loadFlags)) return NULL;
   halfRead.image = nullptr;
   return &image->res;
 }
@@ -393,12 +426,20 @@ int ImageFindable(const char *name) {
   return 1;
 }
 
-void ImageRead(Image *image, const char *name) {
+void ImageRead(Image *image, const char *name) { ReadImage(image, name, 0); }
+
+namespace {
+
+// ImageRead; under RES_LOAD_MAY_FAIL, false (nothing read) when neither the file nor a
+// valid cache of it is there, so that the load gives NULL. A file that is there and
+// broken stops the engine all the same.
+bool ReadImage(Image *image, const char *name, u32 loadFlags) {
+  const bool mayFail = (loadFlags & RES_LOAD_MAY_FAIL) != 0;
   const u32 mode = XFILE_MODE_READ | XFILE_MODE_LITTLEENDIAN | XFILE_MODE_NOIMAGE;
   XFile *file = NULL;
   XFileStatus status = XFileOpen(&file, name, mode);
   char path[IMAGE_PATH_MAX + 1];
-  if (file) RelativePath(file->path, path, sizeof path);
+  if (file) XFileGamePath(file->path, path, sizeof path);
   else StrBoundedCopy(path, name, sizeof path);
 
   bool cached = false;
@@ -414,10 +455,15 @@ void ImageRead(Image *image, const char *name) {
         XFileClose(&cache);
       } else {
         XFileStatus cs = XFileReopenAsImage(&cache);
-        if (cs != XFILE_STATUS_OK)
+        if (cs != XFILE_STATUS_OK) {
+          XFileLogEmpty("ImageRead", cacheName, cs);
           SysFatal("ImageRead: %s - XFile error %s", cacheName, XFileStatusText(cs));
+        }
         if (ImageIM1Query(cache, &width, &height, &flags, &dataSize, 1)) {
-          if (file) XFileClose(&file);
+          if (file) {
+            ListCachedSource(path, file);
+            XFileClose(&file);
+          }
           status = XFILE_STATUS_OK;
           file = cache;
           cached = true;
@@ -426,6 +472,7 @@ void ImageRead(Image *image, const char *name) {
         }
       }
     } else if (!file) {
+      if (mayFail && status == XFILE_STATUS_FILENOTFOUND) return false;
       // The fatal line names the cache, the last file tried; a game maker looks for the
       // file the game asked for.
       Log(LOG_ERROR, "ImageRead: %s %s (nor its cache %s)\n", name,
@@ -433,12 +480,17 @@ void ImageRead(Image *image, const char *name) {
       SysFatal("ImageRead: %s - XFile error %s", cacheName, XFileStatusText(status));
     }
   }
-  if (!file) SysFatal("ImageRead: %s - XFile error %s", name, XFileStatusText(status));
+  if (!file) {
+    if (mayFail && status == XFILE_STATUS_FILENOTFOUND) return false;
+    SysFatal("ImageRead: %s - XFile error %s", name, XFileStatusText(status));
+  }
 
   if (!cached) {
     XFileStatus rs = XFileReopenAsImage(&file);
-    if (rs != XFILE_STATUS_OK)
+    if (rs != XFILE_STATUS_OK) {
+      XFileLogEmpty("ImageRead", name, rs);
       SysFatal("ImageRead: needsReadImage %s - XFile error %s", name, XFileStatusText(rs));
+    }
   }
   const u8 *data = file->image;
   size_t size = (size_t)(file->size > 0 ? file->size : 0);
@@ -477,7 +529,10 @@ void ImageRead(Image *image, const char *name) {
   // A reader that gave up after its query accepted the file leaves no usable pixels.
   if (!ok) SysFatal("ImageRead: %s - unsupported image format", name);
   XFileClose(&file);
+  return true;
 }
+
+}  // namespace
 
 i32 ImagePixelIsTransparent(const VideoSurface *s, const u8 *pixels, i32 x, i32 y) {
   u32 v;
@@ -671,15 +726,16 @@ i32 ImageIM1Write(const char *path, Image *image) {
   if (!rle && (image->Width != s->vsWidth || image->Height != s->vsHeight ||
                (int64_t)image->Width * bpp > s->vsPitch))
     return 0;
-  Log(LOG_BOOT, "ImageIM1Write: Writing %s\n", path);
-  // The image is in memory already: a cache that cannot be written (a full disk, a
-  // read-only directory) is logged and the image goes on without it.
+  // The image is in memory already: a cache that cannot be written (a full disk) is
+  // logged and the image goes on without it.
   XFile *out = NULL;
   XFileStatus status = OpenReplacement(&out, path);
   if (status != XFILE_STATUS_OK) {
-    Log(LOG_ERROR, "ImageIM1Write: %s - XFile error %s\n", path, XFileStatusText(status));
+    if (!SkippedWhereItCannotBeWritten(path))
+      Log(LOG_ERROR, "ImageIM1Write: %s - XFile error %s\n", path, XFileStatusText(status));
     return 0;
   }
+  Log(LOG_BOOT, "ImageIM1Write: Writing %s\n", path);
   const u8 *pixels = (const u8 *)VideoLock(s);
   const i32 row = image->Width * bpp;
   const u32 dataSize = rle ? (u32)s->vsDataSize : (u32)((int64_t)image->Height * row);

@@ -64,7 +64,8 @@ struct ImageGhostDirEntry {
 
 // Id of the type "Image"; registers it and the extensions bmp, pcx and jpg on first use.
 i32 ImageTypeID(void);
-// A zeroed record from the pool, filled by ImageRead; a missing name is fatal.
+// A zeroed record from the pool, filled by ImageRead; a missing name is fatal. Under
+// RES_LOAD_MAY_FAIL, NULL when neither the file nor a valid cache of it is there.
 Res *ImageAllocProc(const char *name, i32 id, u32 loadFlags);
 // ResInitProc, then the property file.
 void ImageInitProc(Res *r, u32 loadFlags);

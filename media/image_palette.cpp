@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "core/system.h"
+#include "media/blit.h"
 #include "media/image.h"
 #include "media/video.h"
 
@@ -146,6 +147,7 @@ void ImageToPrimaryIndex(Image *image, VideoSurface *s) {
   if (s->vsFlags & VIDEO_FLAG_RLE) {
     // A run-length stream may hold the key wherever an entry maps to it.
     SetChromakey(s, key);
+    VideoReadyRelease(s);  // the stream is rewritten in place
     const i64 left = RemapRuns(s, map);
     if (left < 0) {
       Log(LOG_ERROR,

@@ -183,12 +183,15 @@ struct SoundStaticInit {
 } soundStaticInit;
 }  // namespace
 
-Res *SoundAllocProc(const char *name, i32, u32) {
+Res *SoundAllocProc(const char *name, i32, u32 loadFlags) {
   if (!name || !name[0]) SysFatal("SoundAllocProc: Sounds must have a name!");
+  if (ResLoadGivesUp(name, loadFlags)) return NULL;
   XFile *file = NULL;
   const XFileStatus status = XFileOpen(&file, name, XFILE_MODE_READ | XFILE_MODE_LITTLEENDIAN);
-  if (status != XFILE_STATUS_OK)
+  if (status != XFILE_STATUS_OK) {
+    XFileLogEmpty("SoundAllocProc", name, status);
     SysFatal("SoundAllocProc: %s - XFile error %s", name, XFileStatusText(status));
+  }
   u32 dataSize = 0;
   u16 frequency = 0;
   u8 stereo = 0, bytesPerSample = 0;

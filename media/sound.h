@@ -29,8 +29,8 @@ enum {
 
 // Id of "Sound"; registers it and "wav" on first use.
 i32 SoundTypeID(void);
-// Opens and reads the file; a missing file, an unknown or unplayable format and any
-// broken chunk are fatal.
+// Opens and reads the file; a missing file (NULL instead under RES_LOAD_MAY_FAIL), an
+// unknown or unplayable format and any broken chunk are fatal.
 Res *SoundAllocProc(const char *name, i32 id, u32 loadFlags);
 // Names the surface after the resource, then reads the property file.
 void SoundInitProc(Res *r, u32 loadFlags);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/log.h"
-#include "core/platform.h"
 #include "core/str.h"
 #include "core/system.h"
 #include "core/xdir.h"
@@ -195,9 +194,7 @@ inline const TextfontGlyph *GlyphOf(const Textfont *font, u8 c) {
 void DrawLine(VideoSurface *surface, const Textfont *font, VideoSurface *sheet, const u8 *text,
               const u8 *end, i32 x, i32 y) {
   i32 penX = x, penY = y;
-  Timer timer = 0;
-  TimerLap(&timer);
-  int drawn = 0;
+  VideoBlitPass pass;
   for (const u8 *c = text; end ? c < end : *c; c++) {
     if (*c == '\n') {
       if (!end) {
@@ -208,10 +205,9 @@ void DrawLine(VideoSurface *surface, const Textfont *font, VideoSurface *sheet, 
     }
     const TextfontGlyph *g = GlyphOf(font, *c);
     if (!g) continue;
-    drawn |= VideoBlitClippedUntimed(sheet, g->x, g->y, g->width, g->height, surface, penX, penY);
+    VideoBlitClipped(sheet, g->x, g->y, g->width, g->height, surface, penX, penY);
     penX = WrapAdd(penX, g->width);
   }
-  if (drawn) videoBlitTime += TimerLap(&timer);
 }
 
 inline bool EndsWrappedLine(u8 c) { return c == ' ' || c == '\n' || c == '-'; }
@@ -261,7 +257,8 @@ i32 TextfontFamilyTypeID(void) {
 
 void TextfontStaticInit(void) { RegisterTypes(); }
 
-Res *TextfontAllocProc(const char *, i32, u32) {
+Res *TextfontAllocProc(const char *name, i32, u32 loadFlags) {
+  if ((loadFlags & RES_LOAD_MAY_FAIL) && !TextfontFindable(name)) return NULL;
   Textfont *font = (Textfont *)ResDataAlloc((i32)sizeof(Textfont), (i32)alignof(Textfont));
   memset(font, 0, sizeof *font);
   return &font->res;

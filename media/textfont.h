@@ -55,7 +55,7 @@ i32 TextfontFamilyTypeID(void);
 // Registers both types; run at program start.
 void TextfontStaticInit(void);
 
-// A zeroed record from the pool.
+// A zeroed record from the pool; NULL under RES_LOAD_MAY_FAIL when no glyph sheet is found.
 Res *TextfontAllocProc(const char *name, i32 id, u32 loadFlags);
 // Finds and loads the glyph sheet (fatal when there is none), then the property file.
 void TextfontInit(Res *r, u32 loadFlags);

@@ -218,6 +218,7 @@ i32 VideoGetDataSize(const VideoSurface *s) {
 }
 
 void VideoFreeSoftware(VideoSurface *s) {
+  VideoReadyRelease(s);
   if (!(s->vsFlags & VIDEO_FLAG_TEMPBUFFER)) return;
   if (s->vsPixels) ScratchFree(s->vsPixels, VideoGetDataSize(s));
   s->vsPixels = NULL;
@@ -256,13 +257,13 @@ void VideoClear(VideoSurface *s, u32 value) {
   VideoUnlock(s);
 }
 
-void *VideoLock(VideoSurface *s) {
-  void *pixels = (s->vsFlags & 3) == VIDEO_FLAG_NATIVE ? VideoSDLLock() : s->vsPixels;
+void *VideoLockDisplay(VideoSurface *s) {
+  void *pixels = VideoSDLLock();
   if (pixels) s->vsLockCount = (int8_t)(u8)((u8)s->vsLockCount + 1);
   return pixels;
 }
 
-void VideoUnlock(VideoSurface *s) {
+void VideoUnlockSlow(VideoSurface *s) {
   if (s->vsLockCount == 0) return;
   s->vsLockCount = (int8_t)(u8)((u8)s->vsLockCount - 1);
   if (s->vsLockCount < 0) Fatal("VideoUnlock: Unlocking non-locked surface");

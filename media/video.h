@@ -3,6 +3,8 @@
 // transparent colour, the display palette and the display itself.
 #pragma once
 
+#include <cstddef>
+
 #include "core/common.h"
 
 // Surface flag bits (vsFlags).
@@ -37,7 +39,14 @@ struct VideoSurface {
   void *vsPixels;       // pixel memory; the display's comes from the platform at each lock
   i32 vsDataSize;       // bytes of pixel data
   i32 vsClipX1, vsClipY1, vsClipX2, vsClipY2; // inclusive clip rectangle
+  u32 vsReady;          // handle of the run-length stream's display-ready form (media/blit.cpp), 0 none
 };
+// The handle sits in what was the record's tail padding: surfaces take no more of the
+// resource pool than they did.
+static_assert(sizeof(VideoSurface) ==
+                  (offsetof(VideoSurface, vsReady) + alignof(VideoSurface) - 1) / alignof(VideoSurface) *
+                      alignof(VideoSurface),
+              "vsReady must not make the surface record larger");
 
 extern VideoSurface *videoPrimary;   // the display, NULL until VideoSetPrimary
 extern u32 videoTransparentColor;    // transparent colour as 0xRRGGBB (0xFF00FF)
@@ -70,14 +79,30 @@ VideoSurface *VideoCreateSoftware(VideoSurface *surface, i32 width, i32 height, 
                                   i32 dataSize);
 // Bytes of pixel data of a surface by its layout.
 i32 VideoGetDataSize(const VideoSurface *surface);
-// Returns the scratch pixels of a VIDEO_FLAG_TEMPBUFFER surface; others are left alone.
+// Returns the scratch pixels of a VIDEO_FLAG_TEMPBUFFER surface (others keep their pixels)
+// and lets go of any surface's display-ready form.
 void VideoFreeSoftware(VideoSurface *surface);
 // Fills the whole pixel memory with a display pixel value.
 void VideoClear(VideoSurface *surface, u32 value);
-// The pixel address, counting the lock; NULL means there is nothing to draw into.
-void *VideoLock(VideoSurface *surface);
+// VideoLock and VideoUnlock of the display, and VideoUnlock of a count that cannot simply
+// go down: the platform's side of the two (media/video.cpp).
+void *VideoLockDisplay(VideoSurface *surface);
+void VideoUnlockSlow(VideoSurface *surface);
+// The pixel address, counting the lock; NULL means there is nothing to draw into. Every
+// blit locks both its surfaces: the common case stays inline.
+inline void *VideoLock(VideoSurface *surface) {
+  if ((surface->vsFlags & 3) == VIDEO_FLAG_NATIVE) return VideoLockDisplay(surface);
+  void *pixels = surface->vsPixels;
+  if (pixels) surface->vsLockCount = (int8_t)(u8)((u8)surface->vsLockCount + 1);
+  return pixels;
+}
 // Counts a lock down; a count of 0 stays 0.
-void VideoUnlock(VideoSurface *surface);
+inline void VideoUnlock(VideoSurface *surface) {
+  if (surface->vsLockCount > 0 && (surface->vsFlags & 3) != VIDEO_FLAG_NATIVE)
+    surface->vsLockCount--;
+  else
+    VideoUnlockSlow(surface);
+}
 // Sets the transparent colour, the script constant TRANSPARENT and the key.
 void VideoSetTransparentColor(u8 red, u8 green, u8 blue);
 // Sets the display palette (8-bit display only) from 768 RGB bytes.

@@ -36,7 +36,8 @@ i32 CSVTypeID(void) {
 
 void CSVStaticInit(void) { CSVTypeID(); }
 
-Res *CSVAllocProc(const char *name, i32, u32) {
+Res *CSVAllocProc(const char *name, i32, u32 loadFlags) {
+  if (ResLoadGivesUp(name, loadFlags)) return NULL;
   CSV *csv = (CSV *)ResDataAlloc((i32)sizeof(CSV), (i32)alignof(CSV));
   memset(csv, 0, sizeof *csv);
   IndexInit(&csv->csvCells, CSV_INDEX_BYTES, name ? name : "CSV", 0);
@@ -53,6 +54,7 @@ void CSVInitProc(Res *r, u32 loadFlags) {
   XFile *file = NULL;
   XFileStatus status = XFileOpen(&file, r->rName, XFILE_MODE_READ);
   if (status != XFILE_STATUS_OK) {
+    XFileLogEmpty("CSVInitProc", r->rName, status);
     Log(LOG_ERROR, "CSVInitProc: %s - XFile error %s\n", r->rName, XFileStatusText(status));
     SysExit(SYSEXIT_FATAL);
   }

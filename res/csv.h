@@ -30,7 +30,8 @@ struct CSV {
 void CSVStaticInit(void);
 // The type id, registered on first use.
 i32 CSVTypeID(void);
-// A zeroed record from the current pool with its empty cell index.
+// A zeroed record from the current pool with its empty cell index; NULL under
+// RES_LOAD_MAY_FAIL when there is no such file.
 Res *CSVAllocProc(const char *name, i32 id, u32 loadFlags);
 // ResInitProc, then reads the named file; a file that cannot be opened is fatal.
 void CSVInitProc(Res *r, u32 loadFlags);

@@ -795,9 +795,12 @@ int ResPropSave(Res *r) {
 
 int ResSaveAs(Res *r, const char *path, u32 mode) {
   if (!r || !path || !path[0]) return 0;
+  // The name as given, without the game paths, is what the script's ResSaveAsAbs asks for.
+  const char *who = (mode & XFILE_MODE_NOSEARCH) ? "ResSaveAsAbs" : "ResSaveAs";
   XFile *file = NULL;
-  XFileStatus status = OpenTemp(&file, path, mode, "ResSaveAs");
+  XFileStatus status = OpenTemp(&file, path, mode, who);
   if (status != XFILE_STATUS_OK) {
+    if (mode & XFILE_MODE_NOSEARCH) Log(LOG_ERROR, "%s: %s - %s\n", who, path, XFileStatusText(status));
     Log(LOG_ERROR, "ResSaveAs: %s - %s\n", path, XFileStatusText(status));
     return 0;
   }

@@ -226,6 +226,12 @@ i32 ResIDByName(const char *name) {
   return r ? r->rID : -1;
 }
 
+bool ResLoadGivesUp(const char *name, u32 loadFlags) {
+  if (!(loadFlags & RES_LOAD_MAY_FAIL) || !name) return false;
+  char path[XFILE_PATH_SIZE];
+  return XFileFindPath(name, path, sizeof path) != XFILE_STATUS_OK;
+}
+
 Res *ResCreateWithPropFileByTypeID(i32 typeID, u32 loadFlags, const char *name,
                                    const char *propFile) {
   Res *r = ResTypeAllocByTypeID(typeID, resIDNext, loadFlags);

@@ -99,6 +99,10 @@ inline Res *ResByID(i32 id) {
 Res *ResByName(const char *name, u32 loadFlags);
 // rID of ResByName(name, 0).
 i32 ResIDByName(const char *name);
+// For an AllocProc of a type read from a file: true when the load may fail
+// (RES_LOAD_MAY_FAIL) and no file of that name is there, so that it gives NULL instead of
+// stopping the engine. A file that is there, empty or broken, is read and stops it.
+bool ResLoadGivesUp(const char *name, u32 loadFlags);
 // Creates a resource of a virtual type, optionally named and read from a property file.
 Res *ResCreateWithPropFileByTypeID(i32 typeID, u32 loadFlags, const char *name, const char *propFile);
 // A new empty pool string of capacity size; a size of zero or less is fatal.

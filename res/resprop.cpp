@@ -21,9 +21,7 @@ u32 ResPropNameHash(const char *name) {
 
 const ResProp *ResPropFind(const Res *r, const char *name) {
   if (!r || !name) return NULL;
-  ResType *t = ResTypeGet(r->rTypeID);
-  if (!t) return NULL;
-  return (const ResProp *)HashTableFind(&t->propHash, ResPropNameHash(name));
+  return ResTypeFindProp(r->rTypeID, name);
 }
 
 // The field lies propOffset bytes from the record's start (below it for

@@ -6,6 +6,7 @@
 #include "core/mem.h"
 #include "core/str.h"
 #include "core/system.h"
+#include "res/propfile.h"
 #include "res/respool.h"
 
 ResTypeRegistry resType;
@@ -33,10 +34,58 @@ static void EnsureRegistries(void) {
   }
 }
 
+// ---- Remembered look-ups ----
+//
+// The frame asks for type ids and properties by name thousands of times, always with
+// the same few names. Both look-ups are remembered here, and forgotten whenever what
+// they read changes: a type id for as long as the registry stands, a property for as
+// long as no type's property hash changed. The tables are static and constant-
+// initialised (modules ask for their type ids from static initialisers), outside the
+// counted allocations.
+
+ResTypeKeptID resTypeKeptIDs[RESTYPE_KEPT_ID_TYPES][RESTYPE_KEPT_ID_HOLDERS];
+
+// Property look-ups by type and name, found by the name's address; an entry holds the
+// name's bytes, so a name in a reused buffer is never taken for another. Names past
+// PROP_NAME_KEPT characters are not remembered.
+enum { PROP_CACHE_SLOTS = 1024, PROP_NAME_KEPT = 31 };
+struct KeptProp {
+  u32 epoch;
+  i32 typeID;
+  const char *at;
+  const ResProp *prop;
+  char name[PROP_NAME_KEPT + 1];
+};
+static KeptProp keptProps[PROP_CACHE_SLOTS];
+static u32 propEpoch = 1;  // entries of another epoch are empty
+
+static void PropsChanged(void) {
+  if (++propEpoch == 0) {
+    memset(keptProps, 0, sizeof keptProps);
+    propEpoch = 1;
+  }
+}
+
+static void ForgetLookups(void) {
+  memset(resTypeKeptIDs, 0, sizeof resTypeKeptIDs);
+  PropsChanged();
+}
+
+static void KeepID(i32 id, const i32 *holder, const char *name) {
+  if (id < 0 || id >= RESTYPE_KEPT_ID_TYPES) return;
+  ResTypeKeptID *slots = resTypeKeptIDs[id];
+  for (int i = 0; i < RESTYPE_KEPT_ID_HOLDERS; i++)
+    if (!slots[i].holder || slots[i].holder == holder) {
+      slots[i] = {holder, name};
+      return;
+    }
+}
+
 void ResTypeInit(void) { EnsureRegistries(); }
 
 void ResTypeUnInit(void) {
   if (!resType.created && !resTypeExt.created) return;
+  ForgetLookups();
   for (i32 i = 0; i < ResTypeCount(); i++) {
     ResType *t = ResTypeGet(i);
     if (t->rtPropsSize > 0 && t->rtProps) MemFree(t->rtProps, t->rtPropsSize);
@@ -63,7 +112,36 @@ ResType *ResTypeGetTable(i32 *count) {
 
 void ResTypeAddPropHash(i32 typeID, ResProp *prop) {
   ResType *t = ResTypeGet(typeID);
-  if (t && prop) HashTableAdd(&t->propHash, prop->propNameHash, prop);
+  if (!t || !prop) return;
+  HashTableAdd(&t->propHash, prop->propNameHash, prop);
+  PropsChanged();
+}
+
+// The kept name equals name: compared up to the NUL, never past either string's end.
+static bool SameName(const char *kept, const char *name) {
+  for (;; kept++, name++) {
+    if (*kept != *name) return false;
+    if (!*kept) return true;
+  }
+}
+
+const ResProp *ResTypeFindProp(i32 typeID, const char *name) {
+  const uintptr_t at = (uintptr_t)name;
+  KeptProp *e = &keptProps[(u32)((at >> 3) ^ (at >> 13) ^ (u32)typeID * 2654435761u) % PROP_CACHE_SLOTS];
+  if (e->epoch == propEpoch && e->typeID == typeID && e->at == name && SameName(e->name, name))
+    return e->prop;
+  ResType *t = ResTypeGet(typeID);
+  if (!t) return NULL;
+  const ResProp *prop = (const ResProp *)HashTableFind(&t->propHash, ResPropNameHash(name));
+  const size_t length = strnlen(name, PROP_NAME_KEPT + 1);
+  if (length <= PROP_NAME_KEPT) {
+    e->epoch = propEpoch;
+    e->typeID = typeID;
+    e->at = name;
+    e->prop = prop;
+    memcpy(e->name, name, length + 1);
+  }
+  return prop;
 }
 
 i32 ResTypeCreate(const char *name, u32 rtFlags, ResProp *props, ResAllocProcType alloc,
@@ -97,6 +175,7 @@ i32 ResTypeCreate(const char *name, u32 rtFlags, ResProp *props, ResAllocProcTyp
   for (ResType *level = t; level; level = ResTypeGet(level->rtParentID))
     for (ResProp *p = level->rtProps; p && !PropEnd(p); p++)
       HashTableAdd(&t->propHash, p->propNameHash, p);
+  PropsChanged();
   Log(LOG_BOOT, "ResTypeCreate: Adding resource %s\n", name);
   return id;
 }
@@ -108,10 +187,11 @@ i32 ResTypeFind(const char *name) {
   return -1;
 }
 
-i32 ResTypeFindCached(i32 *cached, const char *name) {
+i32 ResTypeFindCachedSlow(i32 *cached, const char *name) {
   ResType *t = ResTypeGet(*cached);
-  if (t && strcasecmp(t->rtName, name) == 0) return *cached;
-  return *cached = ResTypeFind(name);
+  if (!t || strcasecmp(t->rtName, name) != 0) *cached = ResTypeFind(name);
+  KeepID(*cached, cached, name);
+  return *cached;
 }
 
 i32 ResTypeExtRegister(const char *ext, i32 typeID) {
@@ -328,6 +408,12 @@ void ResTypeUserDefinedFree(Res *r) {
 void ResTypeUserDefinedInit(Res *r, u32 loadFlags) {
   ResType *base = CheckedBase(r);
   if (base && base->rtInitProc) base->rtInitProc(r, loadFlags);
+  // A resource loaded by name reads its property file in its type's InitProc; one of a type
+  // with nothing below it but the base type, whose InitProc reads none, reads it here. One
+  // made by a script (ResCreate, ResLoadAs) is given its properties by its maker.
+  if (base == ResTypeGet(ResTypeID()) && !(r->rFlags & RES_FLAG_CREATED) &&
+      !(loadFlags & RES_LOAD_EMBEDDED))
+    ResPropLoad(r, loadFlags);
 }
 
 void ResTypeUserDefinedLoaded(Res *r, u32 loadFlags) {

@@ -76,9 +76,33 @@ ResType *ResTypeGetTable(i32 *count);
 i32 ResTypeCount(void);
 // First type whose name equals name without case, else -1.
 i32 ResTypeFind(const char *name);
+// Per type id, the variables (and the name each was asked with) that ResTypeFindCached
+// found that type for; emptied when the registry is taken down.
+enum { RESTYPE_KEPT_ID_TYPES = 256, RESTYPE_KEPT_ID_HOLDERS = 2 };
+struct ResTypeKeptID {
+  const i32 *holder;
+  const char *name;
+};
+extern ResTypeKeptID resTypeKeptIDs[RESTYPE_KEPT_ID_TYPES][RESTYPE_KEPT_ID_HOLDERS];
+// ResTypeFindCached when *cached is not a kept answer for this holder and name.
+i32 ResTypeFindCachedSlow(i32 *cached, const char *name);
 // The id of the type called name: *cached while it still names that type (tests
 // rebuild the registry), else found by name and kept in *cached; -1 when none is.
-i32 ResTypeFindCached(i32 *cached, const char *name);
+// Type ids are asked for thousands of times a frame: once found, a holder is answered
+// without comparing names until the registry is taken down, so name must be the same
+// unchanging text at every call (callers pass literals).
+inline i32 ResTypeFindCached(i32 *cached, const char *name) {
+  const i32 id = *cached;
+  if ((u32)id < RESTYPE_KEPT_ID_TYPES) {
+    const ResTypeKeptID *k = resTypeKeptIDs[id];
+    if ((k[0].holder == cached && k[0].name == name) || (k[1].holder == cached && k[1].name == name))
+      return id;
+  }
+  return ResTypeFindCachedSlow(cached, name);
+}
+// The descriptor of the type's property called name (exact case, through its adler32
+// in propHash), or NULL; remembered by type and name until a propHash changes.
+const ResProp *ResTypeFindProp(i32 typeID, const char *name);
 // Enters a property descriptor in a type's propHash (script-defined types add theirs late).
 void ResTypeAddPropHash(i32 typeID, ResProp *prop);
 // Registers a file extension for a type; an out-of-range type is fatal. Returns 1.

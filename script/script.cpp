@@ -156,7 +156,8 @@ int ScriptWrite(Res *r, XFile *file) {
   return 1;
 }
 
-Res *ScriptAlloc(const char *, i32, u32) {
+Res *ScriptAlloc(const char *name, i32, u32 loadFlags) {
+  if (ResLoadGivesUp(name, loadFlags)) return NULL;
   Script *s = (Script *)ResDataAlloc((i32)sizeof(Script), (i32)alignof(Script));
   memset(s, 0, sizeof(*s));
   s->res.rScriptID = -1;
@@ -172,6 +173,7 @@ void ScriptInitProc(Res *r, u32 loadFlags) {
   XFile *xf = nullptr;
   XFileStatus status = XFileOpen(&xf, r->rName, XFILE_MODE_READ);
   if (status != XFILE_STATUS_OK) {
+    XFileLogEmpty("ScriptInitProc", r->rName, status);
     Log(LOG_ERROR, "ScriptInitProc: %s - XFile error %s\n", r->rName, XFileStatusText(status));
     SysExit(SYSEXIT_FATAL);
   }

@@ -28,7 +28,8 @@ struct Script {
 int ScriptRead(Res *script, Res *owner, XFile *file);
 // Writes the Script back as "{", each label and its source, "}"; 0 when it has no owner.
 int ScriptWrite(Res *script, XFile *file);
-// A zeroed Script from the current pool, with rScriptID and scOwnerID -1.
+// A zeroed Script from the current pool, with rScriptID and scOwnerID -1; NULL under
+// RES_LOAD_MAY_FAIL when there is no such file.
 Res *ScriptAlloc(const char *name, i32 id, u32 loadFlags);
 // Frees every label of the list, head first.
 void ScriptFree(Res *r);

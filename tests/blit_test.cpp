@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "media/video.h"
@@ -422,6 +424,232 @@ TEST(Draw, EightBitSurfacesUseTheNearestDisplayEntry) {
   VideoDrawLine(&s.s, 0, 5, 11, 5, 0x0000FE);
   EXPECT_EQ(s.Px8(0, 5), 30);
   videoPrimary = nullptr;
+}
+
+// ---- run-length blits pinned pixel by pixel ----
+//
+// What a run-length blit draws, from the stream's own runs: a fill whose colour is the
+// key leaves the destination, every other pixel (literal pixels always) is written in
+// the destination's format. Where the blit lands comes from the clipping rule alone,
+// found by blitting a plain surface of pixel numbers with the same arguments.
+
+struct Runs {
+  std::vector<u8> index;  // per pixel, row by row
+  std::vector<bool> fill;
+};
+
+Runs ReadRuns(const std::vector<u8> &rle) {
+  Runs r;
+  for (size_t i = 0; i < rle.size();) {
+    const u8 c = rle[i++];
+    const size_t len = c & 127;
+    for (size_t k = 0; k < len; k++) {
+      r.index.push_back((c & 128) ? rle[i + k] : rle[i]);
+      r.fill.push_back(!(c & 128));
+    }
+    i += (c & 128) ? len : 1;
+  }
+  return r;
+}
+
+// One blit of src onto dst through VideoBlitClipped, against the runs' pixels.
+void ExpectBlitDrawsRuns(VideoSurface *src, const std::vector<u8> &rle, i32 sx, i32 sy, i32 w,
+                         i32 h, TestSurface *dst, i32 dx, i32 dy, const std::string &what) {
+  const i32 sw = src->vsWidth, sh = src->vsHeight;
+  TestSurface numbers(sw, sh, 2), where(dst->s.vsWidth, dst->s.vsHeight, 2);
+  for (i32 i = 0; i < sw * sh; i++) {
+    const u16 v = (u16)(i + 1);
+    memcpy(&numbers.mem[2 * (size_t)i], &v, 2);
+  }
+  VideoSetClip(&where.s, dst->s.vsClipX1, dst->s.vsClipY1, dst->s.vsClipX2, dst->s.vsClipY2,
+               nullptr);
+  VideoBlitClipped(&numbers.s, sx, sy, w, h, &where.s, dx, dy);
+
+  const Runs runs = ReadRuns(rle);
+  const int b = dst->s.vsBytesPerPixel;
+  std::vector<u8> want = dst->mem;
+  for (i32 y = 0; y < dst->s.vsHeight; y++)
+    for (i32 x = 0; x < dst->s.vsWidth; x++) {
+      const u16 n = where.Px16(x, y);
+      if (!n) continue;
+      const u8 i = runs.index[n - 1u];
+      const u32 colour = b == 1 ? i : src->vsPalette16[i];
+      if (runs.fill[n - 1u] && colour == videoTransparentKey) continue;
+      memcpy(&want[(size_t)y * dst->s.vsPitch + (size_t)x * b], &colour, (size_t)b);
+    }
+  VideoBlitClipped(src, sx, sy, w, h, &dst->s, dx, dy);
+  ASSERT_EQ(dst->mem, want) << what << " rect " << sx << "," << sy << " " << w << "x" << h
+                            << " at " << dx << "," << dy;
+}
+
+// Images as games have them: tiles without the transparent index, sprites on it, and
+// noise of every run kind.
+std::vector<u8> MakeImage(std::mt19937 &rng, int kind, i32 w, i32 h, int t) {
+  std::vector<u8> px((size_t)w * h);
+  for (i32 y = 0; y < h; y++)
+    for (i32 x = 0; x < w;) {
+      const int len = 1 + (int)(rng() % 9);
+      const u8 v = (u8)(rng() % 256 == (u32)t ? 1 : rng() % 256);
+      for (int k = 0; k < len && x < w; k++, x++) {
+        const int cx = 2 * x - w + 1, cy = 2 * y - h + 1;
+        u8 &p = px[(size_t)y * w + x];
+        if (kind == 0) p = v == t ? 1 : v;                                    // tile
+        else if (kind == 1) p = cx * cx + cy * cy <= (w - 2) * (w - 2) ? (u8)(v == t ? 2 : v) : t;  // disc
+        else p = rng() % 3 == 0 ? t : (u8)(rng() % 5);                        // noise
+      }
+    }
+  return px;
+}
+
+TEST(BlitRLE, DrawsItsRunsAtEveryEdgeOfTheClipAndAtBothDepths) {
+  std::mt19937 rng(11);
+  const int t = 200;
+  for (int bpp = 1; bpp <= 2; bpp++) {
+    videoTransparentKey = bpp == 1 ? t : 0xF81F;
+    for (int kind = 0; kind < 3; kind++) {
+      const i32 w = kind == 0 ? 32 : kind == 1 ? 9 : 13, h = kind == 0 ? 32 : kind == 1 ? 7 : 6;
+      TestPalette pal(t);
+      std::vector<u8> rle = Compress(MakeImage(rng, kind, w, h, t), w, h, t);
+      VideoSurface src = RleSurface(rle, w, h, pal, VIDEO_FLAG_CHROMAKEY);
+      TestSurface dst(w + 30, h + 20, bpp);
+      for (size_t i = 0; i < dst.mem.size(); i++) dst.mem[i] = (u8)(i * 37 + 5);
+      VideoSetClip(&dst.s, 6, 4, w + 21, h + 13, nullptr);
+      const std::string what = "bpp " + std::to_string(bpp) + " kind " + std::to_string(kind);
+      // Every place across the clip rectangle's edges, the whole image...
+      for (i32 dy = -h - 1; dy <= h + 15; dy += kind == 0 ? 3 : 1)
+        for (i32 dx = -w - 1; dx <= w + 23; dx += kind == 0 ? 3 : 1)
+          ExpectBlitDrawsRuns(&src, rle, 0, 0, w, h, &dst, dx, dy, what);
+      // ...and parts of it, some reaching outside the image.
+      for (int round = 0; round < 400; round++) {
+        const i32 sx = (i32)(rng() % (w + 6)) - 3, sy = (i32)(rng() % (h + 6)) - 3;
+        const i32 bw = (i32)(rng() % (w + 4)), bh = (i32)(rng() % (h + 4));
+        const i32 dx = (i32)(rng() % (w + 40)) - w, dy = (i32)(rng() % (h + 30)) - h;
+        ExpectBlitDrawsRuns(&src, rle, sx, sy, bw, bh, &dst, dx, dy, what);
+      }
+    }
+  }
+}
+
+TEST(BlitRLE, ColoursAndKeyChangedAfterADrawAreDrawnNextTime) {
+  std::mt19937 rng(12);
+  const int t = 200;
+  videoTransparentKey = 0xF81F;
+  // A tile of many colours and a sprite of few: both ways of noticing a change.
+  for (int kind = 0; kind < 2; kind++) {
+    const i32 w = kind == 0 ? 32 : 12, h = kind == 0 ? 32 : 10;
+    std::vector<u8> px = kind == 0 ? MakeImage(rng, 0, w, h, t) : MakeImage(rng, 2, w, h, t);
+    std::vector<u8> rle = Compress(px, w, h, t);
+    const Runs runs = ReadRuns(rle);
+    TestPalette pal(t);
+    VideoSurface src = RleSurface(rle, w, h, pal, VIDEO_FLAG_CHROMAKEY);
+    TestSurface dst(w + 4, h + 4, 2);
+    const auto draw = [&](const std::string &what) {
+      for (size_t i = 0; i < dst.mem.size(); i++) dst.mem[i] = (u8)(i * 13);
+      ExpectBlitDrawsRuns(&src, rle, 0, 0, w, h, &dst, 2, 2, what);
+      ExpectBlitDrawsRuns(&src, rle, 3, 1, w - 5, h - 3, &dst, 1, 0, what + ", a part");
+    };
+    draw("first draw");
+    const u8 literal = runs.index[std::find(runs.fill.begin(), runs.fill.end(), false) - runs.fill.begin()];
+    const u8 filled = runs.index[std::find(runs.fill.begin(), runs.fill.end(), true) - runs.fill.begin()];
+    pal.pal16[literal] = 0x1234;
+    draw("a literal's colour changed");
+    pal.pal16[filled] = 0x4321;
+    draw("a fill's colour changed");
+    pal.pal16[filled] = 0xF81F;
+    draw("a fill's colour made the key");
+    pal.pal16[literal] = 0xF81F;
+    draw("a literal's colour made the key");
+    pal.pal16[t] = 0x0F0F;
+    draw("the transparent index given a colour");
+    pal.pal16[t] = 0xF81F;
+    videoTransparentKey = 0x1234;
+    draw("another key");
+    videoTransparentKey = 0xF81F;
+    pal.pal16[255] ^= 0xFFFF;
+    draw("an unused colour changed");
+    // Another palette entirely, and the same one at 8 bits.
+    TestPalette other(t);
+    for (u16 &c : other.pal16)
+      if (c != 0xF81F) c ^= 0x00FF;
+    src.vsPalette16 = other.pal16;
+    draw("another palette");
+    TestSurface d8(w + 4, h + 4, 1);
+    videoTransparentKey = t;
+    ExpectBlitDrawsRuns(&src, rle, 0, 0, w, h, &d8, 1, 1, "8 bits after 16");
+    videoTransparentKey = 0xF81F;
+    draw("16 bits after 8");
+  }
+}
+
+TEST(BlitRLE, CopiesAndRemadeStreamsDrawTheirOwnPixels) {
+  std::mt19937 rng(13);
+  const int t = 200;
+  videoTransparentKey = 0xF81F;
+  const i32 w = 16, h = 8;
+  TestPalette pal(t), other(t);
+  for (u16 &c : other.pal16)
+    if (c != 0xF81F) c = (u16)(c * 3);
+  std::vector<u8> rle = Compress(MakeImage(rng, 2, w, h, t), w, h, t);
+  VideoSurface src = RleSurface(rle, w, h, pal, VIDEO_FLAG_CHROMAKEY);
+  TestSurface dst(w, h, 2);
+  ExpectBlitDrawsRuns(&src, rle, 0, 0, w, h, &dst, 0, 0, "the original");
+  // A copy of the record shares nothing it draws with the original.
+  VideoSurface copy = src;
+  copy.vsPalette16 = other.pal16;
+  ExpectBlitDrawsRuns(&copy, rle, 0, 0, w, h, &dst, 0, 0, "the copy");
+  ExpectBlitDrawsRuns(&src, rle, 0, 0, w, h, &dst, 0, 0, "the original again");
+  // A stream of the same size in another buffer, then rewritten in place once the
+  // surface's form is let go of.
+  std::vector<u8> next = Compress(MakeImage(rng, 2, w, h, t), w, h, t);
+  next.resize(rle.size(), 0);
+  src.vsPixels = next.data();
+  src.vsDataSize = (i32)next.size();
+  ExpectBlitDrawsRuns(&src, next, 0, 0, w, h, &dst, 0, 0, "a new stream");
+  std::vector<u8> again = Compress(MakeImage(rng, 2, w, h, t), w, h, t);
+  again.resize(next.size(), 0);
+  VideoReadyRelease(&src);
+  memcpy(next.data(), again.data(), next.size());
+  ExpectBlitDrawsRuns(&src, next, 0, 0, w, h, &dst, 0, 0, "rewritten in place");
+}
+
+TEST(BlitRLE, FormsLetGoForRoomAreMadeAgain) {
+  const int t = 200;
+  videoTransparentKey = 0xF81F;
+  TestPalette pal(t);
+  std::vector<std::vector<u8>> streams;
+  std::vector<VideoSurface> sources;
+  const int n = 70000;  // more surfaces than forms are kept for
+  for (int i = 0; i < n; i++) streams.push_back(Compress({(u8)(i % 199), (u8)(i % 7)}, 2, 1, t));
+  for (int i = 0; i < n; i++) sources.push_back(RleSurface(streams[i], 2, 1, pal, VIDEO_FLAG_CHROMAKEY));
+  TestSurface dst(2, 1, 2);
+  for (int round = 0; round < 2; round++)
+    for (int i = 0; i < n; i += round ? 997 : 1) {
+      VideoBlit(&sources[i], 0, 0, 2, 1, &dst.s, 0, 0);
+      ASSERT_EQ(dst.Px16(0, 0), pal.pal16[i % 199]) << i;
+      ASSERT_EQ(dst.Px16(1, 0), pal.pal16[i % 7]) << i;
+    }
+}
+
+TEST(BlitRLE, DamagedStreamsDrawAsTheyAlwaysDid) {
+  TestPalette pal(-1);
+  videoTransparentKey = 0xF81F;
+  // A run across the row end, drawn whole; then a stream that ends a row early.
+  std::vector<u8> across = {0x06, 1, 0x02, 2};
+  VideoSurface a = RleSurface(across, 4, 2, pal);
+  TestSurface d(4, 2, 2);
+  VideoBlit(&a, 0, 0, 4, 2, &d.s, 0, 0);
+  VideoBlit(&a, 0, 0, 4, 2, &d.s, 0, 0);
+  const u16 one = pal.pal16[1], two = pal.pal16[2];
+  EXPECT_EQ(std::vector<u16>({d.Px16(0, 0), d.Px16(3, 0), d.Px16(0, 1), d.Px16(1, 1), d.Px16(2, 1),
+                              d.Px16(3, 1)}),
+            std::vector<u16>({one, one, one, one, two, two}));
+  std::vector<u8> shortRow = {0x83, 1, 2, 1};
+  VideoSurface s = RleSurface(shortRow, 4, 2, pal);
+  TestSurface e(4, 2, 2);
+  VideoBlit(&s, 0, 0, 4, 2, &e.s, 0, 0);
+  VideoBlit(&s, 0, 0, 4, 2, &e.s, 0, 0);
+  EXPECT_EQ(std::vector<u16>({e.Px16(0, 0), e.Px16(1, 0), e.Px16(2, 0), e.Px16(3, 0), e.Px16(0, 1)}),
+            std::vector<u16>({one, two, one, 0, 0}));
 }
 
 }  // namespace

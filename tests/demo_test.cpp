@@ -346,4 +346,39 @@ TEST(DemoInARealWindow, StatusLineFitsTheDisplayWithTheLongestName) {
       ASSERT_TRUE(XWinNear(img.At(x, y), kPanel)) << x << "," << y << std::hex << " " << img.At(x, y);
 }
 
+// The tilde key shows the console in the demo: the log lines in the demo's console font
+// ("font/verdana_9.tf") over a cleared display, and a second tilde gives the menu back.
+TEST(DemoInARealWindow, TildeShowsTheConsoleInItsFont) {
+  E2EGame game;
+  CopyDemo(game);
+  // Shots until the menu's background is gone from the picture (or is back).
+  const std::string shown = "convert $1.ppm -format %c histogram:info:- | grep -qi '#101420'";
+  const std::string actions =
+      "menu() { " + shown + "; }\n"
+      "xdotool mousemove 792 164; sleep 0.5; shot menu\n"
+      "xdotool key grave\n"
+      "for i in $(seq 60); do shot console; menu console || break; sleep 1; done\n"
+      "xdotool key grave\n"
+      "for i in $(seq 60); do shot after; menu after && break; sleep 1; done\n";
+  XWinResult r = XWinRun(game, actions, 30);
+  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
+  ASSERT_TRUE(r.windowFound) << r.log << r.out;
+  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  EXPECT_EQ(Errors(game), "");
+  EXPECT_EQ(game.Read("warning.log").find("SystemDrawConsole"), std::string::npos) << game.Read("warning.log");
+  const XWinImage menu = XWinReadPpm(game.Path("menu.ppm")), console = XWinReadPpm(game.Path("console.ppm")),
+                  after = XWinReadPpm(game.Path("after.ppm"));
+  for (const XWinImage *img : {&menu, &console, &after}) ASSERT_EQ(img->width, 640) << r.log;
+  int background = 0, ink = 0;
+  for (int y = 0; y < 480; y++)
+    for (int x = 0; x < 640; x++) {
+      background += XWinNear(console.At(x, y), kBackground);
+      ink += XWinNear(console.At(x, y), kInk);
+    }
+  EXPECT_EQ(background, 0) << "the console clears the display";
+  EXPECT_GT(ink, 1000) << "lines of the logs in the console's font";
+  for (const XWinImage *img : {&menu, &after})
+    EXPECT_TRUE(XWinNear(img->At(20, 20), kBackground)) << std::hex << img->At(20, 20);
+}
+
 }  // namespace

@@ -185,6 +185,83 @@ TEST(FnResBuiltins, DefinitionErrorsAndUnknownNamesStopTheEngine) {
 
 namespace {
 
+// A name the game asked for with a fallback gives the fallback, for every type that reads a
+// file, when neither the file nor a valid cache of it is there; the readers used to stop the
+// engine first. A file that is there but broken still stops it.
+TEST(FnResBuiltins, AFallbackStandsInForAnyMissingFileAndABrokenFileStillStops) {
+  // A cache of an image whose source is gone, made by a run of the engine.
+  E2EGame maker({{"autoexec.q7", "{\n  @BOOT\n  {\n    ResByName(\"cached.pcx\");\n  }\n}\n"},
+                 {"cached.pcx", E2EMakePcx8(4, 4)}});
+  ASSERT_EQ(maker.Run({"!wait boot.log startup complete", "quit"}).status, 0) << maker.Read("error.log");
+  const std::string cache = maker.Read("cached.im1");
+  ASSERT_FALSE(cache.empty());
+  std::string stale = cache;
+  stale[0] = 5;  // a cache of another version is no cache
+  FnRun run = FnRunCases(
+      {
+          {'i', "ResByNameFallbackID(\"nothere.pcx\", RES_INVALID)", "-1"},
+          {'i', "ResByNameFallbackID(\"gfx/nothere.bmp\", RES_INVALID)", "-1"},
+          {'i', "ResByNameFallbackID(\"nothere.jpg\", RES_INVALID)", "-1"},
+          {'i', "ResByNameFallbackID(\"stale.pcx\", RES_INVALID)", "-1"},
+          {'i', "ResByNameFallbackID(\"cached.pcx\", RES_INVALID) != RES_INVALID", "1"},
+          {'i', "ResByNameFallbackID(\"nothere.wav\", RES_INVALID)", "-1"},
+          {'i', "ResByNameFallbackID(\"nothere.csv\", RES_INVALID)", "-1"},
+          {'i', "ResByNameFallbackID(\"nothere.q7\", RES_INVALID)", "-1"},
+          {'i', "ResByNameFallbackID(\"nothere.anm\", RES_INVALID)", "-1"},
+          {'i', "ResByNameFallbackID(\"nothere.tf\", RES_INVALID)", "-1"},
+          // Nothing of a failed load stays behind to be found.
+          {'i', "ResByNameFallbackID(\"nothere.pcx\", RES_INVALID)", "-1"},
+      },
+      "", {{"cached.im1", cache}, {"stale.im1", stale}, {"q7.ini", ""}});
+  FnExpectCases(run);
+  EXPECT_EQ(run.errorLog, "");
+
+  const struct {
+    const char *name, *content, *message;
+  } broken[] = {
+      {"broken.pcx", "not a pcx", "err: ImageRead: broken.pcx - unsupported image format\n"},
+      {"broken.wav", "not a wav", "err: SoundAllocProc: broken.wav - unsupported sound format"},
+  };
+  for (const auto &b : broken) {
+    E2EGame game({{"autoexec.q7", std::string("{\n  @BOOT\n  {\n    ResByNameFallbackID(\"") + b.name +
+                                      "\", RES_INVALID);\n    LogStr(0, \"after\\n\");\n  }\n}\n"},
+                  {b.name, b.content}});
+    E2EResult r = game.Run({"!wait boot.log startup complete", "quit"});
+    EXPECT_EQ(r.status, 314 & 0xff) << b.name;
+    EXPECT_EQ(game.Read("boot.log").find("after"), std::string::npos) << b.name;
+    EXPECT_NE(game.Read("error.log").find(b.message), std::string::npos) << b.name << game.Read("error.log");
+  }
+}
+
+// A script-defined type of its own (no built-in type below it) reads a resource's property
+// file when the resource loads, as every other type does; it used to come up with every
+// property 0 and never finish its load.
+TEST(FnResBuiltins, AScriptTypeOfItsOwnReadsItsPropertyFileWhenLoaded) {
+  FnRun run = FnRunCases(
+      {
+          {'i', "ResPropGetInt(s, \"score\")", "42"},
+          {'s', "ResPropGetStr(s, \"holder\")", "Ann"},
+          {'i', "ResByNameFallbackID(\"best.sav\", RES_INVALID) == s", "1"},
+      },
+      "    resid s;\n"
+      "    ResTypeStart(\"\", \"CKSave\");\n"
+      "    ResTypeAddProp(\"score\", 1, 2);\n"
+      "    ResTypeAddProp(\"holder\", 2, 2);\n"
+      "    ResTypeAddExt(\"sav\");\n"
+      "    ResTypeEnd();\n"
+      "    s = ResByNameFallbackID(\"best.sav\", RES_INVALID);\n",
+      {{"best.sav.p", "{ score = 42; holder = \"Ann\"; ScriptID = \"save.q7\"; }\n"},
+       {"save.q7", "{\n  @LOADED\n  {\n    LogStr(0, \"loaded\\n\");\n  }\n}\n"}});
+  FnExpectCases(run);
+  const size_t at = run.bootLog.find("loaded\n");
+  EXPECT_NE(at, std::string::npos) << run.bootLog;
+  EXPECT_EQ(run.bootLog.find("loaded\n", at + 1), std::string::npos) << run.bootLog;
+}
+
+}  // namespace
+
+namespace {
+
 // Resources made after a mark go with its release; those made before stay.
 TEST(FnResBuiltins, ReleaseBackToAMarkDropsLaterResources) {
   std::string body = std::string("{\n  @BOOT\n  {\n") + kCrateTypes +

@@ -1,12 +1,14 @@
-// The walkthrough of docs/guide.md ("A first game"), taken from the guide itself and
-// run as printed, so the guide cannot drift from the engine: headless with the dummy
-// drivers, and in a real window with keys, a click, the mixed sound and a screenshot.
-// In that section a code block whose caption line is **`NAME`** is the whole file
-// NAME, and a block marked sh holds commands, run in order in the game's directory
-// with the engine on PATH as `engine`.
+// The walkthrough of docs/guide.md ("A first game") and the guide's worked examples,
+// taken from the guide itself and run as printed, so the guide cannot drift from the
+// engine: headless with the dummy drivers, and in a real window with keys, a click,
+// the mixed sound and a screenshot. A code block whose caption line is **`NAME`** is
+// the whole file NAME, and a block marked sh holds commands, run in order in the
+// game's directory with the engine on PATH as `engine`.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -27,49 +29,139 @@ struct Walkthrough {
   std::string fault;                                         // a block of neither kind
 };
 
-Walkthrough ReadWalkthrough() {
-  Walkthrough w;
+// The guide as its text lines and code blocks, in order. A block carries the last
+// line that is not blank before it (its caption) and its info string.
+struct Piece {
+  bool block = false;
+  std::string line;                // a line outside the blocks
+  std::string caption, info, text;  // a block
+};
+
+std::vector<Piece> ReadGuide() {
+  std::vector<Piece> pieces;
   std::ifstream in(std::string(BRUME_SOURCE_DIR) + "/docs/guide.md");
-  std::string line, caption, info, block;
-  bool inSection = false, inBlock = false;
+  std::string line, caption;
+  Piece *open = nullptr;
   while (std::getline(in, line)) {
-    if (inBlock) {
-      if (line != "```") {
-        block += line + "\n";
-        continue;
-      }
-      inBlock = false;
-      const size_t open = caption.rfind("**`", 0) == 0 ? 3 : std::string::npos;
-      const size_t close = caption.size() >= 6 ? caption.size() - 3 : std::string::npos;
-      if (open != std::string::npos && close != std::string::npos && caption.compare(close, 3, "`**") == 0)
-        w.files.emplace_back(caption.substr(open, close - open), block);
-      else if (info == "sh")
-        w.commands.push_back(block);
-      else if (w.fault.empty())
-        w.fault = "a block after \"" + caption + "\" is neither a file nor commands";
+    if (open) {
+      if (line == "```") open = nullptr;
+      else open->text += line + "\n";
+      continue;
+    }
+    Piece p;
+    if (line.rfind("```", 0) == 0) {
+      p.block = true;
+      p.caption = caption;
+      p.info = line.substr(3);
+      pieces.push_back(p);
+      open = &pieces.back();
       caption.clear();
       continue;
     }
-    if (line.rfind("## ", 0) == 0) inSection = line == "## A first game";
-    if (!inSection) continue;
-    if (line.rfind("```", 0) == 0) {
-      inBlock = true;
-      info = line.substr(3);
-      block.clear();
-    } else if (!line.empty()) {
-      caption = line;
+    if (!line.empty()) caption = line;
+    p.line = line;
+    pieces.push_back(p);
+  }
+  return pieces;
+}
+
+// The file a block's caption names: **`NAME`** is the whole file NAME; "" for none.
+std::string FileNamed(const std::string &caption) {
+  if (caption.size() <= 6 || caption.rfind("**`", 0) != 0 || caption.compare(caption.size() - 3, 3, "`**") != 0)
+    return "";
+  return caption.substr(3, caption.size() - 6);
+}
+
+Walkthrough ReadWalkthrough() {
+  Walkthrough w;
+  bool inSection = false;
+  for (const Piece &p : ReadGuide()) {
+    if (!p.block) {
+      if (p.line.rfind("## ", 0) == 0) inSection = p.line == "## A first game";
+      continue;
     }
+    if (!inSection) continue;
+    const std::string file = FileNamed(p.caption);
+    if (!file.empty()) w.files.emplace_back(file, p.text);
+    else if (p.info == "sh") w.commands.push_back(p.text);
+    else if (w.fault.empty()) w.fault = "a block after \"" + p.caption + "\" is neither a file nor commands";
   }
   return w;
 }
 
+// A worked example: the blocks from a line that starts with "**Example: TITLE.**" up
+// to the next heading or paragraph that starts in bold (a file's caption aside). It
+// starts from the walkthrough's game with its pictures made, adds or replaces its
+// files and runs its command blocks in order; a block marked text right after a
+// command block is what those commands print.
+struct Example {
+  std::string title, name;  // name: the title's letters and digits, for the test's name
+  std::vector<std::pair<std::string, std::string>> files;
+  struct Step {
+    std::string commands, printed;
+    bool shown = false;  // a text block shows what it prints
+  };
+  std::vector<Step> steps;
+  std::string fault;
+  // Its commands start an X server of their own.
+  bool RealWindow() const {
+    for (const auto &s : steps)
+      if (s.commands.find("xvfb-run") != std::string::npos) return true;
+    return false;
+  }
+};
+
+void PrintTo(const Example &e, std::ostream *os) { *os << e.title; }
+
+std::vector<Example> ReadExamples() {
+  std::vector<Example> examples;
+  bool inExample = false, afterCommands = false;
+  for (const Piece &p : ReadGuide()) {
+    if (!p.block) {
+      const std::string &line = p.line;
+      if (line.rfind("#", 0) == 0 || (line.rfind("**", 0) == 0 && FileNamed(line).empty())) inExample = false;
+      if (line.rfind("**Example: ", 0) == 0) {
+        inExample = true;
+        Example e;
+        e.title = line.substr(11, line.find("**", 11) - 11);
+        bool wordStart = true;
+        for (char c : e.title) {
+          if (isalnum((unsigned char)c)) e.name += wordStart ? (char)toupper((unsigned char)c) : c;
+          wordStart = c == ' ';
+        }
+        examples.push_back(e);
+      }
+      if (!line.empty()) afterCommands = false;
+      continue;
+    }
+    if (!inExample) continue;
+    Example &e = examples.back();
+    const std::string file = FileNamed(p.caption);
+    if (!file.empty()) {
+      e.files.emplace_back(file, p.text);
+    } else if (p.info == "sh") {
+      e.steps.push_back({p.text, "", false});
+    } else if (p.info == "text" && afterCommands) {
+      e.steps.back().printed = p.text;
+      e.steps.back().shown = true;
+    } else if (e.fault.empty()) {
+      e.fault = "a block after \"" + p.caption + "\" is neither a file, commands nor what they print";
+    }
+    afterCommands = file.empty() && p.info == "sh";
+  }
+  return examples;
+}
+
 // The walkthrough's game, made in the game directory as the guide makes it; `engine`
-// is found on PATH through a directory beside the game's.
+// is found on PATH through a directory beside the game's, and ends after five minutes
+// should an example leave it waiting for a "quit" that never comes.
 class GuideGame {
  public:
   GuideGame() {
     bin = game.dir + ".bin";
-    game.Shell("mkdir -p '" + bin + "' && ln -sf '" BRUME_ENGINE "' '" + bin + "/engine'");
+    mkdir(bin.c_str(), 0755);
+    std::ofstream(bin + "/engine") << "#!/bin/sh\nexec timeout -s KILL 300 '" BRUME_ENGINE "' \"$@\"\n";
+    chmod((bin + "/engine").c_str(), 0755);
   }
   ~GuideGame() { game.Shell("rm -rf '" + bin + "'"); }
   // Writes the files and runs the command blocks up to (without) the one at `upTo`;
@@ -80,8 +172,14 @@ class GuideGame {
     for (size_t i = 0; i < upTo && i < w.commands.size(); i++) faults += Run(w.commands[i]);
     return faults;
   }
-  std::string Run(const std::string &commands) {
-    const auto r = game.Shell("export PATH='" + bin + "':\"$PATH\"; set -e\n" + commands);
+  // Runs commands as a game maker's shell would, without the suite's dummy drivers:
+  // their exit status and everything they printed.
+  std::pair<int, std::string> Output(const std::string &commands) const {
+    return game.Shell("unset SDL_VIDEODRIVER SDL_AUDIODRIVER; export PATH='" + bin + "':\"$PATH\"; set -e\n" +
+                      commands);
+  }
+  std::string Run(const std::string &commands) const {
+    const auto r = Output(commands);
     return r.first == 0 ? "" : "commands failed (" + std::to_string(r.first) + "):\n" + commands + r.second;
   }
   E2EGame game;
@@ -183,5 +281,65 @@ TEST(GuideInARealWindow, WalkthroughMovesTheHeroAndBeeps) {
   EXPECT_GT(ink, 20) << "the caption in the font made from font.xpm";
   EXPECT_TRUE(WavHolds(WavSamples16(g.game.Read("out.raw")), WavDataSamples16(g.game.Read("sounds/beep.wav"))));
 }
+
+// Runs an example as printed: its commands succeed and print what the guide shows,
+// and every line its runs left in "error.log" is one the guide shows it printing.
+void RunExample(const Example &e) {
+  ASSERT_EQ(e.fault, "") << e.title;
+  ASSERT_FALSE(e.steps.empty()) << e.title << " has no commands";
+  GuideGame g;
+  ASSERT_EQ(g.Make(ReadWalkthrough(), 1), "");
+  for (const auto &f : e.files) g.game.Write(f.first, f.second);
+  std::string printed;
+  for (const auto &step : e.steps) {
+    const auto r = g.Output(step.commands);
+    ASSERT_EQ(r.first, 0) << step.commands << r.second;
+    if (step.shown) {
+      EXPECT_EQ(r.second, step.printed) << step.commands;
+    }
+    printed += step.printed;
+  }
+  std::istringstream errors(g.game.Read("error.log"));
+  for (std::string line; std::getline(errors, line);)
+    EXPECT_NE(printed.find(line + "\n"), std::string::npos) << "error.log holds " << line;
+}
+
+std::vector<Example> ExamplesOf(bool realWindow) {
+  std::vector<Example> chosen;
+  for (const Example &e : ReadExamples())
+    if (e.RealWindow() == realWindow) chosen.push_back(e);
+  return chosen;
+}
+
+std::string ExampleName(const testing::TestParamInfo<Example> &info) { return info.param.name; }
+
+TEST(Guide, ExamplesAreWellFormed) {
+  const std::vector<Example> examples = ReadExamples();
+  EXPECT_GE(examples.size(), 15u);
+  for (const Example &e : examples) {
+    EXPECT_EQ(e.fault, "") << e.title;
+    EXPECT_FALSE(e.name.empty()) << e.title;
+    EXPECT_FALSE(e.steps.empty()) << e.title;
+  }
+}
+
+class GuideExample : public testing::TestWithParam<Example> {};
+
+TEST_P(GuideExample, RunsHeadlessAsPrinted) {
+  if (!ToolsInstalled()) GTEST_SKIP() << "ImageMagick's convert or sox is not installed";
+  RunExample(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, GuideExample, testing::ValuesIn(ExamplesOf(false)), ExampleName);
+
+class GuideExampleInARealWindow : public testing::TestWithParam<Example> {};
+
+TEST_P(GuideExampleInARealWindow, RunsAsPrinted) {
+  if (!ToolsInstalled() || system("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null") != 0)
+    GTEST_SKIP() << "ImageMagick, sox, xvfb-run or xdotool is not installed";
+  RunExample(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, GuideExampleInARealWindow, testing::ValuesIn(ExamplesOf(true)), ExampleName);
 
 }  // namespace

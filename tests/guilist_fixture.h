@@ -33,7 +33,9 @@ class GuiListTest : public GuiWidgetTest {
     g->gY = y;
     g->gWidth = w;
     g->gHeight = h;
-    if (parent) EXPECT_EQ(GuiAddChild(&parent->res, &g->res), 1);
+    if (parent) {
+      EXPECT_EQ(GuiAddChild(&parent->res, &g->res), 1);
+    }
     const char *names[] = {"/thumb", "/dec", "/inc"};
     for (int k = 0; k < buttons; k++) {
       Gui *b = G(Button((name + names[k]).c_str(), g));
@@ -76,7 +78,9 @@ class GuiListTest : public GuiWidgetTest {
     g->gWidth = w;
     g->gHeight = h;
     ((GuiAnimation *)g)->gFontID = font ? font->res.rID : -1;
-    if (parent) EXPECT_EQ(GuiAddChild(&parent->res, r), 1);
+    if (parent) {
+      EXPECT_EQ(GuiAddChild(&parent->res, r), 1);
+    }
     return (GuiListbox *)r;
   }
   // Loads a list box made by Listbox and watches it.

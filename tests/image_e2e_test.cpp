@@ -161,4 +161,44 @@ TEST(ImageE2E, ABatchOfImagesLeavesTheListingOfEveryImageAfterAnyStop) {
   }
 }
 
+// A kill while a batch of new images loads leaves their caches and no listing: the
+// listing is written once, at the end of the batch. The next run finds the caches valid
+// and reads no source, so their entries used to stay out of the listing for good (a
+// game shipped with its caches listed a fraction of its images). After that run the
+// listing is the one a run without the kill leaves.
+TEST(ImageE2E, AKillDuringABatchLosesNoListingEntry) {
+  const int n = 150, before = 100;
+  auto loads = [](int from, int to) {
+    return "    i = " + std::to_string(from) + ";\n    while (i < " + std::to_string(to) +
+           ") { ResByName(StrCat(\"img/p\", StrCat(IntToStr(i), \".pcx\"))); i++; }\n";
+  };
+  auto boot = [](const std::string &body) { return "{\n  @BOOT\n  {\n    int i;\n" + body + "  }\n}\n"; };
+  auto make = [&](E2EGame &game) {
+    for (int i = 0; i < n; i++) game.Write("img/p" + std::to_string(i) + ".pcx", E2EMakePcx8(4 + i % 5, 4));
+    // Both games' sources carry the same times, so their listings can be compared.
+    ASSERT_EQ(game.Shell("touch -d @1600000000 img/*.pcx").first, 0);
+  };
+  E2EGame killed, clean;
+  make(killed);
+  make(clean);
+  // The run stops in a long loop after the first images, its batch not over.
+  killed.Write("q7.ini", "codeMaxInstr=2000000000\n");
+  killed.Write("autoexec.q7", boot(loads(0, before) + "    LogStr(0, \"half loaded\\n\");\n"
+                                   "    i = 0;\n    while (i < 1000000000) i++;\n" + loads(before, n)));
+  E2EResult r = killed.Run({"!wait boot.log half loaded", "!signal 9"});
+  ASSERT_EQ(r.status, 128 + 9) << killed.Read("error.log");
+  ASSERT_TRUE(killed.Exists("img/p0.im1"));
+  ASSERT_FALSE(killed.Exists("img/dirlist.txt"));
+
+  const std::string all = boot(loads(0, n));
+  for (E2EGame *game : {&killed, &clean}) {
+    game->Write("autoexec.q7", all);
+    r = game->Run({"!wait boot.log startup complete", "quit"});
+    ASSERT_EQ(r.status, 0) << game->Read("error.log");
+  }
+  const std::string listing = clean.Read("img/dirlist.txt");
+  ASSERT_NE(listing.find("p149.pcx|1600000000|"), std::string::npos) << listing;
+  EXPECT_EQ(killed.Read("img/dirlist.txt"), listing);
+}
+
 }  // namespace

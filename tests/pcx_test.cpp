@@ -186,7 +186,9 @@ TEST_F(PcxTest, WrittenFilesReadBackThroughOurReaderAndTheToolsOwn) {
         ASSERT_EQ(back->Px8(x, y), index) << c.w << " at " << x << "," << y;
         u32 rgb = (u32)palette[3 * index] << 16 | (u32)palette[3 * index + 1] << 8 | palette[3 * index + 2];
         ASSERT_EQ(back->PaletteRgb(index), rgb);
-        if (tool.w) ASSERT_EQ(tool.At(x, y), rgb) << c.w << " at " << x << "," << y;
+        if (tool.w) {
+          ASSERT_EQ(tool.At(x, y), rgb) << c.w << " at " << x << "," << y;
+        }
       }
   }
   // Display-format pixels have no palette to write; nothing is written.

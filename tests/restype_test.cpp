@@ -161,4 +161,78 @@ TEST_F(ResTest, ScriptDefinedTypesSitOnTheirBuiltInAncestor) {
                                   "This should never happen.\n"));
 }
 
+TEST_F(ResTest, RememberedTypeIdsFollowTheRegistry) {
+  static const char kThing[] = "Thing";
+  i32 held = -1;
+  EXPECT_EQ(ResTypeFindCached(&held, kThing), thingType);
+  EXPECT_EQ(ResTypeFindCached(&held, kThing), thingType);
+  // Another variable holding the id of another type is put right...
+  i32 sub = ResTypeCreate("SubThing", RESTYPE_FLAG_VIRTUAL, NULL, ThingAlloc, NULL, ThingInit,
+                          NULL, NULL, NULL, thingType);
+  i32 other = sub;
+  EXPECT_EQ(ResTypeFindCached(&other, kThing), thingType);
+  EXPECT_EQ(other, thingType);
+  // ...and so is a remembered one that was written over.
+  held = sub;
+  EXPECT_EQ(ResTypeFindCached(&held, kThing), thingType);
+  EXPECT_EQ(ResTypeFindCached(&held, "subthing"), sub);
+  // A registry built again gives the type another id, which is found.
+  ResUnInit();
+  ResTypeUnInit();
+  ResTypeInit();
+  ResInit(PoolBytes());
+  if (ResTypeCount() == held)
+    ResTypeCreate("First", RESTYPE_FLAG_VIRTUAL, NULL, ThingAlloc, NULL, ThingInit, NULL, NULL,
+                  NULL, -1);
+  thingType = ResTypeCreate("Thing", RESTYPE_FLAG_VIRTUAL, ThingProps(), ThingAlloc, ThingFree,
+                            ThingInit, NULL, NULL, NULL, -1);
+  ASSERT_NE(thingType, held);
+  EXPECT_EQ(ResTypeFindCached(&held, kThing), thingType);
+  i32 none = thingType;
+  EXPECT_EQ(ResTypeFindCached(&none, "NoSuchType"), -1);
+}
+
+TEST_F(ResTest, RememberedPropertiesFollowTheirNamesAndTypes) {
+  Res *r = &Make()->res;
+  const ResProp *props = ThingProps();
+  // One buffer, several names: each its own property, or none.
+  char name[64];
+  const struct {
+    const char *text;
+    const ResProp *want;
+  } cases[] = {{"Count", &props[0]}, {"Small", &props[1]}, {"count", nullptr},
+               {"Smal", nullptr},    {"Count", &props[0]}, {"Other", &props[6]}};
+  for (int round = 0; round < 2; round++)
+    for (const auto &c : cases) {
+      strcpy(name, c.text);
+      EXPECT_EQ(ResPropFind(r, name), c.want) << c.text;
+    }
+  // The same name on a type below that hides it, and a property added late.
+  static ResProp lower[] = {
+      THING_PROP("Small", count, 4, RESPROP_TYPE_INT, 0, 0),
+      {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+  };
+  i32 below = ResTypeCreate("Below", RESTYPE_FLAG_VIRTUAL, lower, ThingAlloc, NULL, ThingInit,
+                            NULL, NULL, NULL, thingType);
+  Res *b = ResCreateWithPropFileByTypeID(below, 0, NULL, NULL);
+  strcpy(name, "Small");
+  EXPECT_EQ(ResPropFind(b, name), &props[1]);
+  EXPECT_EQ(ResPropFind(r, name), &props[1]);
+  static ResProp late = THING_PROP("Late", mid, 2, RESPROP_TYPE_INT, 0, 0);
+  late.propNameHash = ResPropNameHash("Late");
+  strcpy(name, "Late");
+  EXPECT_EQ(ResPropFind(r, name), nullptr);
+  ResTypeAddPropHash(thingType, &late);
+  EXPECT_EQ(ResPropFind(r, name), &late);
+  EXPECT_EQ(ResPropFind(b, name), nullptr);
+  // Names too long to be remembered are found all the same.
+  std::string longName(40, 'x');
+  strcpy(name, longName.c_str());
+  EXPECT_EQ(ResPropFind(r, name), nullptr);
+  name[39] = 0;
+  EXPECT_EQ(ResPropFind(r, name), nullptr);
+  strcpy(name, "Count");
+  EXPECT_EQ(ResPropFind(r, name), &props[0]);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/cvar.h"
 #include "core/log.h"
 #include "core/system.h"
+#include "media/blit.h"
 #include "media/image.h"
 #include "media/video.h"
 #include "res/propfile.h"
@@ -353,6 +354,7 @@ void ActorListDraw(ActorList *list, i32 scrollX, i32 scrollY, i32 screenX, i32 s
   }
 
   WalkScope walk(list);
+  VideoBlitPass pass;  // the actors' @DRAW events run inside it
   actorDrawDepth++;
   for (i32 z = 0; z < ACTOR_ZORDER_LAYERS && walk.List(); z++) {
     Index *layer = &actorZList[z];

@@ -104,6 +104,7 @@ void DrawCells(TileMap *map, i32 originX, i32 originY, const VideoSurface *displ
                display->vsClipX1, display->vsClipX2, &c0, &c1);
   VisibleCells(originY, map->TileOriginY, map->TileHeight, map->TileCountY, reach.loY, reach.hiY,
                display->vsClipY1, display->vsClipY2, &r0, &r1);
+  VideoBlitPass pass;
   for (i32 r = r0; r <= r1; r++) {
     const i32 y = WrapAdd(originY, WrapMul(WrapSub(r, map->TileOriginY), map->TileHeight));
     const i32 *row = map->tmBackgroundArray + TileMapCell(map, map->TileStartX, map->TileStartY + r);

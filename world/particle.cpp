@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/log.h"
-#include "core/platform.h"
 #include "core/system.h"
 #include "media/animation.h"
 #include "media/blit.h"
@@ -208,22 +207,10 @@ i32 FrameOf(const Particle *p, i32 psTick, i32 n) {
   return m < 0 ? m + n : m;
 }
 
-// The blit statistics' time for a whole system, lapped once around all its
-// blits rather than twice per particle (the clock reads cost more than a small
-// sprite's blit); counts and pixels are still added per blit.
-struct BlitTimer {
-  Timer timer = 0;
-  int drawn = 0;
-  BlitTimer() { TimerLap(&timer); }
-  ~BlitTimer() {
-    if (drawn) videoBlitTime += TimerLap(&timer);
-  }
-};
-
-int BlitAt(VideoSurface *display, const Image *image, i32 x, i32 y) {
+void BlitAt(VideoSurface *display, const Image *image, i32 x, i32 y) {
   VideoSurface *s = image->Surface;
-  return VideoBlitClippedUntimed(s, 0, 0, s->vsWidth, s->vsHeight, display,
-                                 WrapAdd(x, image->OffsetX), WrapAdd(y, image->OffsetY));
+  VideoBlitClipped(s, 0, 0, s->vsWidth, s->vsHeight, display, WrapAdd(x, image->OffsetX),
+                   WrapAdd(y, image->OffsetY));
 }
 
 // A frame that resolves to an Image with pixels, else NULL.
@@ -245,11 +232,10 @@ void DrawFrames(ParticleSystem *ps, const Animation *a, i32 originX, i32 originY
   // Frames are looked up once per draw, not once per particle.
   Image *frames[PARTICLE_FRAME_CACHE_MAX];
   for (i32 i = 0; i < a->FrameCount; i++) frames[i] = FrameImage(a, i);
-  BlitTimer timer;
+  VideoBlitPass pass;  // one clock read around the system's blits, not two per particle
   for (Particle *p = (Particle *)DeckFirst(&ps->psList); p; p = (Particle *)DeckNext(p)) {
     if (const Image *image = frames[FrameOf(p, ps->psTick, a->FrameCount)])
-      timer.drawn |= BlitAt(display, image, WrapAdd(p->pMX / 1000, originX),
-                            WrapAdd(p->pMY / 1000, originY));
+      BlitAt(display, image, WrapAdd(p->pMX / 1000, originX), WrapAdd(p->pMY / 1000, originY));
   }
 }
 
@@ -339,8 +325,7 @@ void ParticleSystemDraw(ParticleSystem *ps, i32 originX, i32 originY) {
   VideoSurface *display = VideoGetPrimary();
   const Image *image = (Image *)r;
   if (!display || !image->Surface) return;
-  BlitTimer timer;
+  VideoBlitPass pass;
   for (Particle *p = (Particle *)DeckFirst(&ps->psList); p; p = (Particle *)DeckNext(p))
-    timer.drawn |= BlitAt(display, image, WrapAdd(p->pMX / 1000, originX),
-                          WrapAdd(p->pMY / 1000, originY));
+    BlitAt(display, image, WrapAdd(p->pMX / 1000, originX), WrapAdd(p->pMY / 1000, originY));
 }
