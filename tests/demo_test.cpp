@@ -361,9 +361,7 @@ TEST(DemoInARealWindow, TildeShowsTheConsoleInItsFont) {
       "xdotool key grave\n"
       "for i in $(seq 60); do shot after; menu after && break; sleep 1; done\n";
   XWinResult r = XWinRun(game, actions, 30);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   EXPECT_EQ(Errors(game), "");
   EXPECT_EQ(game.Read("warning.log").find("SystemDrawConsole"), std::string::npos) << game.Read("warning.log");
   const XWinImage menu = XWinReadPpm(game.Path("menu.ppm")), console = XWinReadPpm(game.Path("console.ppm")),
