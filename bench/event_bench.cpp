@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench_lua.h"
+#include "bench_start.h"
 #include "core/mem.h"
 #include "core/str.h"
 #include "core/strtable.h"
@@ -56,18 +57,11 @@ benchlua::Program LuaChain(const Chain &c) {
 
 void Start() {
   static bool started = [] {
-    char dir[] = "/tmp/brume_event_bench_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) abort();
+    benchstart::ScratchDir("event_bench");
     benchlua::WriteFile("q7.ini", "");
     for (const Chain *c : {&kShort, &kLoop}) benchlua::WriteFile(c->file, Q7Script(*c));
-    SStrInit();
-    ScratchInit();
-    Str256Init();
-    StrTableInit();
-    XFileInit();
-    ResTypeInit();
-    ResInit(RES_POOL_MAIN_SIZE);
-    CodeInit();
+    benchstart::Start<benchstart::SSTR | benchstart::SCRATCH | benchstart::RESOURCES | benchstart::STR256 |
+                      benchstart::STRTABLE | benchstart::XFILE | benchstart::CODE>();
     return true;
   }();
   (void)started;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_lua.h"
+#include "bench_start.h"
 #include "core/mem.h"
 #include "core/xfile.h"
 #include "res/res.h"
@@ -51,13 +52,9 @@ const Program kCalls = {
 
 void Start() {
   static bool started = [] {
-    char dir[] = "/tmp/brume_interp_bench_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) abort();
+    benchstart::ScratchDir("interp_bench");
     benchlua::WriteFile("q7.ini", "codeMaxInstr=2000000000\n");
-    SStrInit();
-    ScratchInit();
-    XFileInit();
-    CodeInit();
+    benchstart::Start<benchstart::SSTR | benchstart::SCRATCH | benchstart::XFILE | benchstart::CODE>();
     return true;
   }();
   (void)started;
