@@ -393,16 +393,16 @@ TEST_F(InputQueueTest, AHeldShiftReleasedAndPressedAgainAroundATapLeavesTheTapPl
 TEST_F(InputQueueTest, AModifierLetGoBehindATapStillHoldsForIt) {
   const int ctrl = INPUT_LEFTCONTROL;
   Run({
-      {{ctrl}, {{ctrl, 1}}, {"K 258 D|C"}},
-      {{'e', -'e', -ctrl}, {{ctrl, 0}}, {"K 101 D|C"}},
-      {{}, {}, {"K 101 U|C", "K 258 U"}},
-      {{ctrl}, {{ctrl, 1}}, {"K 258 D|C"}},
-      {{INPUT_MOUSE1, -INPUT_MOUSE1, -ctrl}, {{ctrl, 0}}, {"M 309 D|C"}},
-      {{}, {}, {"M 309 U|C", "K 258 U"}},
-      {{ctrl}, {{ctrl, 1}}, {"K 258 D|C"}},
-      {{'e', -ctrl}, {{ctrl, 0}, {'e', 1}}, {"K 101 D|C"}},
-      {{}, {}, {"K 258 U"}},
-      {{-'e'}, {{'e', 0}}, {"K 101 U"}},
+      {{ctrl}, {{ctrl, 1}}, {"K LEFTCONTROL D|C"}},
+      {{'e', -'e', -ctrl}, {{ctrl, 0}}, {"K E D|C"}},
+      {{}, {}, {"K E U|C", "K LEFTCONTROL U"}},
+      {{ctrl}, {{ctrl, 1}}, {"K LEFTCONTROL D|C"}},
+      {{INPUT_MOUSE1, -INPUT_MOUSE1, -ctrl}, {{ctrl, 0}}, {"M MOUSE1 D|C"}},
+      {{}, {}, {"M MOUSE1 U|C", "K LEFTCONTROL U"}},
+      {{ctrl}, {{ctrl, 1}}, {"K LEFTCONTROL D|C"}},
+      {{'e', -ctrl}, {{ctrl, 0}, {'e', 1}}, {"K E D|C"}},
+      {{}, {}, {"K LEFTCONTROL U"}},
+      {{-'e'}, {{'e', 0}}, {"K E U"}},
   });
 }
 
