@@ -11,6 +11,11 @@
 #include <cstdint>
 #include <vector>
 
+// The multiply-shift hash: the top bits of key times 2^64 / phi, which spread
+// keys that differ in their low bits only (records a few bytes apart in a
+// pool) over the whole range. bits from 1 to 64.
+inline size_t OpenHash(uint64_t key, int bits) { return (size_t)((key * 0x9E3779B97F4A7C15ull) >> (64 - bits)); }
+
 template <typename V>
 struct OpenMap {
   struct Slot {
@@ -19,9 +24,9 @@ struct OpenMap {
   };
   std::vector<Slot> slots;
   size_t used = 0;
-  int shift = 64;
+  int bits = 0;  // log2 of the size
 
-  size_t Home(uint64_t key) const { return (size_t)((key * 0x9E3779B97F4A7C15ull) >> shift); }
+  size_t Home(uint64_t key) const { return OpenHash(key, bits); }
   size_t Next(size_t i) const { return (i + 1) & (slots.size() - 1); }
 
   // The first slot under key whose value match accepts, or NULL.
@@ -74,7 +79,7 @@ struct OpenMap {
   void Clear() {
     slots.clear();
     used = 0;
-    shift = 64;
+    bits = 0;
   }
 
  private:
@@ -82,8 +87,8 @@ struct OpenMap {
     std::vector<Slot> old = std::move(slots);
     size_t size = old.empty() ? 16 : old.size() * 2;
     slots.assign(size, Slot{0, V{}});
-    shift = 64;
-    for (size_t n = size; n > 1; n >>= 1) shift--;
+    bits = 0;
+    for (size_t n = size; n > 1; n >>= 1) bits++;
     used = 0;
     for (const Slot &slot : old)
       if (slot.value) Insert(slot.key, slot.value);

@@ -693,7 +693,7 @@ void StateAfterOperand() {
         Fail(1, "compile error: unexpected operator.\n");
         return;
       }
-      if (op >= OP_SHR_ASSIGN && op <= OP_ASSIGN) {
+      if (CodeOpKindOf((u8)op) == CODE_KIND_ASSIGN) {
         if (!lvl.left.assignable) {
           Fail(1, "compile error: invalid lvalue in expression <lvalue>=<rvalue>\n");
           return;
@@ -1044,43 +1044,38 @@ void CompileEmit(int opcode, i32 operand) {
     else if (operand >= 128 && operand <= 32767) opcode = OP_PUSHV2;
     else opcode = OP_PUSHV4;
   }
-  switch (opcode) {
-    case OP_PUSHV1: case OP_PUSHV2: case OP_PUSHV4:
-      cc.lastInt = operand;
-      [[fallthrough]];
-    case OP_PUSHL: case OP_PUSHG: case OP_PUSHP: case OP_PUSHPT:
+  const CodeOpInfo &info = codeOps.op[(u8)opcode];
+  switch (opcode >= 0 && opcode < 256 ? info.kind : CODE_KIND_NEVER) {
+    case CODE_KIND_PUSH:
+    case CODE_KIND_REFUSED:
       cc.depth++;
-      CompileEmitByte((u8)opcode);
-      if (opcode == OP_PUSHV1) CompileEmitByte((u8)operand);
-      else if (opcode == OP_PUSHV4 || opcode == OP_PUSHPT) CompileEmitLong((u32)operand);
-      else EmitShort((u32)operand);
+      if (info.operand == CODE_OPERAND_U8 || info.operand == CODE_OPERAND_U16 || info.operand == CODE_OPERAND_I32)
+        cc.lastInt = operand;
       break;
-    case OP_EXEC: case OP_EXECR:
+    case CODE_KIND_CALL:
       cc.depth -= cc.lastInt;
       if (cc.lastInt > cc.maxArgs) cc.maxArgs = cc.lastInt;
-      CompileEmitByte((u8)opcode);
-      EmitShort((u32)operand);
       break;
-    case OP_IFZ: case OP_WHILEZ:
-      cc.depth--;
-      [[fallthrough]];
-    case OP_GOTO:
-      CompileEmitByte((u8)opcode);
-      EmitShort((u32)operand);
-      break;
+    case CODE_KIND_BRANCH:
+    case CODE_KIND_POP:
+    case CODE_KIND_ASSIGN:
+    case CODE_KIND_BINARY: cc.depth--; break;
+    case CODE_KIND_JUMP:
+    case CODE_KIND_PLAIN:
+    case CODE_KIND_UNARY: break;
     default:
-      if (opcode == OP_POP || (opcode >= OP_SHR_ASSIGN && opcode <= OP_MUL)) {
-        cc.depth--;
-        CompileEmitByte((u8)opcode);
-      } else if (opcode == OP_STOP || (opcode >= OP_POST_DEC && opcode <= OP_NOT)) {
-        CompileEmitByte((u8)opcode);
-      } else {
-        CodeDebugPrintf(cc.enable, cc.context,
-                        "internal warning (compile): compiler passed illegal instruction.\n"
-                        "This may cause your program to compile incorrectly. Notify your Sys "
-                        "Admin.\n");
-      }
-      break;
+      CodeDebugPrintf(cc.enable, cc.context,
+                      "internal warning (compile): compiler passed illegal instruction.\n"
+                      "This may cause your program to compile incorrectly. Notify your Sys "
+                      "Admin.\n");
+      return;
+  }
+  CompileEmitByte((u8)opcode);
+  switch (CodeOperandBytes(info.operand)) {
+    case 1: CompileEmitByte((u8)operand); break;
+    case 2: EmitShort((u32)operand); break;
+    case 4: CompileEmitLong((u32)operand); break;
+    default: break;
   }
   if (cc.depth > cc.maxDepth) cc.maxDepth = cc.depth;
 }

@@ -316,18 +316,18 @@ int Decompile(SSTR *block, SSTR **out, int enable, void *context) {
       case OP_POP: case OP_NOP: break;
       case OP_POST_DEC: case OP_POST_INC:
         if (Underflow(1)) return 1;
-        SetTop(Top() + (op == OP_POST_DEC ? "-- " : "++ "), op == OP_POST_DEC ? PREC_POST_DEC : PREC_POST_INC);
+        SetTop(Top() + CodeOpText(op) + " ", op == OP_POST_DEC ? PREC_POST_DEC : PREC_POST_INC);
         break;
       case OP_PRE_DEC: case OP_PRE_INC:
         if (Underflow(1)) return 1;
-        SetTop((op == OP_PRE_DEC ? " --" : " ++") + Top(), op == OP_PRE_DEC ? PREC_PRE_DEC : PREC_PRE_INC);
+        SetTop(" " + (CodeOpText(op) + Top()), op == OP_PRE_DEC ? PREC_PRE_DEC : PREC_PRE_INC);
         break;
       case OP_COMPLEMENT: case OP_NEG: case OP_NOT: {
         if (Underflow(1)) return 1;
         int prec = op == OP_COMPLEMENT ? PREC_COMPLEMENT : op == OP_NEG ? PREC_NEG : PREC_NOT;
         std::string t = Top();
         if (decomp->prec.back() < prec) t = Paren(t);
-        SetTop((op == OP_COMPLEMENT ? "`" : op == OP_NEG ? " -" : "!") + t, prec);
+        SetTop((op == OP_NEG ? " " : "") + (CodeOpText(op) + t), prec);
         break;
       }
       default:

@@ -1,6 +1,7 @@
 #include "script/token.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "script/codeblock.h"
 
@@ -22,26 +23,11 @@ struct OperatorEntry {
   int value;  // token value
 };
 
-#define OPER(op) (TOKEN_OPERATOR * 256 + (op))
-#define PUNCT(cls) ((cls) * 256)
-
-// Searched in order: the three- and two-character operators come first, so the
-// longest one wins.
-const OperatorEntry operators[] = {
-    {">>=", OPER(OP_SHR_ASSIGN)}, {"<<=", OPER(OP_SHL_ASSIGN)}, {"|=", OPER(OP_OR_ASSIGN)},
-    {"^=", OPER(OP_XOR_ASSIGN)},  {"&=", OPER(OP_AND_ASSIGN)},  {"-=", OPER(OP_SUB_ASSIGN)},
-    {"+=", OPER(OP_ADD_ASSIGN)},  {"%=", OPER(OP_MOD_ASSIGN)},  {"/=", OPER(OP_DIV_ASSIGN)},
-    {"*=", OPER(OP_MUL_ASSIGN)},  {"&&", OPER(OP_LOG_AND)},     {"||", OPER(OP_LOG_OR)},
-    {"!=", OPER(OP_NE)},          {"==", OPER(OP_EQ)},          {"<=", OPER(OP_LE)},
-    {">=", OPER(OP_GE)},          {"<<", OPER(OP_SHL)},         {">>", OPER(OP_SHR)},
-    {"--", OPER(OP_POST_DEC)},    {"++", OPER(OP_POST_INC)},    {"`", OPER(OP_COMPLEMENT)},
-    {"<", OPER(OP_LT)},           {">", OPER(OP_GT)},           {"!", OPER(OP_NOT)},
-    {"=", OPER(OP_ASSIGN)},       {"+", OPER(OP_ADD)},          {"-", OPER(OP_SUB)},
-    {"*", OPER(OP_MUL)},          {"/", OPER(OP_DIV)},          {"%", OPER(OP_MOD)},
-    {"&", OPER(OP_AND)},          {"|", OPER(OP_OR)},           {"\\", OPER(OP_XOR)},
-    {"{", PUNCT(TOKEN_LBRACE)},   {"}", PUNCT(TOKEN_RBRACE)},   {"(", PUNCT(TOKEN_LPAREN)},
-    {")", PUNCT(TOKEN_RPAREN)},   {";", PUNCT(TOKEN_SEMICOLON)}, {",", PUNCT(TOKEN_COMMA)},
-    {"[", PUNCT(TOKEN_LBRACKET)}, {"]", PUNCT(TOKEN_RBRACKET)},
+// The punctuation; the operators come from the opcode list.
+const OperatorEntry punctuation[] = {
+    {"{", TOKEN_LBRACE * 256},   {"}", TOKEN_RBRACE * 256},    {"(", TOKEN_LPAREN * 256},
+    {")", TOKEN_RPAREN * 256},   {";", TOKEN_SEMICOLON * 256}, {",", TOKEN_COMMA * 256},
+    {"[", TOKEN_LBRACKET * 256}, {"]", TOKEN_RBRACKET * 256},
 };
 
 const char *const descriptions[TOKEN_CLASS_COUNT] = {
@@ -67,17 +53,30 @@ const char *const descriptions[TOKEN_CLASS_COUNT] = {
     "undefined label `%s' ",
 };
 
-// The operators beginning with each byte, in the order of the table (at most
-// four share one: "<<=", "<=", "<<", "<"), so a token tries only those.
+// The texts beginning with each byte, longest first, so that a token tries only
+// those and the longest one wins (at most four share one: "<<=", "<=", "<<", "<").
+// An operator text belongs to the lowest opcode that has it ("-" is OP_SUB, the
+// compiler making OP_NEG of it where it stands alone).
 enum { OPERATORS_PER_BYTE = 4 };
 struct OperatorsByByte {
+  OperatorEntry entries[CODE_OP_COUNT + sizeof punctuation / sizeof punctuation[0]] = {};
   const OperatorEntry *first[256][OPERATORS_PER_BYTE] = {};
   OperatorsByByte() {
-    for (const OperatorEntry &op : operators) {
-      const OperatorEntry **slot = first[(u8)op.text[0]];
-      int n = 0;
-      while (slot[n]) n++;
-      slot[n] = &op;
+    int n = 0;
+    for (int op = 0; op < 256; op++) {
+      const char *text = CodeOpText(op);
+      bool taken = false;
+      for (int i = 0; text && i < n; i++) taken |= strcmp(entries[i].text, text) == 0;
+      if (text && !taken) entries[n++] = {text, TOKEN_OPERATOR * 256 + op};
+    }
+    for (const OperatorEntry &p : punctuation) entries[n++] = p;
+    for (int i = 0; i < n; i++) {
+      const OperatorEntry **slot = first[(u8)entries[i].text[0]];
+      int k = 0;
+      while (k < OPERATORS_PER_BYTE && slot[k] && strlen(slot[k]->text) >= strlen(entries[i].text)) k++;
+      if (k == OPERATORS_PER_BYTE) continue;
+      memmove(slot + k + 1, slot + k, sizeof(*slot) * (size_t)(OPERATORS_PER_BYTE - 1 - k));
+      slot[k] = &entries[i];
     }
   }
 };

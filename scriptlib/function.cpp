@@ -301,7 +301,9 @@ struct InstallLibraryHooks {
     interpLibrary.filterArgs = FunctionRegistryFilterArgs;
     // The registry is empty in most runs: the call is saved then.
     interpLibrary.filterCount = &fnRegistry.count;
-    interpLibrary.logLocals = FunctionLogLocals;
+    interpLibrary.logLocals = FunctionLogLocalsOf;
+    interpLibrary.eventHandler = FnResParseEvent;
+    interpLibrary.eventCall = FunctionEventCall;
     codeLibraryInitHook = FunctionInit;
     codeLibraryUnInitHook = FunctionUnInit;
   }
@@ -310,10 +312,9 @@ struct InstallLibraryHooks {
 
 inline FunctionAlias *AliasAt(i32 i) { return (FunctionAlias *)DArrayAt(&fnAliasDArray, i); }
 
-// Calls f(name, slot) for each name of the current run's names section; stops when f returns true.
+// Calls f(name, slot) for each name of run st's names section; stops when f returns true.
 template <typename F>
-void ForEachLocalName(F f) {
-  InterpState *st = InterpCurrent();
+void ForEachLocalName(InterpState *st, F f) {
   if (!st || !st->stCode || st->stCode[st->stNamesPos] != CODE_SECTION_NAMES) return;
   const u8 *code = st->stCode;
   i32 end = CodeRead16(code + st->stNamesPos + 1);
@@ -325,8 +326,7 @@ void ForEachLocalName(F f) {
   }
 }
 
-InterpVar *LocalAt(i32 slot) {
-  InterpState *st = InterpCurrent();
+InterpVar *LocalAt(const InterpState *st, i32 slot) {
   return &interpVars[InterpSysCount() + st->stLocalOffset + slot];
 }
 
@@ -470,9 +470,10 @@ void FnLogRunName(i32 level) { Log(level, "In %s:\n", FnRunName()); }
 InterpVar *FunctionLocalByName(const char *name) {
   InterpVar *found = nullptr;
   if (!name) return nullptr;
-  ForEachLocalName([&](const char *n, i32 slot) {
+  InterpState *st = InterpCurrent();
+  ForEachLocalName(st, [&](const char *n, i32 slot) {
     if (strcmp(n, name)) return false;
-    found = LocalAt(slot);
+    found = LocalAt(st, slot);
     return true;
   });
   return found;
@@ -480,8 +481,9 @@ InterpVar *FunctionLocalByName(const char *name) {
 
 const char *FunctionLocalName(const InterpVar *var) {
   const char *found = "";
-  ForEachLocalName([&](const char *n, i32 slot) {
-    if (LocalAt(slot) != var) return false;
+  InterpState *st = InterpCurrent();
+  ForEachLocalName(st, [&](const char *n, i32 slot) {
+    if (LocalAt(st, slot) != var) return false;
     found = n;
     return true;
   });
@@ -501,12 +503,14 @@ std::string FunctionValueText(const InterpVar *var) {
   return text;
 }
 
-void FunctionLogLocals(void) {
-  ForEachLocalName([&](const char *n, i32 slot) {
-    Log(LOG_DEBUG, "  Local %02d %-30s = %s\n", slot, n, FunctionValueText(LocalAt(slot)).c_str());
+void FunctionLogLocalsOf(InterpState *st) {
+  ForEachLocalName(st, [&](const char *n, i32 slot) {
+    Log(LOG_DEBUG, "  Local %02d %-30s = %s\n", slot, n, FunctionValueText(LocalAt(st, slot)).c_str());
     return false;
   });
 }
+
+void FunctionLogLocals(void) { FunctionLogLocalsOf(InterpCurrent()); }
 
 char *FnProcessStrSubstitute(char *out, i32 outSize, const char *format, InterpVar *args) {
   if (!out || outSize < 1) return out;
@@ -631,6 +635,12 @@ void FunctionAliasAdd(InterpVar *local, FunctionAliasProc proc, uintptr_t target
   a->proc = proc;
   local->ivValue = 0;
   proc(local, target, extra, FUNCTION_ALIAS_LOAD);
+}
+
+i32 FunctionRunAliasCount(void) {
+  if (!fnAliasDArray.count) return 0;
+  InterpState *st = InterpCurrent();
+  return st && fnReady ? fnAliasDArray.count - st->stAliasMark : 0;
 }
 
 void FunctionAliasTransfer(int mode) {

@@ -96,12 +96,20 @@ InterpVar *FunctionLocalByName(const char *name);
 const char *FunctionLocalName(const InterpVar *var);
 // Logs the running script's locals at LOG_DEBUG.
 void FunctionLogLocals(void);
+// The same for run st (the call-stack dump's).
+void FunctionLogLocalsOf(InterpState *st);
 // Expands the script format text into out (outSize bytes) with args; returns out.
 char *FnProcessStrSubstitute(char *out, i32 outSize, const char *format, InterpVar *args);
 // Binds local to target through proc for the rest of the run: local = 0, then a load.
 void FunctionAliasAdd(InterpVar *local, FunctionAliasProc proc, uintptr_t target, uintptr_t extra);
 // Moves every alias of the current run in mode (around the ResParseEvent built-in).
 void FunctionAliasTransfer(int mode);
+// The aliases of the current run, which FunctionAliasTransfer moves.
+i32 FunctionRunAliasCount(void);
+// The event a call of the ResParseEvent built-in fires, when the interpreter may
+// run it in place of the handler: the call names a resource and a public label,
+// and the running script has no aliases to move around the event.
+bool FunctionEventCall(InterpVar *args, InterpEventCall *call);
 // Alias procedure of CVarAlias: target is the CVar.
 void CVarAliasProc(InterpVar *local, uintptr_t target, uintptr_t extra, int mode);
 // Alias procedure of ResPropAlias: target is the resource id, extra its ResProp.
