@@ -8,14 +8,13 @@
 const char codePrefix[CODE_PREFIX_LEN + 1] = "<code>";
 
 i32 CodeOpOperandSize(const u8 *code, i32 pc, i32 end) {
-  const CodeOperand operand = codeOps.op[code[pc]].operand;
-  if (operand == CODE_OPERAND_TEXT) {
+  const i32 n = codeOps.op[code[pc]].bytes;
+  if (n < 0) {  // a text and its NUL
     i32 p = pc + 1;
     while (p < end && code[p]) p++;
     if (p >= end) return -1;
     return p + 1 - (pc + 1);
   }
-  const i32 n = CodeOperandBytes(operand);
   return pc + 1 + n <= end ? n : -1;
 }
 

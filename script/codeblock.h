@@ -47,6 +47,16 @@ enum CodeOperand : u8 {
   CODE_OPERAND_TEXT,      // text and its NUL
 };
 
+// Bytes of an operand; -1 for a text, which its NUL ends.
+constexpr i32 CodeOperandBytes(CodeOperand operand) {
+  return operand == CODE_OPERAND_NONE                                     ? 0
+         : operand == CODE_OPERAND_U8                                     ? 1
+         : operand == CODE_OPERAND_I32 || operand == CODE_OPERAND_STRING ? 4
+         : operand == CODE_OPERAND_TEXT                                   ? -1
+                                                                          : 2;
+}
+static_assert(CodeOperandBytes(CODE_OPERAND_STRING) == sizeof(u32), "a string constant is a 32-bit handle");
+
 // What an opcode does to the value stack, which also says how the compiler
 // emits it and how the interpreter, decompiler and disassembler treat it.
 enum CodeOpKind : u8 {
@@ -140,13 +150,14 @@ struct CodeOpInfo {
   const char *source;
   CodeOperand operand;
   CodeOpKind kind;
+  int8_t bytes;  // CodeOperandBytes(operand)
 };
 struct CodeOpTable {
   CodeOpInfo op[256];
 };
 constexpr CodeOpTable CodeOpTableMake() {
   CodeOpTable t{};
-#define CODE_OP_ROW(name, number, listed, source, operand, kind) t.op[number] = {#name, listed, source, operand, kind};
+#define CODE_OP_ROW(name, number, listed, source, operand, kind) t.op[number] = {#name, listed, source, operand, kind, (int8_t)CodeOperandBytes(operand)};
   CODE_OP_LIST(CODE_OP_ROW)
 #undef CODE_OP_ROW
   return t;
@@ -180,15 +191,6 @@ static_assert(codeOps.op[OP_SHR_ASSIGN].kind == CODE_KIND_ASSIGN && codeOps.op[O
 // True for the opcodes of the list.
 inline int CodeOpIsValid(int op) { return op >= 0 && op < 256 && codeOps.op[op].name != nullptr; }
 inline CodeOpKind CodeOpKindOf(u8 op) { return codeOps.op[op].kind; }
-// Bytes of an operand; -1 for a text, which its NUL ends.
-constexpr i32 CodeOperandBytes(CodeOperand operand) {
-  return operand == CODE_OPERAND_NONE                                     ? 0
-         : operand == CODE_OPERAND_U8                                     ? 1
-         : operand == CODE_OPERAND_I32 || operand == CODE_OPERAND_STRING ? 4
-         : operand == CODE_OPERAND_TEXT                                   ? -1
-                                                                          : 2;
-}
-static_assert(CodeOperandBytes(CODE_OPERAND_STRING) == sizeof(u32), "a string constant is a 32-bit handle");
 // The operand a runner reads after op: none for the refused pushes and unknown numbers.
 inline CodeOperand CodeOpRunOperand(u8 op) {
   return codeOps.op[op].kind == CODE_KIND_REFUSED ? CODE_OPERAND_NONE : codeOps.op[op].operand;

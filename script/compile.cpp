@@ -834,6 +834,26 @@ void EmitShort(u32 v) {
   CompileEmitByte((u8)(v >> 8));
 }
 
+// Emits an opcode of kind K with its operand of form O, counting the depth and
+// the calls: one case for each opcode of the list (CompileEmit).
+template <CodeOpKind K, CodeOperand O>
+inline void EmitAs(u8 opcode, i32 operand) {
+  if constexpr (K == CODE_KIND_CALL) {
+    cc.depth -= cc.lastInt;
+    if (cc.lastInt > cc.maxArgs) cc.maxArgs = cc.lastInt;
+  }
+  if constexpr (K == CODE_KIND_PUSH && (O == CODE_OPERAND_U8 || O == CODE_OPERAND_U16 || O == CODE_OPERAND_I32))
+    cc.lastInt = operand;
+  if constexpr (K == CODE_KIND_PUSH || K == CODE_KIND_REFUSED) cc.depth++;
+  if constexpr (K == CODE_KIND_BRANCH || K == CODE_KIND_POP || K == CODE_KIND_ASSIGN || K == CODE_KIND_BINARY)
+    cc.depth--;
+  CompileEmitByte(opcode);
+  constexpr i32 bytes = CodeOperandBytes(O);
+  if constexpr (bytes == 1) CompileEmitByte((u8)operand);
+  if constexpr (bytes == 2) EmitShort((u32)operand);
+  if constexpr (bytes == 4) CompileEmitLong((u32)operand);
+}
+
 // Writes the sections after the code; the block's bytes are then complete.
 bool Finish() {
   Patch16(CODE_FIRST_SECTION + 1, cc.len);
@@ -1044,38 +1064,22 @@ void CompileEmit(int opcode, i32 operand) {
     else if (operand >= 128 && operand <= 32767) opcode = OP_PUSHV2;
     else opcode = OP_PUSHV4;
   }
-  const CodeOpInfo &info = codeOps.op[(u8)opcode];
-  switch (opcode >= 0 && opcode < 256 ? info.kind : CODE_KIND_NEVER) {
-    case CODE_KIND_PUSH:
-    case CODE_KIND_REFUSED:
-      cc.depth++;
-      if (info.operand == CODE_OPERAND_U8 || info.operand == CODE_OPERAND_U16 || info.operand == CODE_OPERAND_I32)
-        cc.lastInt = operand;
-      break;
-    case CODE_KIND_CALL:
-      cc.depth -= cc.lastInt;
-      if (cc.lastInt > cc.maxArgs) cc.maxArgs = cc.lastInt;
-      break;
-    case CODE_KIND_BRANCH:
-    case CODE_KIND_POP:
-    case CODE_KIND_ASSIGN:
-    case CODE_KIND_BINARY: cc.depth--; break;
-    case CODE_KIND_JUMP:
-    case CODE_KIND_PLAIN:
-    case CODE_KIND_UNARY: break;
+  switch (opcode) {
+#define EMIT_CASE(name, number, listed, source, operand_, kind)          \
+  case name:                                                             \
+    if constexpr (kind != CODE_KIND_NEVER && kind != CODE_KIND_COMMENT) { \
+      EmitAs<kind, operand_>(name, operand);                             \
+      break;                                                             \
+    }                                                                    \
+    [[fallthrough]];
+    CODE_OP_LIST(EMIT_CASE)
+#undef EMIT_CASE
     default:
       CodeDebugPrintf(cc.enable, cc.context,
                       "internal warning (compile): compiler passed illegal instruction.\n"
                       "This may cause your program to compile incorrectly. Notify your Sys "
                       "Admin.\n");
       return;
-  }
-  CompileEmitByte((u8)opcode);
-  switch (CodeOperandBytes(info.operand)) {
-    case 1: CompileEmitByte((u8)operand); break;
-    case 2: EmitShort((u32)operand); break;
-    case 4: CompileEmitLong((u32)operand); break;
-    default: break;
   }
   if (cc.depth > cc.maxDepth) cc.maxDepth = cc.depth;
 }
