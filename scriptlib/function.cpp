@@ -266,7 +266,10 @@ void FunctionRegistryRemove(u32 value) {
 SSTR *FnStrNew(const char *text, i32 length) {
   if (!text) text = "";
   if (length < 1) length = (i32)strlen(text);
-  SSTR *s = SStrNew(const_cast<char *>(text), length, 1);
+  return FnStrAdopt(SStrNew(const_cast<char *>(text), length, 1));
+}
+
+SSTR *FnStrAdopt(SSTR *s) {
   if (!fnReady) FunctionInit();
   IndexInsert(&fnStrList, s, nullptr);
   return s;

@@ -248,6 +248,9 @@ void FunctionRegistryRemove(u32 value);
 SSTR *FnStrNew(const char *text, i32 length);
 // FnStrNew(text, 0).
 SSTR *FnStr(const char *text);
+// s (a reference the caller made, e.g. by SStrJoin) as FnStrNew hands out its
+// strings: valid until the current run ends.
+SSTR *FnStrAdopt(SSTR *s);
 // Hands a string of the current run over to the caller's run.
 void FnStrKeep(SSTR *s);
 // The text of a str value: "" when it holds no string.
