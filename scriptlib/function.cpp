@@ -106,7 +106,7 @@ DArray fnAliasDArray;
 bool fnReady = false;
 i32 fnDepth = 0;
 
-void FunctionStaticInit() {
+void SetTimeBase() {
   struct tm t = {};
   t.tm_year = 70;
   t.tm_mon = 1;
@@ -120,7 +120,7 @@ InterpFunction fnInterpTable[FUNCTION_COUNT];
 // The library sits above the interpreter and the code module and reaches them through their hooks.
 struct InstallLibraryHooks {
   InstallLibraryHooks() {
-    FunctionStaticInit();
+    SetTimeBase();
     for (i32 i = 0; i < FUNCTION_COUNT; i++) {
       fnInterpTable[i].handler = FunctionTable[i].handler;
       fnInterpTable[i].returnType = (u8)FunctionTable[i].returnType;
