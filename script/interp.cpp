@@ -865,7 +865,9 @@ INTERP_OWN_TAILS int Loop() {
   OPCODE(OP_FAST_ASSIGN_POP) top -= 2; if (top->icRef) top->icRef->ivValue = AssignedValue(top, top + 1); ip++; count++; NEXT();
   OPCODE(OP_FAST_PUSHL_PUSHL) PushVar(top, &locals[CodeRead16(ip)]); PushVar(top + 1, &locals[CodeRead16(ip + 3)]); top += 2; ip += 5; count++; NEXT();
   OPCODE(OP_FAST_PUSHSYS) PushVar(top++, &vars[CodeRead16(ip)]); ip += 2; NEXT();
-  OPCODE(OP_FAST_CALL) n = *ip; ip += 2; count++; op = OP_EXECR; goto counted;
+  // The count goes where OP_PUSHV1 would have put it: without arguments its cell is
+  // the result's, which a handler that writes none leaves as it is.
+  OPCODE(OP_FAST_CALL) n = *ip; top->icValue = (u32)n; ip += 2; count++; op = OP_EXECR; goto counted;
   // The groups leave no cells behind: the cells they would have pushed and
   // popped lie above the stack top, where nothing reads them.
   OPCODE(OP_FAST_TEST_BRANCH) at = TestBranch(ip, code, locals); count += 3; if (count > softLimit) { op = *at; outcome = LOOP_CHECKED; goto leave; } NEXT();
