@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_start.h"
 #include "core/cvar.h"
 #include "core/mem.h"
 #include "core/platform.h"
@@ -43,10 +44,7 @@ void OpenMixer() {
   static bool open = [] {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SDL_Init(SDL_INIT_AUDIO);
-    ScratchInit();
-    CVarInit();
-    ResInit(64 << 20);
-    AudioInit();
+    benchstart::Start<benchstart::SCRATCH | benchstart::RES | benchstart::CVAR | benchstart::AUDIO>(64 << 20);
     AudioSetPrimary(RATE, 2, CHANNELS, 0);
     AudioSDLUnInit();
     return AudioGetPrimary() != nullptr;

@@ -1,6 +1,7 @@
-// The engine start-up that benchmark programs share: a scratch game directory, the
-// file layer, what image loading reads and a display over memory. Each call is the
-// subset of the engine's own start-up that a program needs, in the engine's order.
+// The engine start-up that benchmark programs and fuzz targets share: the engine's
+// modules, a scratch game directory, the file layer, what image loading reads and a
+// display over memory. Each program starts the subset of the engine's own start-up
+// that it needs, in the engine's order.
 #pragma once
 
 #include <unistd.h>
@@ -10,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/bind.h"
+#include "core/command.h"
+#include "core/console.h"
 #include "core/cvar.h"
 #include "core/mem.h"
 #include "core/str.h"
@@ -18,7 +22,14 @@
 #include "core/xdir.h"
 #include "core/xfile.h"
 #include "core/xzip.h"
+#include "media/audio.h"
 #include "media/video.h"
+#include "res/respool.h"
+#include "res/restype.h"
+#include "script/code.h"
+#include "script/sstr.h"
+#include "world/actor.h"
+#include "world/quadtree.h"
 
 namespace benchstart {
 
@@ -47,21 +58,74 @@ inline std::string ScratchDirRemovedAtExit(const char *tag) {
   return path;
 }
 
-// Scratch buffers, pooled strings, string tables, archives and the file layer.
-inline void Files() {
-  ScratchInit();
-  Str256Init();
-  StrTableInit();
-  XZipInit();
-  XFileInit();
+// The engine's modules in the order SystemInit starts them: X(NAME, start, stop).
+// RES is the main pool, of the size Start is given.
+#define BENCHSTART_MODULES(X)                           \
+  X(CONSOLE, ConsoleInit(128, 400), ConsoleUnInit())    \
+  X(SSTR, SStrInit(), SStrUnInit())                     \
+  X(SCRATCH, ScratchInit(), ScratchUnInit())            \
+  X(RESTYPE, ResTypeInit(), ResTypeUnInit())            \
+  X(RES, ResInit(resBytes), ResUnInit())                \
+  X(STR256, Str256Init(), Str256UnInit())               \
+  X(STRTABLE, StrTableInit(), StrTableUnInit())         \
+  X(CVAR, CVarInit(), CVarUnInit())                     \
+  X(XZIP, XZipInit(), XZipUnInit())                     \
+  X(XFILE, XFileInit(), XFileUnInit())                  \
+  X(XDIR, XDirInit(), XDirUnInit())                     \
+  X(COMMAND, CommandInit(), CommandUnInit())            \
+  X(QUADTREE, QuadTreeInit(), QuadTreeUnInit())         \
+  X(ACTORLIST, ActorListInit(), ActorListUnInit())      \
+  X(AUDIO, AudioInit(), AudioUnInit())                  \
+  X(VIDEO, VideoInit(), VideoUnInit())                  \
+  X(BIND, BindInit(), BindUnInit())                     \
+  X(CODE, CodeInit(), CodeUnInit())
+
+enum {
+#define BENCHSTART_PLACE(name, start, stop) name##_AT,
+  BENCHSTART_MODULES(BENCHSTART_PLACE)
+#undef BENCHSTART_PLACE
+  MODULE_COUNT,
+};
+
+// One bit a module, and the sets programs often start.
+enum : unsigned {
+#define BENCHSTART_BIT(name, start, stop) name = 1u << name##_AT,
+  BENCHSTART_MODULES(BENCHSTART_BIT)
+#undef BENCHSTART_BIT
+  // Scratch buffers, pooled strings, string tables, archives and the file layer.
+  FILES = SCRATCH | STR256 | STRTABLE | XZIP | XFILE,
+  RESOURCES = RESTYPE | RES,
+  WORLD = QUADTREE | ACTORLIST,
+};
+
+// Starts the modules of M in the engine's order. A template, so that a program links
+// only the modules it starts: a fuzz target linked without the whole engine gains no
+// module it does not start, nor the resource types and hooks that module brings.
+template <unsigned M>
+void Start(i32 resBytes = RES_POOL_MAIN_SIZE) {
+  (void)resBytes;
+#define BENCHSTART_START(name, start, stop) \
+  if constexpr ((M & name) != 0) start;
+  BENCHSTART_MODULES(BENCHSTART_START)
+#undef BENCHSTART_START
 }
 
-// The file layer, then the merged listings and the console variable that loading an
+// Stops the modules of M in the reverse order, the one at At first.
+template <unsigned M, int At = MODULE_COUNT - 1>
+void Stop() {
+  if constexpr (At >= 0) {
+#define BENCHSTART_STOP(name, start, stop) \
+  if constexpr (At == name##_AT && (M & name) != 0) stop;
+    BENCHSTART_MODULES(BENCHSTART_STOP)
+#undef BENCHSTART_STOP
+    Stop<M, At - 1>();
+  }
+}
+
+// The file layer with the merged listings and the console variable that loading an
 // image reads.
 inline void ImageFiles() {
-  Files();
-  XDirInit();
-  CVarInit();
+  Start<FILES | CVAR | XDIR>();
   cvarForceImageUncompress = CVarCreateInt("ForceImageUncompress", 0, 0);
 }
 

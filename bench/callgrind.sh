@@ -9,17 +9,22 @@ build=${1:-build/release}
 shift || true
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "$build/bench" && pwd)
+engine=$(cd "$build" && pwd)/engine
 work=$(mktemp -d /tmp/brume_callgrind_XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 # program  workload  reps-low  reps-high  unit  divisor  against: Lua interpreters
-# (comma-separated, ":" for a space) or "=WORKLOAD" of the same program
+# (comma-separated, ":" for a space) or "=WORKLOAD" of the same program. The
+# program "engine" is the whole engine, run in a game that interp_bench writes
+# for the workload, against the whole Lua process of interp_bench's program.
 rows=(
   "event_bench chain 20 220 call 51 lua5.4"
   "event_bench chain_loops 20 220 call 51 lua5.4"
+  "event_bench chain_arg 20 220 call 51 lua5.4"
   "interp_bench int_loop 1 3 run 1 lua5.4,luajit:-joff"
   "interp_bench builtin_calls 1 3 run 1 lua5.4"
   "interp_bench strcat 1 3 append 100000 lua5.4"
+  "engine strcat_process 0 1 run 1 lua5.4"
   "compile_bench load_10k 1 3 load 1 lua5.4"
   "compile_bench load_100k 1 2 load 1 lua5.4"
   "sstr_bench vocabulary 1 3 string 1000000 =vocabulary_set"
@@ -53,11 +58,24 @@ per_rep() {  # low high command... (the reps are appended) -> instructions per r
   echo $(((b - a) / (high - low)))
 }
 
+engine_instructions() {  # workload reps -> instructions of the engine's whole run of that game
+  local dir="$work/game_$1_$2"
+  mkdir -p "$dir"
+  "$bin/interp_bench" --game "$dir" "$1" "$2"
+  (cd "$dir" && echo quit | SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy instructions "$engine")
+}
+
 printf '%-14s %-14s %-8s %14s  %s\n' program workload unit engine "against (engine / it)"
 for row in "${rows[@]}"; do
   read -r prog name low high unit div luas <<<"$row"
   if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then continue; fi
-  q7=$(per_rep "$low" "$high" "$bin/$prog" --count "$name")
+  if [ "$prog" = engine ]; then
+    a=$(engine_instructions "$name" "$low")
+    b=$(engine_instructions "$name" "$high")
+    q7=$(((b - a) / (high - low)))
+  else
+    q7=$(per_rep "$low" "$high" "$bin/$prog" --count "$name")
+  fi
   q7=$((q7 / div))
   line=$(printf '%-14s %-14s %-8s %14d' "$prog" "$name" "$unit" "$q7")
   if [[ "$luas" == =* ]]; then
@@ -66,7 +84,7 @@ for row in "${rows[@]}"; do
     line+=$(awk -v q="$q7" -v l="$b" -v n="${luas#=}" 'BEGIN { printf "  %s %d (%.2fx)", n, l, l ? q / l : 0 }')
   elif [ "$luas" != "-" ]; then
     mkdir -p "$work/$prog"
-    "$bin/$prog" --lua "$work/$prog"
+    "$bin/${prog/#engine/interp_bench}" --lua "$work/$prog"
     for lua in ${luas//,/ }; do
       cmd=(${lua//:/ })
       command -v "${cmd[0]}" >/dev/null || { line+="  ${cmd[*]}: missing"; continue; }

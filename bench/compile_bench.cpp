@@ -22,6 +22,7 @@
 #include "script/sysvar.h"
 #include "scriptlib/function.h"
 #include "bench_lua.h"
+#include "bench_start.h"
 
 namespace {
 
@@ -91,12 +92,8 @@ benchlua::Program LuaLoad(int labels) {
 
 void Start() {
   static bool started = [] {
-    char dir[] = "/tmp/brume_compile_bench_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) abort();
-    SStrInit();
-    ScratchInit();
-    XFileInit();
-    CodeInit();
+    benchstart::ScratchDir("compile_bench");
+    benchstart::Start<benchstart::SSTR | benchstart::SCRATCH | benchstart::XFILE | benchstart::CODE>();
     return FunctionTable[0].name != nullptr;
   }();
   (void)started;

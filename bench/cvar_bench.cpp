@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_start.h"
 #include "core/command.h"
 #include "core/console.h"
 #include "core/cvar.h"
@@ -32,10 +33,7 @@ void Fill(void) {
   static bool filled = false;
   if (filled) return;
   filled = true;
-  Str256Init();
-  ConsoleInit(128, 400);
-  CVarInit();
-  CommandInit();
+  benchstart::Start<benchstart::CONSOLE | benchstart::STR256 | benchstart::CVAR | benchstart::COMMAND>();
   for (const std::string &n : Names()) CVarCreateInt(n.c_str(), 1, 0);
 }
 

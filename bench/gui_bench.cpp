@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_lua.h"
+#include "bench_start.h"
 
 #include "core/cvar.h"
 #include "core/mem.h"
@@ -42,11 +43,7 @@ int ParentOf(int i, const std::vector<int> &depth, const std::vector<int> &lastP
 }
 
 void Setup(void) {
-  ScratchInit();
-  Str256Init();
-  CVarInit();
-  ResTypeInit();
-  ResInit(RES_POOL_MAIN_SIZE);
+  benchstart::Start<benchstart::SCRATCH | benchstart::RESOURCES | benchstart::STR256 | benchstart::CVAR>();
   std::vector<int> depth(kGuis, 0);
   std::vector<Gui *> guis(kGuis, nullptr);
   nodes.assign(kGuis, Node());

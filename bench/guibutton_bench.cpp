@@ -55,13 +55,13 @@ struct Scene {
     const std::string dir = benchstart::ScratchDir("guibutton_bench");
     benchstart::ImageFiles();
     StrTableCreateSelect("bench");
-    ResTypeInit();
+    benchstart::Start<benchstart::RESTYPE>();
     ImageTypeID();
     AnimationTypeID();
     TextfontStaticInit();
     GuiButtonStyleTypeID();
     GuiButtonTypeID();
-    ResInit(RES_POOL_MAIN_SIZE);
+    benchstart::Start<benchstart::RES>();
     display.Open(SCREEN_W, SCREEN_H);
     videoTransparentColor = 0xFF00FF;
 

@@ -62,12 +62,8 @@ void Start() {
   started = true;
   // The maps are large: the scratch directory goes when the run ends.
   benchstart::ScratchDirRemovedAtExit("guitilemap_bench");
-  benchstart::Files();
-  CVarInit();
-  ResTypeInit();
-  ResInit(128 << 20);
-  QuadTreeInit();
-  ActorListInit();
+  benchstart::Start<benchstart::FILES | benchstart::CVAR | benchstart::RESOURCES | benchstart::WORLD>(
+      128 << 20);
   cvarDebugActorQuadTree = CVarCreateInt("DebugActorQuadTree", 0, 0);
   ImageTypeID();
   TileMapTypeID();

@@ -40,9 +40,9 @@ void Start() {
   static bool started = [] {
     benchstart::ScratchDirRemovedAtExit("image_bench");
     benchstart::ImageFiles();
-    ResTypeInit();
+    benchstart::Start<benchstart::RESTYPE>();
     ImageTypeID();
-    ResInit(64 << 20);
+    benchstart::Start<benchstart::RES>(64 << 20);
     display.Open(64, 32);
     videoTransparentColor = 0xFF00FF;
     return true;

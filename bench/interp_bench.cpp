@@ -4,16 +4,21 @@
 // in-process (compiled once, only Interp timed); Lua runs as a child process
 // that times the program itself. Each Q7 benchmark reports the Lua time of its
 // program (lua_ms, luajit_ms) and the ratios (q7_per_lua, q7_per_luajit).
+// "--game DIR strcat_process N" writes a game whose "@BOOT" makes the 10^6
+// appends N times over, for bench/callgrind.sh to count the whole engine
+// against the whole lua5.4 process running strcat_process.lua.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "bench_lua.h"
+#include "bench_start.h"
 #include "core/mem.h"
 #include "core/xfile.h"
 #include "res/res.h"
@@ -21,6 +26,7 @@
 #include "script/compile.h"
 #include "script/interp.h"
 #include "script/sstr.h"
+#include "tests/e2e.h"
 
 namespace {
 
@@ -49,15 +55,21 @@ const Program kCalls = {
     "{ int i, r; i = 0; while (i < 100000) { r = Max(i, 3); i++; } BLOCK_CMD = r; }",
     "local max = math.max\nlocal i, r = 0, 0\nwhile i < 100000 do r = max(i, 3); i = i + 1 end\n"};
 
+// The game of the whole-process count: the appends of kStrCatMillion in "@BOOT", reps times.
+void WriteGame(const std::string &dir, long reps) {
+  benchlua::WriteFile(dir + "/q7.ini", "codeMaxInstr=2000000000\n");
+  benchlua::WriteFile(dir + "/default_cursor.pcx", E2EPcx8(8, 8, std::vector<unsigned char>(64, 1), {0, 0xFFFFFF}));
+  benchlua::WriteFile(dir + "/autoexec.q7",
+                      "{\n@BOOT\n{ str s; int i, j, k; k = 0; while (k < " + std::to_string(reps) +
+                          ") { i = 0; while (i < 10000) { s = \"\"; j = 0;\n"
+                          "  while (j < 100) { s = StrCat(s, \"0123456789\"); j++; } i++; } k++; } }\n}\n");
+}
+
 void Start() {
   static bool started = [] {
-    char dir[] = "/tmp/brume_interp_bench_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) abort();
+    benchstart::ScratchDir("interp_bench");
     benchlua::WriteFile("q7.ini", "codeMaxInstr=2000000000\n");
-    SStrInit();
-    ScratchInit();
-    XFileInit();
-    CodeInit();
+    benchstart::Start<benchstart::SSTR | benchstart::SCRATCH | benchstart::XFILE | benchstart::CODE>();
     return true;
   }();
   (void)started;
@@ -143,12 +155,16 @@ BENCHMARK(BM_LuaBuiltinCalls)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 5 && strcmp(argv[1], "--game") == 0 && strcmp(argv[3], "strcat_process") == 0) {
+    WriteGame(argv[2], atol(argv[4]));
+    return 0;
+  }
   if (benchlua::CountMode(argc, argv,
                           {{"int_loop", [](long n) { RunBlock(Compiled(kIntLoop), n); }},
                            {"builtin_calls", [](long n) { RunBlock(Compiled(kCalls), n); }},
                            {"strcat", [](long n) { RunBlock(Compiled(kStrCat), n); }}},
                           {{"int_loop", LuaOf(kIntLoop)}, {"builtin_calls", LuaOf(kCalls)},
-                           {"strcat", LuaOf(kStrCat)}}))
+                           {"strcat", LuaOf(kStrCat)}, {"strcat_process", LuaOf(kStrCatMillion)}}))
     return 0;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

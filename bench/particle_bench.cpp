@@ -72,8 +72,7 @@ Image *Spark(void) {
   fwrite(bmp.data(), 1, bmp.size(), f);
   fclose(f);
   benchstart::ImageFiles();
-  ResTypeInit();
-  ResInit(RES_POOL_MAIN_SIZE);
+  benchstart::Start<benchstart::RESOURCES>();
   display.Open(SCREEN_W, SCREEN_H);
   display.s.vsFlags = VIDEO_FLAG_16BIT;
   image = (Image *)ResByName("spark.bmp", 0);

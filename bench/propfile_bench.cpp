@@ -63,9 +63,7 @@ void Start() {
   if (started) return;
   started = true;
   benchstart::ScratchDirRemovedAtExit("propfile_bench");
-  benchstart::Files();
-  ResTypeInit();
-  ResInit(64 << 20);
+  benchstart::Start<benchstart::FILES | benchstart::RESOURCES>(64 << 20);
   i32 n = 0;
   char name[32];
   for (i32 i = 0; i < kInts; i++, n++) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_lua.h"
+#include "bench_start.h"
 #include "core/cvar.h"
 #include "gui/gui.h"
 #include "res/res.h"
@@ -48,12 +49,10 @@ std::vector<std::string> names;
 std::vector<Res *> items;
 
 void Setup(void) {
-  SStrInit();
-  CVarInit();
-  ResTypeInit();
+  benchstart::Start<benchstart::SSTR | benchstart::RESTYPE | benchstart::CVAR>();
   GuiTypeID();
   // Room for the 2 * 10^5 guis of the scaling rounds beside the 10^4 items.
-  ResInit(256 << 20);
+  benchstart::Start<benchstart::RES>(256 << 20);
   i32 type = ResTypeCreate("Item", RESTYPE_FLAG_VIRTUAL, itemProps, ItemAlloc, NULL, ResInitProc,
                            NULL, NULL, NULL, -1);
   for (int i = 0; i < kResources; i++) {

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench_start.h"
 #include "gui/strlist.h"
 #include "res/res.h"
 #include "res/respool.h"
@@ -24,8 +25,7 @@ const int kStrings = 100000;
 std::vector<std::string> names;
 
 void Setup(void) {
-  ResTypeInit();
-  ResInit(RES_POOL_MAIN_SIZE);
+  benchstart::Start<benchstart::RESOURCES>();
   for (int i = 0; i < kStrings; i++) {
     char name[32];
     snprintf(name, sizeof name, "item_%05d.pcx", i);

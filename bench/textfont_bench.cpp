@@ -47,10 +47,10 @@ struct Scene {
   Scene() {
     const std::string dir = benchstart::ScratchDir("textfont_bench");
     benchstart::ImageFiles();
-    ResTypeInit();
+    benchstart::Start<benchstart::RESTYPE>();
     ImageTypeID();
     TextfontStaticInit();
-    ResInit(RES_POOL_MAIN_SIZE);
+    benchstart::Start<benchstart::RES>();
     display.Open(SCREEN_W, SCREEN_H);
     // The default glyphs, 12 pixels high and 4 to 8 wide.
     const std::string glyphs = textfontDefaultGlyphs;

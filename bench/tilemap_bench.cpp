@@ -57,11 +57,7 @@ void Start() {
   started = true;
   // The maps are large: the scratch directory goes when the run ends.
   benchstart::ScratchDirRemovedAtExit("tilemap_bench");
-  benchstart::Files();
-  ResTypeInit();
-  ResInit(64 << 20);
-  QuadTreeInit();
-  ActorListInit();
+  benchstart::Start<benchstart::FILES | benchstart::RESOURCES | benchstart::WORLD>(64 << 20);
   ImageTypeID();
   TileMapTypeID();
   VideoCreateLUT(0xF800, 0x07E0, 0x001F);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_start.h"
 #include "media/video.h"
 #include "res/respool.h"
 
@@ -14,8 +15,8 @@ static VideoSurface *Display16(void) {
   if (!d) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    ResInit(RES_POOL_MAIN_SIZE);  // surfaces come from the resource pool
-    VideoInit();
+    // Surfaces come from the resource pool.
+    benchstart::Start<benchstart::RES | benchstart::VIDEO>();
     d = VideoSetPrimary(640, 480, 2, 0);
   }
   return d;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_lua.h"
+#include "bench_start.h"
 #include "core/index.h"
 #include "core/mem.h"
 #include "media/video.h"
@@ -26,6 +27,7 @@
 namespace {
 
 enum { kMap = 10000, kViewW = 640, kViewH = 480, kProbes = 256 };
+constexpr unsigned kModules = benchstart::SCRATCH | benchstart::RESOURCES | benchstart::WORLD;
 
 // n actors spread over the map in an actor list, and probe positions for views and points.
 struct Field {
@@ -35,11 +37,7 @@ struct Field {
   VideoSurface display{};
 
   explicit Field(size_t n) {
-    ScratchInit();
-    ResTypeInit();
-    ResInit(64 << 20);
-    QuadTreeInit();
-    ActorListInit();
+    benchstart::Start<kModules>(64 << 20);
     ActorListCreate(&list, 0, 0, kMap, kMap, (i32)n);
     std::mt19937 random(101);
     for (size_t i = 0; i < n; i++) {
@@ -65,11 +63,7 @@ struct Field {
     videoPrimary = nullptr;
     IndexFree(&found);
     ActorListDestroy(&list);
-    ActorListUnInit();
-    QuadTreeUnInit();
-    ResUnInit();
-    ResTypeUnInit();
-    ScratchUnInit();
+    benchstart::Stop<kModules>();
   }
   // Culling without a tree: every actor of the list, its box against the area.
   void Scan(i32 x0, i32 y0, i32 x1, i32 y1) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_lua.h"
+#include "bench_start.h"
 #include "core/mem.h"
 #include "core/strtable.h"
 #include "core/xfile.h"
@@ -39,10 +40,7 @@ std::string MemberText(int i) {
 const Archive &TheArchive() {
   static Archive a;
   if (!a.dir.empty()) return a;
-  char tmpl[] = "/tmp/brume_xfile_bench_XXXXXX";
-  if (!mkdtemp(tmpl)) abort();
-  a.dir = tmpl;
-  if (chdir(tmpl) != 0) abort();
+  a.dir = benchstart::ScratchDir("xfile_bench");
   a.path = a.dir + "/pak.zip";
   zipFile z = zipOpen(a.path.c_str(), APPEND_STATUS_CREATE);
   for (int i = 0; i < kMembers; i++) {
@@ -79,11 +77,7 @@ void StartEngineLayers() {
   static bool started;
   if (started) return;
   started = true;
-  ScratchInit();
-  Str256Init();
-  StrTableInit();
-  XZipInit();
-  XFileInit();  // mounts pak.zip from the working directory
+  benchstart::Start<benchstart::FILES>();  // mounts pak.zip from the working directory
 }
 
 // The i-th member of the shuffled order, opened and read (or only located), then closed.

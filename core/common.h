@@ -11,6 +11,7 @@ typedef uint32_t u32;
 typedef int16_t i16;
 typedef uint16_t u16;
 typedef uint8_t u8;
+typedef int64_t i64;
 
 // A string-table id: (page << 16) + line in the current string table (core/strtable).
 typedef i32 StrId;

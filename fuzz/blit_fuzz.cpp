@@ -46,8 +46,6 @@ void CheckStream(const std::vector<u8> &rle, const std::vector<u8> &px, i32 w, i
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool installed = FuzzFatalInstall();
-  (void)installed;
   FuzzFatalRun([&]() -> int {
     Input in = {data, data + size};
     int bpp = 1 + (in.Byte() & 1);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "fuzz_fatal.h"
+#include "fuzz_start.h"
 
 #include "core/bind.h"
 #include "core/command.h"
@@ -38,21 +39,12 @@ void GuardedExec(Command *c, const char *args) {
 void Rec(Command *, const char *) {}
 
 void Start(void) {
-  char shm[] = "/dev/shm/command_fuzz_XXXXXX", tmp[] = "/tmp/command_fuzz_XXXXXX";
-  const char *dir = mkdtemp(shm);
-  if (!dir) dir = mkdtemp(tmp);
+  const std::string dir = FuzzScratchDir("command_fuzz");
   // The logs go to the working directory.
-  if (!dir || chdir(dir) != 0) abort();
-  cfg = std::string(dir) + "/fuzz.cfg";
-  ScratchInit();
-  Str256Init();
-  StrTableInit();
-  ConsoleInit(128, 400);
-  CVarInit();
-  XZipInit();
-  XFileInit();
-  CommandInit();
-  BindInit();
+  if (chdir(dir.c_str()) != 0) abort();
+  cfg = dir + "/fuzz.cfg";
+  benchstart::Start<benchstart::CONSOLE | benchstart::FILES | benchstart::CVAR | benchstart::COMMAND |
+                    benchstart::BIND>();
   Command *set = CommandFind("set");
   realSet = set->handler;
   set->handler = GuardedSet;
@@ -77,8 +69,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool installed = FuzzFatalInstall();
-  (void)installed;
   const bool stopped = FuzzFatalRun([&]() -> int {
     FILE *f = fopen(cfg.c_str(), "wb");
     if (!f) return 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz_fatal.h"
+#include "fuzz_start.h"
 #include "script/code.h"
 #include "script/compile.h"
 #include "script/decomp.h"
@@ -24,7 +25,7 @@ void Cleanup() { unlink("q7snoop.log"); }
 
 void Start() {
   atexit(Cleanup);
-  SStrInit();
+  benchstart::Start<benchstart::SSTR>();
   CodeSysVarAppend("BLOCK_CMD", CODE_TYPE_INT, 0);
   CodeSysVarAppend("TIME", CODE_TYPE_INT, 0);
   CompileInit();
@@ -36,8 +37,6 @@ void Start() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool installed = FuzzFatalInstall();
-  (void)installed;
   FuzzFatalRun([&]() -> int {
     static bool started = (Start(), true);
     static unsigned runs = 0;

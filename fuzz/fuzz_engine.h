@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "fuzz_fatal.h"
+#include "fuzz_start.h"
 
 #include "core/frame.h"
 #include "core/mem.h"
@@ -110,20 +111,12 @@ inline void Remove() {
 inline void Start(const char *tag, const char *game, const Files &extra = {}) {
   if (*game) ReadTree(std::string(BRUME_SOURCE_DIR) + "/" + game, "", Game());
   for (const auto &f : extra) Game().push_back(f);
-  char shm[96];
-  snprintf(shm, sizeof shm, "/dev/shm/%s_XXXXXX", tag);
-  const char *dir = mkdtemp(shm);
-  if (!dir) {
-    snprintf(shm, sizeof shm, "/tmp/%s_XXXXXX", tag);
-    dir = mkdtemp(shm);
-  }
-  if (!dir || chdir(dir) != 0) abort();
-  Home() = dir;
+  Home() = FuzzScratchDir(tag);
+  if (chdir(Home().c_str()) != 0) abort();
   atexit(Remove);
   for (const auto &f : Game()) Put(f.first, f.second);
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  FuzzFatalInstall();
   if (FuzzFatalRun([]() -> int {
         SysSDLInit();
         SystemInit();
@@ -185,9 +178,7 @@ bool Run(const Files &input, F &&act, int frames = 3) {
     for (const auto &i : input)
       if (i.first == f.first) Put(f.first, f.second);
   if (getenv("BRUME_FUZZ_HEAP")) fprintf(stderr, "fuzz: heap %d bytes\n", memAllocatedBytes);
-  if (!getenv("BRUME_FUZZ_KEEP"))
-    for (const char *log : {"boot.log", "error.log", "q7snoop.log", "debug.log", "warning.log"})
-      unlink(log);
+  if (!getenv("BRUME_FUZZ_KEEP")) FuzzDropLogs();
   return stopped;
 }
 

@@ -4,8 +4,9 @@
 // catches, so a broken input is one more run and only a crash, a sanitizer report or
 // a broken invariant ends the fuzzer. The throw unwinds the frames it leaves, so
 // what they hold is freed and a leak-checking run stays clean. Usage:
-//   static bool installed = FuzzFatalInstall();
 //   if (FuzzFatalRun([&] { ...the run... })) { ...reset what the stopped run left...; }
+// The first run installs the hooks; a target that puts a hook of its own in their
+// place calls FuzzFatalInstall first, then sets its own.
 // The frames between a stop and the target are the engine's C++ and the C of the
 // libraries it calls (zlib, minizip, libjpeg, SDL), all built with unwind tables on
 // this platform; none of those libraries calls back into the engine where a stop
@@ -26,15 +27,21 @@ inline void FuzzFatalReturn() {
 
 inline void FuzzFatalReturnAtOnce(int code) { throw FuzzFatalStop{code}; }
 
-inline bool FuzzFatalInstall() {
+inline bool &FuzzFatalInstalled() {
+  static bool installed = false;
+  return installed;
+}
+
+inline void FuzzFatalInstall() {
   systemHooks.interpDumpCallstack = FuzzFatalReturn;
   systemHooks.exitAtOnce = FuzzFatalReturnAtOnce;
-  return true;
+  FuzzFatalInstalled() = true;
 }
 
 // Runs f; true when a fatal stop ended it.
 template <typename F>
 bool FuzzFatalRun(F &&f) {
+  if (!FuzzFatalInstalled()) FuzzFatalInstall();
   try {
     f();
   } catch (const FuzzFatalStop &) {

@@ -5,11 +5,11 @@
 
 #include <dirent.h>
 
-#include <initializer_list>
 #include <cstdlib>
 #include <unistd.h>
 
 #include "fuzz_fatal.h"
+#include "fuzz_start.h"
 
 #include "core/mem.h"
 #include "core/strtable.h"
@@ -20,12 +20,6 @@
 #include "res/res.h"
 #include "res/respool.h"
 #include "res/restype.h"
-
-// The log files of the last inputs; they would fill the scratch directory.
-inline void FuzzResDropLogs() {
-  for (const char *log : {"boot.log", "error.log", "q7snoop.log", "debug.log", "warning.log"})
-    unlink(log);
-}
 
 // Empties and removes the scratch directory when the run ends.
 inline void FuzzResCleanup() {
@@ -38,21 +32,13 @@ inline void FuzzResCleanup() {
   if (getcwd(here, sizeof here) && chdir("/") == 0) rmdir(here);
 }
 
-inline void FuzzResStart(const char *tag) {
-  char shm[64], tmp[64];
-  snprintf(shm, sizeof shm, "/dev/shm/%s_XXXXXX", tag);
-  snprintf(tmp, sizeof tmp, "/tmp/%s_XXXXXX", tag);
-  const char *dir = mkdtemp(shm);
-  if (!dir) dir = mkdtemp(tmp);
-  if (!dir || chdir(dir) != 0) abort();
+// Works in a fresh scratch directory with the file layer, the resource manager and
+// the modules of Extra started.
+template <unsigned Extra = 0>
+void FuzzResStart(const char *tag) {
+  if (chdir(FuzzScratchDir(tag).c_str()) != 0) abort();
   atexit(FuzzResCleanup);
-  ScratchInit();
-  Str256Init();
-  StrTableInit();
-  XZipInit();
-  XFileInit();
-  ResTypeInit();
-  ResInit(8 << 20);
+  benchstart::Start<benchstart::FILES | benchstart::RESOURCES | Extra>(8 << 20);
   FuzzFatalInstall();
 }
 
@@ -66,7 +52,7 @@ inline void FuzzResPut(const char *name, const uint8_t *data, size_t size) {
 
 // Frees everything the last input made, also after a fatal stop.
 inline void FuzzResReset() {
-  FuzzResDropLogs();
+  FuzzDropLogs();
   XFileCloseAll();
   ResPropReadReset();
   ResReleaseAll();

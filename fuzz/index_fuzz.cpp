@@ -40,8 +40,6 @@ void CheckSorted(const Index &index, std::vector<Item> &items) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool installed = FuzzFatalInstall();
-  (void)installed;
   FuzzFatalRun([&]() -> int {
     if (size < 1) return 0;
     u32 flags = data[0] & (INDEX_FLAG_DUPLICATES | INDEX_FLAG_KEEPORDER | INDEX_FLAG_RETURNEXISTING);

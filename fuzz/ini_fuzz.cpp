@@ -5,21 +5,14 @@
 #include <unistd.h>
 
 #include "fuzz_fatal.h"
+#include "fuzz_start.h"
 #include "core/ini.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool installed = FuzzFatalInstall();
-  (void)installed;
   FuzzFatalRun([&]() -> int {
     // Memory-backed when possible: every rewrite syncs its file.
     static std::string path;
-    if (path.empty()) {
-      char shm[] = "/dev/shm/ini_fuzz_XXXXXX", tmp[] = "/tmp/ini_fuzz_XXXXXX";
-      const char *dir = mkdtemp(shm);
-      if (!dir) dir = mkdtemp(tmp);
-      if (!dir) abort();
-      path = std::string(dir) + "/f.ini";
-    }
+    if (path.empty()) path = FuzzScratchDir("ini_fuzz") + "/f.ini";
     const char *ini = path.c_str();
     std::string input((const char *)data, size);
     size_t cut = input.find('\0');

@@ -8,8 +8,6 @@
 #include "media/jpeg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool installed = FuzzFatalInstall();
-  (void)installed;
   FuzzFatalRun([&]() -> int {
     fuzzimage::UseDisplay(size & 1 ? 1 : 2);
     i32 w, h, rw, rh;

@@ -11,13 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool started = false;
   if (!started) {
     // QuadTreeCreate logs each root: keep those lines in a scratch directory.
-    FuzzResStart("quadtree_fuzz");
-    QuadTreeInit();
+    FuzzResStart<benchstart::QUADTREE>("quadtree_fuzz");
     started = true;
   }
   const bool stopped = FuzzFatalRun([&]() -> int {
     std::string fault = quadtreemodel::RunBytes(data, size);
-    FuzzResDropLogs();
+    FuzzDropLogs();
     if (!fault.empty()) {
       fprintf(stderr, "quadtree_fuzz: %s\n", fault.c_str());
       abort();
@@ -25,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   });
   if (stopped) {
-    FuzzResDropLogs();
+    FuzzDropLogs();
   }
   return 0;
 }

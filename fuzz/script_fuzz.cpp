@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "fuzz_fatal.h"
+#include "fuzz_start.h"
 
 #include "core/mem.h"
 #include "core/xfile.h"
@@ -33,10 +34,7 @@ void Cleanup() {
 
 void Start() {
   atexit(Cleanup);
-  SStrInit();
-  ScratchInit();
-  XFileInit();
-  CodeInit();
+  benchstart::Start<benchstart::SSTR | benchstart::SCRATCH | benchstart::XFILE | benchstart::CODE>();
   resIDTable = table;
   type = ScriptTypeID();
   if (!FunctionTable[0].name) abort();
@@ -75,8 +73,6 @@ bool Complete(const uint8_t *d, size_t n) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool started = (Start(), true);
   (void)started;
-  static bool installed = FuzzFatalInstall();
-  (void)installed;
   const bool stopped = FuzzFatalRun([&]() -> int {
     // Line-end folding only shortens bodies, so the raw scan is a safe bound.
     if (!Complete(data, size)) return 0;

@@ -6,16 +6,15 @@
 #include <vector>
 
 #include "fuzz_fatal.h"
+#include "fuzz_start.h"
 #include "script/property.h"
 #include "script/sstr.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool installed = FuzzFatalInstall();
-  (void)installed;
   FuzzFatalRun([&]() -> int {
     static bool started = false;
     if (!started) {
-      SStrInit();
+      benchstart::Start<benchstart::SSTR>();
       started = true;
     }
     PROPERTY *list = nullptr;

@@ -21,8 +21,6 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool installed = FuzzFatalInstall();
-  (void)installed;
   FuzzFatalRun([&]() -> int {
     if (size < 1) return 0;
     size_t outSize = data[0] % 140;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz_fatal.h"
+#include "fuzz_start.h"
 
 #include "core/mem.h"
 #include "core/strtable.h"
@@ -18,15 +19,14 @@
 
 namespace {
 
+constexpr unsigned kModules =
+    benchstart::SCRATCH | benchstart::STR256 | benchstart::STRTABLE | benchstart::XFILE;
+
 // Stops the modules, removes what the run left and goes back home.
 void Finish(int home) {
-  XFileUnInit();
-  StrTableUnInit();
-  Str256UnInit();
-  ScratchUnInit();
-  const char *files[] = {"table.txt", "written.txt", "strtable_auto.cpp", "boot.log", "error.log",
-                         "debug.log", "warning.log", "q7snoop.log"};
-  for (const char *name : files) unlink(name);
+  benchstart::Stop<kModules>();
+  for (const char *name : {"table.txt", "written.txt", "strtable_auto.cpp"}) unlink(name);
+  FuzzDropLogs();
   if (fchdir(home) != 0) abort();
   close(home);
 }
@@ -34,17 +34,11 @@ void Finish(int home) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool installed = FuzzFatalInstall();
-  (void)installed;
   if (size == 0) return 0;  // an empty file is no file to the reader: that stop is by design
   // The engine works in its working directory; libFuzzer's own paths are relative to the
   // one it started in, so the run goes there and comes back.
   static std::string dir;
-  if (dir.empty()) {
-    char tmpl[] = "/dev/shm/brume_strtable_fuzz_XXXXXX";
-    if (!mkdtemp(tmpl)) abort();
-    dir = tmpl;
-  }
+  if (dir.empty()) dir = FuzzScratchDir("brume_strtable_fuzz");
   int home = open(".", O_RDONLY);
   if (home < 0 || chdir(dir.c_str()) != 0) abort();
   const bool stopped = FuzzFatalRun([&]() -> int {
@@ -53,10 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fwrite(data, 1, size, f);
     fclose(f);
     {
-      ScratchInit();
-      Str256Init();
-      StrTableInit();
-      XFileInit();
+      benchstart::Start<kModules>();
       StrTableCreateSelect("written.txt");
       StrTableRead("table.txt");
       i32 slots = StrTableGetSlotCount();

@@ -76,7 +76,7 @@ void CheckActors(const TileMap *m) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool started = (FuzzResStart("tilemap_fuzz"), QuadTreeInit(), ActorListInit(), UseDisplay(),
+  static bool started = (FuzzResStart<benchstart::WORLD>("tilemap_fuzz"), UseDisplay(),
                          ImageTypeID(), TileMapTypeID(),
                          PutText("a.pcx", Pcx(4, 2)), PutText("b.pcx", Pcx(4, 2)),
                          PutText("w.pcx", Pcx(8, 2)),

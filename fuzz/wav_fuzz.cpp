@@ -24,11 +24,10 @@ void Fatal() {
 }
 
 void Start() {
-  FuzzResStart("wav_fuzz");
-  CVarInit();
+  FuzzResStart<benchstart::CVAR>("wav_fuzz");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   if (SDL_Init(SDL_INIT_AUDIO) != 0) abort();
-  AudioInit();
+  benchstart::Start<benchstart::AUDIO>();
   if (!AudioSetPrimary(22050, 2, 8, 0)) abort();
   AudioSDLUnInit();  // the target mixes every buffer itself
   SoundTypeID();

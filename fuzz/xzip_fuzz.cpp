@@ -21,31 +21,16 @@
 #include "core/xfile.h"
 #include "core/xzip.h"
 #include "fuzz_fatal.h"
+#include "fuzz_start.h"
 
-static void StartModules() {
-  ScratchInit();
-  Str256Init();
-  StrTableInit();
-  XZipInit();
-  XFileInit();
-  XDirInit();
-}
+static constexpr unsigned kModules = benchstart::FILES | benchstart::XDIR;
 
 // Removes what the run left in the scratch directory and goes back home.
 static void Finish(int home) {
-  for (const char *name : {"pak.zip", "boot.log", "error.log", "debug.log", "warning.log", "q7snoop.log"})
-    unlink(name);
+  unlink("pak.zip");
+  FuzzDropLogs();
   if (fchdir(home) != 0) abort();
   close(home);
-}
-
-static void StopModules() {
-  XDirUnInit();
-  XFileUnInit();
-  XZipUnInit();
-  StrTableUnInit();
-  Str256UnInit();
-  ScratchUnInit();
 }
 
 // The member names to look up, as far as minizip can walk the directory; what a member
@@ -66,19 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The engine works in its working directory; libFuzzer's own paths are relative to the
   // one it started in, so the run goes there and comes back.
   static std::string dir;
-  static bool installed = FuzzFatalInstall();
-  (void)installed;
-  if (dir.empty()) {
-    char tmpl[] = "/dev/shm/brume_xzip_fuzz_XXXXXX";
-    if (!mkdtemp(tmpl)) abort();
-    dir = tmpl;
-  }
+  if (dir.empty()) dir = FuzzScratchDir("brume_xzip_fuzz");
   int home = open(".", O_RDONLY);
   if (home < 0 || chdir(dir.c_str()) != 0) abort();
   std::vector<std::string> names;
   const bool stopped = FuzzFatalRun([&]() -> int {
     // The modules start before the archive is there, so that mounting it is this run's own call.
-    StartModules();
+    benchstart::Start<kModules>();
     FILE *f = fopen("pak.zip", "wb");
     if (!f) abort();
     fwrite(data, 1, size, f);
@@ -112,12 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         XDirClose();
       }
     }
-    StopModules();
+    benchstart::Stop<kModules>();
     Finish(home);
     return 0;
   });
   if (stopped) {
-    StopModules();
+    benchstart::Stop<kModules>();
     Finish(home);
   }
   return 0;

@@ -8,6 +8,7 @@
 
 #include "core/log.h"
 #include "core/mem.h"
+#include "core/opentable.h"
 #include "core/system.h"
 #include "core/xfile.h"
 #include "res/propfile.h"
@@ -86,14 +87,20 @@ u32 Hash(const char *s) {
   return h;
 }
 
+inline u32 Mask(const StrList *list) { return (u32)list->DupSlotCount - 1; }
+
+// A free slot holds no offset; a string's run starts at the low bits of its hash.
+struct Free {
+  const StrListDupSlot *slots;
+  bool operator()(size_t i) const { return !slots[i].at; }
+};
+
 // The slot holding a string equal to s without case, or the empty slot where it would go.
 u32 Probe(const StrList *list, const char *s, u32 hash) {
-  u32 mask = (u32)list->DupSlotCount - 1;
-  for (u32 i = hash & mask;; i = (i + 1) & mask) {
-    const StrListDupSlot &slot = list->DupSlots[i];
-    if (!slot.at) return i;
-    if (slot.hash == hash && StrListCompareKey(s, list->List + slot.at - 1) == 0) return i;
-  }
+  const StrListDupSlot *slots = list->DupSlots;
+  return (u32)OpenProbe(hash & Mask(list), Mask(list), Free{slots}, [&](size_t i) {
+    return slots[i].hash == hash && StrListCompareKey(s, list->List + slots[i].at - 1) == 0;
+  });
 }
 
 void DupAlloc(StrList *list, i32 slots) {
@@ -115,11 +122,9 @@ void DupAdd(StrList *list, const char *str, u32 hash) {
     i32 oldCount = list->DupSlotCount;
     if (oldCount > (1 << 29)) MemReallocFailed();
     DupAlloc(list, oldCount * 2);
-    u32 mask = (u32)list->DupSlotCount - 1;
     for (i32 k = 0; k < oldCount; k++) {
       if (!old[k].at) continue;
-      u32 i = old[k].hash & mask;
-      while (list->DupSlots[i].at) i = (i + 1) & mask;
+      const size_t i = OpenProbe(old[k].hash & Mask(list), Mask(list), Free{list->DupSlots}, [](size_t) { return false; });
       list->DupSlots[i] = old[k];
     }
     MemFree(old, (int64_t)oldCount * sizeof(StrListDupSlot));
@@ -130,22 +135,15 @@ void DupAdd(StrList *list, const char *str, u32 hash) {
   list->DupCount++;
 }
 
-// Removes the slot of the string at offset off, closing the gap by moving later slots
-// of its probe run back, so that no lookup ever stops early at a hole.
+// Removes the slot of the string at offset off.
 void DupRemove(StrList *list, i32 off) {
-  u32 mask = (u32)list->DupSlotCount - 1;
-  u32 i = Hash(list->List + off) & mask;
-  while (list->DupSlots[i].at && list->DupSlots[i].at != (u32)off + 1) i = (i + 1) & mask;
-  if (!list->DupSlots[i].at) return;
-  for (u32 j = (i + 1) & mask; list->DupSlots[j].at; j = (j + 1) & mask) {
-    u32 home = list->DupSlots[j].hash & mask;
-    // The slot at j may fill the hole at i only when its home does not lie in (i, j].
-    bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
-    if (stays) continue;
-    list->DupSlots[i] = list->DupSlots[j];
-    i = j;
-  }
-  list->DupSlots[i].hash = list->DupSlots[i].at = 0;
+  StrListDupSlot *slots = list->DupSlots;
+  const u32 mask = Mask(list);
+  const size_t i = OpenProbe(Hash(list->List + off) & mask, mask, Free{slots},
+                             [&](size_t j) { return slots[j].at == (u32)off + 1; });
+  if (!slots[i].at) return;
+  OpenErase(i, mask, Free{slots}, [&](size_t j) { return slots[j].hash & mask; },
+            [&](size_t to, size_t from) { slots[to] = slots[from]; }, [&](size_t j) { slots[j] = {0, 0}; });
   list->DupCount--;
 }
 

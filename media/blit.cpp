@@ -14,8 +14,6 @@
 #include "core/system.h"
 #include "res/respool.h"
 
-typedef int64_t i64;
-
 namespace {
 
 // ---- run-length compression ----

@@ -7,8 +7,6 @@
 #include "media/image.h"
 #include "res/respool.h"
 
-typedef int64_t i64;
-
 namespace {
 
 enum {

@@ -11,8 +11,6 @@
 #include "media/image.h"
 #include "media/video.h"
 
-typedef int64_t i64;
-
 namespace {
 
 // The display entry nearest rgb by squared distance, searched from start up to 255

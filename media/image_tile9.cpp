@@ -6,8 +6,6 @@
 #include "media/blit.h"
 #include "media/image.h"
 
-typedef int64_t i64;
-
 namespace {
 
 // A middle column and row of at least one pixel: tiling divides by them.

@@ -379,6 +379,18 @@ bool ScanTakesPress(i32 code, Where *at) {
   return true;
 }
 
+// Whether the scan may report code going up. A held modifier let go behind presses the
+// queue has still to send is theirs to release, in its place: Control held, E tapped and
+// Control let go within one tick is Control+E, not E.
+bool ScanTakesRelease(i32 code) {
+  bool pressBefore = false;
+  for (int i = 0; i < pendingCount; i++) {
+    if (!pending[i].pressed && pending[i].code == code) return !pressBefore;
+    pressBefore = pressBefore || pending[i].pressed;
+  }
+  return true;
+}
+
 // Whether another key's press comes among the queued presses before code's own next one.
 bool PressBeforeOwn(i32 code) {
   for (int i = 0; i < pendingCount; i++)
@@ -477,10 +489,12 @@ void ScanKeys(int ms) {
   u8 before[INPUT_STATE_KEYS];
   memcpy(before, inputState.keys, sizeof before);
   platform->getKeys(platformKeys);
-  for (i32 code = 0; code < INPUT_STATE_KEYS; code++) {
-    const u8 now = platformKeys[code] != 0;
-    if (now != before[code] && (!now || ScanTakesPress(code, nullptr))) inputState.keys[code] = now;
-  }
+  // Releases first: the presses the scan takes leave the queue, and a release waits
+  // only behind the presses still in it.
+  for (i32 code = 0; code < INPUT_STATE_KEYS; code++)
+    if (before[code] && !platformKeys[code] && ScanTakesRelease(code)) inputState.keys[code] = 0;
+  for (i32 code = 0; code < INPUT_STATE_KEYS; code++)
+    if (!before[code] && platformKeys[code] && ScanTakesPress(code, nullptr)) inputState.keys[code] = 1;
   RefreshModifiers();
   for (i32 code = 0; code < INPUT_STATE_KEYS; code++) {
     if (inputState.keys[code] == before[code]) continue;

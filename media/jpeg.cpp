@@ -10,8 +10,6 @@
 #include "core/log.h"
 #include "core/system.h"
 
-typedef int64_t i64;
-
 namespace {
 
 enum { JPG_MAX_SIDE = 16384 };

@@ -9,8 +9,6 @@
 #include "media/blit.h"
 #include "res/respool.h"
 
-typedef int64_t i64;
-
 namespace {
 
 enum {

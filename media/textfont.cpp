@@ -20,8 +20,6 @@
 #include "res/resprop.h"
 #include "res/restype.h"
 
-typedef int64_t i64;
-
 const char textfontDefaultGlyphs[] =
     "abcdefghijklmnopqrstuvwxyz"
     "ABCDEFGHIJKLMNOPQRSTUVWXYZ"

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "core/ini.h"
+#include "core/opentable.h"
 #include "core/log.h"
 #include "core/str.h"
 #include "core/system.h"
@@ -127,10 +128,7 @@ struct LabelCacheEntry {
 enum { LABEL_CACHE_SET_BITS = 6, LABEL_CACHE_SETS = 1 << LABEL_CACHE_SET_BITS, LABEL_CACHE_WAYS = 4 };
 LabelCacheEntry labelCache[LABEL_CACHE_SETS][LABEL_CACHE_WAYS];
 
-LabelCacheEntry *LabelCacheSet(const SSTR *label) {
-  // Headers lie a few bytes apart in their pool: a multiplicative hash spreads them.
-  return labelCache[((uintptr_t)label * 0x9E3779B97F4A7C15ull) >> (64 - LABEL_CACHE_SET_BITS)];
-}
+LabelCacheEntry *LabelCacheSet(const SSTR *label) { return labelCache[OpenHash((uintptr_t)label, LABEL_CACHE_SET_BITS)]; }
 
 PROPERTY *FindLabelCached(PROPERTY *list, const SSTR *label) {
   LabelCacheEntry *set = LabelCacheSet(label);
@@ -259,12 +257,16 @@ int ResParseEvent(Res *r, const char *label, u32 bit) {
   return element ? RunLabel(r, script, label, bit, element) : 0;
 }
 
+PROPERTY *CodeEventLabel(Res *r, SSTR *label, u32 bit, Script **script) {
+  *script = EventScript(r, label->sText, bit);
+  return *script ? FindLabelCached((*script)->scPList, label) : nullptr;
+}
+
 int CodeParseEvent(Res *r, SSTR *label, u32 bit) {
   // Only a public string's record stands for its text for as long as it lives.
   if (!label || label->sNum <= 0 || !label->sText) return ResParseEvent(r, label ? label->sText : "", bit);
-  Script *script = EventScript(r, label->sText, bit);
-  if (!script) return 0;
-  PROPERTY *element = FindLabelCached(script->scPList, label);
+  Script *script;
+  PROPERTY *element = CodeEventLabel(r, label, bit, &script);
   return element ? RunLabel(r, script, label->sText, bit, element) : 0;
 }
 

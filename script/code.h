@@ -80,6 +80,10 @@ int ResParseEvent(Res *r, const char *label, u32 bit);
 // messages. The label's element is remembered by list and string until a list
 // changes, so that firing it again does not look it up by name.
 int CodeParseEvent(Res *r, SSTR *label, u32 bit);
+// The steps of CodeParseEvent before the run: the element whose block the event
+// of label (a public string) runs, or NULL when it runs none; *script receives
+// r's Script.
+PROPERTY *CodeEventLabel(Res *r, SSTR *label, u32 bit, Script **script);
 // The first element named label (without regard to case), or NULL; walks the whole list.
 PROPERTY *CodeFindLabel(PROPERTY *pList, const char *label);
 // Runs the "@BOOT" label of r's Script when its bit is set; the final BLOCK_CMD or 0.

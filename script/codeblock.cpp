@@ -7,27 +7,13 @@
 
 const char codePrefix[CODE_PREFIX_LEN + 1] = "<code>";
 
-int CodeOpIsValid(int op) {
-  return (op >= OP_NULL && op <= OP_NOP) || (op >= OP_SHR_ASSIGN && op <= OP_MUL) ||
-         (op >= OP_POST_DEC && op <= OP_NOT);
-}
-
 i32 CodeOpOperandSize(const u8 *code, i32 pc, i32 end) {
-  i32 n = 0;
-  switch (code[pc]) {
-    case OP_PUSHV1: n = 1; break;
-    case OP_EXEC: case OP_EXECR: case OP_PUSHV2: case OP_PUSHL: case OP_PUSHG:
-    case OP_PUSHP: case OP_GOTO: case OP_IFZ: case OP_WHILEZ:
-      n = 2;
-      break;
-    case OP_PUSHV: case OP_PUSHV4: case OP_PUSHPT: n = 4; break;
-    case OP_TEXT: {
-      i32 p = pc + 1;
-      while (p < end && code[p]) p++;
-      if (p >= end) return -1;
-      return p + 1 - (pc + 1);
-    }
-    default: n = 0; break;
+  const i32 n = codeOps.op[code[pc]].bytes;
+  if (n < 0) {  // a text and its NUL
+    i32 p = pc + 1;
+    while (p < end && code[p]) p++;
+    if (p >= end) return -1;
+    return p + 1 - (pc + 1);
   }
   return pc + 1 + n <= end ? n : -1;
 }

@@ -30,70 +30,177 @@ enum CodeSection {
   CODE_SECTION_REQ = 4,    // u16 greatest stack depth, u16 greatest argument count, u16 locals
 };
 
-// Opcodes. The numbers of the operators are also their precedence: the higher,
-// the tighter. Stack effects in value cells.
-enum CodeOp {
-  OP_NULL = 0,           // never emitted
-  OP_STOP = 1,           // ends the run
-  OP_EXEC = 2,           // u16 function; drops arguments, count and result; never emitted
-  OP_EXECR = 3,          // u16 function; arguments and count go, the result stays
-  OP_PUSHV = 4,          // i32; narrowed to one of the next three when emitted
-  OP_PUSHV1 = 5,         // u8 value, +1
-  OP_PUSHV2 = 6,         // u16 value, +1
-  OP_PUSHV4 = 7,         // i32 value, +1
-  OP_PUSHL = 8,          // u16 variable number, +1
-  OP_PUSHG = 9,          // u16, +1; global variables, whose labels are refused
-  OP_PUSHP = 10,         // u16, +1; private variables, whose labels are refused
-  OP_PUSHPT = 11,        // u32 string handle (CodeStrGet), +1
-  OP_GOTO = 12,          // u16 absolute target
-  OP_IFZ = 13,           // u16 absolute target, -1
-  OP_WHILEZ = 14,        // u16 absolute target, -1
-  OP_TEXT = 15,          // comment text and its NUL
-  OP_POP = 16,           // -1
-  OP_NOP = 17,           // never emitted
-  OP_SHR_ASSIGN = 32,    // ">>="; 32 to 60 take two cells and leave one
-  OP_SHL_ASSIGN = 33,    // "<<="
-  OP_OR_ASSIGN = 34,     // "|="
-  OP_XOR_ASSIGN = 35,    // "^="
-  OP_AND_ASSIGN = 36,    // "&="
-  OP_SUB_ASSIGN = 37,    // "-="
-  OP_ADD_ASSIGN = 38,    // "+="
-  OP_MOD_ASSIGN = 39,    // "%="
-  OP_DIV_ASSIGN = 40,    // "/="
-  OP_MUL_ASSIGN = 41,    // "*="
-  OP_ASSIGN = 42,        // "="
-  OP_LOG_OR = 43,        // "||"
-  OP_LOG_AND = 44,       // "&&"
-  OP_OR = 45,            // "|"
-  OP_XOR = 46,           // a single backslash
-  OP_AND = 47,           // "&"
-  OP_EQ = 48,            // "=="
-  OP_NE = 49,            // "!="
-  OP_GE = 50,            // ">="
-  OP_GT = 51,            // ">"
-  OP_LE = 52,            // "<="
-  OP_LT = 53,            // "<"
-  OP_SHR = 54,           // ">>"
-  OP_SHL = 55,           // "<<"
-  OP_SUB = 56,           // "-"
-  OP_ADD = 57,           // "+"
-  OP_MOD = 58,           // "%"
-  OP_DIV = 59,           // "/"
-  OP_MUL = 60,           // "*"
-  OP_POST_DEC = 62,      // "A--"; 62 to 68 leave the depth unchanged
-  OP_POST_INC = 63,      // "A++"
-  OP_PRE_DEC = 64,       // "B--"
-  OP_PRE_INC = 65,       // "B++"
-  OP_COMPLEMENT = 66,    // a grave accent
-  OP_NEG = 67,           // "- (neg)"
-  OP_NOT = 68,           // "!"
+enum {
+  CODE_REQ_BYTES = 6,  // the data of a CODE_SECTION_REQ section
 };
 
-// True for the opcodes that exist (0-17, 32-60, 62-68).
-int CodeOpIsValid(int op);
+// What follows an opcode byte.
+enum CodeOperand : u8 {
+  CODE_OPERAND_NONE,
+  CODE_OPERAND_U8,        // a value, zero-extended
+  CODE_OPERAND_U16,       // a value, zero-extended
+  CODE_OPERAND_I32,       // a value
+  CODE_OPERAND_VARIABLE,  // u16 variable number
+  CODE_OPERAND_FUNCTION,  // u16 built-in number
+  CODE_OPERAND_TARGET,    // u16 absolute offset in the block
+  CODE_OPERAND_STRING,    // u32 string handle (CodeStrGet)
+  CODE_OPERAND_TEXT,      // text and its NUL
+};
+
+// Bytes of an operand; -1 for a text, which its NUL ends.
+constexpr i32 CodeOperandBytes(CodeOperand operand) {
+  return operand == CODE_OPERAND_NONE                                     ? 0
+         : operand == CODE_OPERAND_U8                                     ? 1
+         : operand == CODE_OPERAND_I32 || operand == CODE_OPERAND_STRING ? 4
+         : operand == CODE_OPERAND_TEXT                                   ? -1
+                                                                          : 2;
+}
+static_assert(CodeOperandBytes(CODE_OPERAND_STRING) == sizeof(u32), "a string constant is a 32-bit handle");
+
+// What an opcode does to the value stack, which also says how the compiler
+// emits it and how the interpreter, decompiler and disassembler treat it.
+enum CodeOpKind : u8 {
+  CODE_KIND_NEVER,    // never emitted; does nothing
+  CODE_KIND_PLAIN,    // the opcode alone; depth unchanged
+  CODE_KIND_CALL,     // the arguments and their count go (the result stays for OP_EXECR)
+  CODE_KIND_PUSH,     // +1
+  CODE_KIND_REFUSED,  // +1 as emitted, only in labels the compiler refuses; runs and is
+                      // listed as a one-byte no-op
+  CODE_KIND_JUMP,     // depth unchanged
+  CODE_KIND_BRANCH,   // -1
+  CODE_KIND_COMMENT,  // emitted only as a kept comment; skipped
+  CODE_KIND_POP,      // -1
+  CODE_KIND_ASSIGN,   // takes two cells, leaves one and stores into the variable
+  CODE_KIND_BINARY,   // takes two cells, leaves one
+  CODE_KIND_UNARY,    // changes the top cell (and its variable for the increments)
+};
+
+// Every opcode, once: X(name, number, listed, source, operand, kind). "listed" is
+// the disassembler's word (NULL: it lists the opcode as unknown); "source" is
+// the operator as a script writes it, which the tokenizer reads as the lowest
+// opcode that has it and the decompiler writes back. The numbers of the
+// operators are also their precedence: the higher, the tighter.
+#define CODE_OP_LIST(X)                                                                    \
+  X(OP_NULL, 0, "null", nullptr, CODE_OPERAND_NONE, CODE_KIND_NEVER)                       \
+  X(OP_STOP, 1, "stop", nullptr, CODE_OPERAND_NONE, CODE_KIND_PLAIN)                       \
+  X(OP_EXEC, 2, "exec", nullptr, CODE_OPERAND_FUNCTION, CODE_KIND_CALL) /* never emitted */ \
+  X(OP_EXECR, 3, "execr", nullptr, CODE_OPERAND_FUNCTION, CODE_KIND_CALL)                  \
+  X(OP_PUSHV, 4, "pushv", nullptr, CODE_OPERAND_I32, CODE_KIND_PUSH) /* emitted narrowed */ \
+  X(OP_PUSHV1, 5, "pushv1", nullptr, CODE_OPERAND_U8, CODE_KIND_PUSH)                      \
+  X(OP_PUSHV2, 6, "pushv2", nullptr, CODE_OPERAND_U16, CODE_KIND_PUSH)                     \
+  X(OP_PUSHV4, 7, "pushv4", nullptr, CODE_OPERAND_I32, CODE_KIND_PUSH)                     \
+  X(OP_PUSHL, 8, "pushl", nullptr, CODE_OPERAND_VARIABLE, CODE_KIND_PUSH)                  \
+  X(OP_PUSHG, 9, nullptr, nullptr, CODE_OPERAND_VARIABLE, CODE_KIND_REFUSED) /* globals */  \
+  X(OP_PUSHP, 10, nullptr, nullptr, CODE_OPERAND_VARIABLE, CODE_KIND_REFUSED) /* privates */ \
+  X(OP_PUSHPT, 11, "pushpt", nullptr, CODE_OPERAND_STRING, CODE_KIND_PUSH)                 \
+  X(OP_GOTO, 12, "goto", nullptr, CODE_OPERAND_TARGET, CODE_KIND_JUMP)                     \
+  X(OP_IFZ, 13, "ifz", nullptr, CODE_OPERAND_TARGET, CODE_KIND_BRANCH)                     \
+  X(OP_WHILEZ, 14, "whilez", nullptr, CODE_OPERAND_TARGET, CODE_KIND_BRANCH)               \
+  X(OP_TEXT, 15, "<text>", nullptr, CODE_OPERAND_TEXT, CODE_KIND_COMMENT)                  \
+  X(OP_POP, 16, "pop", nullptr, CODE_OPERAND_NONE, CODE_KIND_POP)                          \
+  X(OP_NOP, 17, "nop", nullptr, CODE_OPERAND_NONE, CODE_KIND_NEVER)                        \
+  X(OP_SHR_ASSIGN, 32, ">>=", ">>=", CODE_OPERAND_NONE, CODE_KIND_ASSIGN)                  \
+  X(OP_SHL_ASSIGN, 33, "<<=", "<<=", CODE_OPERAND_NONE, CODE_KIND_ASSIGN)                  \
+  X(OP_OR_ASSIGN, 34, "|=", "|=", CODE_OPERAND_NONE, CODE_KIND_ASSIGN)                     \
+  X(OP_XOR_ASSIGN, 35, "\\=", "^=", CODE_OPERAND_NONE, CODE_KIND_ASSIGN)                   \
+  X(OP_AND_ASSIGN, 36, "&=", "&=", CODE_OPERAND_NONE, CODE_KIND_ASSIGN)                    \
+  X(OP_SUB_ASSIGN, 37, "-=", "-=", CODE_OPERAND_NONE, CODE_KIND_ASSIGN)                    \
+  X(OP_ADD_ASSIGN, 38, "+=", "+=", CODE_OPERAND_NONE, CODE_KIND_ASSIGN)                    \
+  X(OP_MOD_ASSIGN, 39, "%=", "%=", CODE_OPERAND_NONE, CODE_KIND_ASSIGN)                    \
+  X(OP_DIV_ASSIGN, 40, "/=", "/=", CODE_OPERAND_NONE, CODE_KIND_ASSIGN)                    \
+  X(OP_MUL_ASSIGN, 41, "*=", "*=", CODE_OPERAND_NONE, CODE_KIND_ASSIGN)                    \
+  X(OP_ASSIGN, 42, "=", "=", CODE_OPERAND_NONE, CODE_KIND_ASSIGN)                          \
+  X(OP_LOG_OR, 43, "||", "||", CODE_OPERAND_NONE, CODE_KIND_BINARY)                        \
+  X(OP_LOG_AND, 44, "&&", "&&", CODE_OPERAND_NONE, CODE_KIND_BINARY)                       \
+  X(OP_OR, 45, "|", "|", CODE_OPERAND_NONE, CODE_KIND_BINARY)                              \
+  X(OP_XOR, 46, "\\", "\\", CODE_OPERAND_NONE, CODE_KIND_BINARY)                           \
+  X(OP_AND, 47, "&", "&", CODE_OPERAND_NONE, CODE_KIND_BINARY)                             \
+  X(OP_EQ, 48, "==", "==", CODE_OPERAND_NONE, CODE_KIND_BINARY)                            \
+  X(OP_NE, 49, "!=", "!=", CODE_OPERAND_NONE, CODE_KIND_BINARY)                            \
+  X(OP_GE, 50, ">=", ">=", CODE_OPERAND_NONE, CODE_KIND_BINARY)                            \
+  X(OP_GT, 51, ">", ">", CODE_OPERAND_NONE, CODE_KIND_BINARY)                              \
+  X(OP_LE, 52, "<=", "<=", CODE_OPERAND_NONE, CODE_KIND_BINARY)                            \
+  X(OP_LT, 53, "<", "<", CODE_OPERAND_NONE, CODE_KIND_BINARY)                              \
+  X(OP_SHR, 54, ">>", ">>", CODE_OPERAND_NONE, CODE_KIND_BINARY)                           \
+  X(OP_SHL, 55, "<<", "<<", CODE_OPERAND_NONE, CODE_KIND_BINARY)                           \
+  X(OP_SUB, 56, "-", "-", CODE_OPERAND_NONE, CODE_KIND_BINARY)                             \
+  X(OP_ADD, 57, "+", "+", CODE_OPERAND_NONE, CODE_KIND_BINARY)                             \
+  X(OP_MOD, 58, "%", "%", CODE_OPERAND_NONE, CODE_KIND_BINARY)                             \
+  X(OP_DIV, 59, "/", "/", CODE_OPERAND_NONE, CODE_KIND_BINARY)                             \
+  X(OP_MUL, 60, "*", "*", CODE_OPERAND_NONE, CODE_KIND_BINARY)                             \
+  X(OP_POST_DEC, 62, "A--", "--", CODE_OPERAND_NONE, CODE_KIND_UNARY)                      \
+  X(OP_POST_INC, 63, "A++", "++", CODE_OPERAND_NONE, CODE_KIND_UNARY)                      \
+  X(OP_PRE_DEC, 64, "B--", "--", CODE_OPERAND_NONE, CODE_KIND_UNARY)                       \
+  X(OP_PRE_INC, 65, "B++", "++", CODE_OPERAND_NONE, CODE_KIND_UNARY)                       \
+  X(OP_COMPLEMENT, 66, "`", "`", CODE_OPERAND_NONE, CODE_KIND_UNARY)                       \
+  X(OP_NEG, 67, "- (neg)", "-", CODE_OPERAND_NONE, CODE_KIND_UNARY)                        \
+  X(OP_NOT, 68, "!", "!", CODE_OPERAND_NONE, CODE_KIND_UNARY)
+
+enum CodeOp {
+#define CODE_OP_ENUM(name, number, ...) name = number,
+  CODE_OP_LIST(CODE_OP_ENUM)
+#undef CODE_OP_ENUM
+};
+
+// What the list says of one opcode number; the numbers it leaves out have kind
+// CODE_KIND_NEVER and no name.
+struct CodeOpInfo {
+  const char *name;    // "OP_ADD"; NULL for a number the list leaves out
+  const char *listed;
+  const char *source;
+  CodeOperand operand;
+  CodeOpKind kind;
+  int8_t bytes;  // CodeOperandBytes(operand)
+};
+struct CodeOpTable {
+  CodeOpInfo op[256];
+};
+constexpr CodeOpTable CodeOpTableMake() {
+  CodeOpTable t{};
+#define CODE_OP_ROW(name, number, listed, source, operand, kind) t.op[number] = {#name, listed, source, operand, kind, (int8_t)CodeOperandBytes(operand)};
+  CODE_OP_LIST(CODE_OP_ROW)
+#undef CODE_OP_ROW
+  return t;
+}
+inline constexpr CodeOpTable codeOps = CodeOpTableMake();
+
+enum {
+#define CODE_OP_COUNT_ONE(...) +1
+  CODE_OP_COUNT = 0 CODE_OP_LIST(CODE_OP_COUNT_ONE),
+#undef CODE_OP_COUNT_ONE
+  // Numbers the list leaves free for the interpreter's own instructions (its fast
+  // mode's fused groups), which a block never holds.
+  CODE_OP_RESERVED_FIRST = 0xC0,
+  CODE_OP_RESERVED_LAST = 0xFF,
+};
+
+constexpr bool CodeOpListFitsBelow(int first) {
+  int listed = 0;
+  for (int i = 0; i < 256; i++)
+    if (codeOps.op[i].name) {
+      if (i >= first) return false;
+      listed++;
+    }
+  return listed == CODE_OP_COUNT;  // else two rows share a number
+}
+static_assert(CodeOpListFitsBelow(CODE_OP_RESERVED_FIRST),
+              "every opcode has its own number below the reserved range");
+static_assert(codeOps.op[OP_SHR_ASSIGN].kind == CODE_KIND_ASSIGN && codeOps.op[OP_MUL].kind == CODE_KIND_BINARY,
+              "the operators bind by their numbers, the assignments loosest");
+
+// True for the opcodes of the list.
+inline int CodeOpIsValid(int op) { return op >= 0 && op < 256 && codeOps.op[op].name != nullptr; }
+inline CodeOpKind CodeOpKindOf(u8 op) { return codeOps.op[op].kind; }
+// The operand a runner reads after op: none for the refused pushes and unknown numbers.
+inline CodeOperand CodeOpRunOperand(u8 op) {
+  return codeOps.op[op].kind == CODE_KIND_REFUSED ? CODE_OPERAND_NONE : codeOps.op[op].operand;
+}
 // Bytes of the operand of the instruction at code[pc] (its opcode byte excluded),
-// within end; -1 when the operand runs past end. Unknown opcodes have none.
+// within end; -1 when the operand runs past end. Unknown opcodes have none; the
+// refused pushes have the two bytes they were emitted with.
 i32 CodeOpOperandSize(const u8 *code, i32 pc, i32 end);
+// The operator as a script writes it (opcodes 32 to 68), or NULL.
+inline const char *CodeOpText(int op) { return op >= 0 && op < 256 ? codeOps.op[op].source : nullptr; }
 
 // Reads a little-endian u16 / u32 at p.
 inline u16 CodeRead16(const u8 *p) { return (u16)(p[0] | (p[1] << 8)); }

@@ -693,7 +693,7 @@ void StateAfterOperand() {
         Fail(1, "compile error: unexpected operator.\n");
         return;
       }
-      if (op >= OP_SHR_ASSIGN && op <= OP_ASSIGN) {
+      if (CodeOpKindOf((u8)op) == CODE_KIND_ASSIGN) {
         if (!lvl.left.assignable) {
           Fail(1, "compile error: invalid lvalue in expression <lvalue>=<rvalue>\n");
           return;
@@ -832,6 +832,26 @@ u32 BeginSection(int tag) {
 void EmitShort(u32 v) {
   CompileEmitByte((u8)v);
   CompileEmitByte((u8)(v >> 8));
+}
+
+// Emits an opcode of kind K with its operand of form O, counting the depth and
+// the calls: one case for each opcode of the list (CompileEmit).
+template <CodeOpKind K, CodeOperand O>
+inline void EmitAs(u8 opcode, i32 operand) {
+  if constexpr (K == CODE_KIND_CALL) {
+    cc.depth -= cc.lastInt;
+    if (cc.lastInt > cc.maxArgs) cc.maxArgs = cc.lastInt;
+  }
+  if constexpr (K == CODE_KIND_PUSH && (O == CODE_OPERAND_U8 || O == CODE_OPERAND_U16 || O == CODE_OPERAND_I32))
+    cc.lastInt = operand;
+  if constexpr (K == CODE_KIND_PUSH || K == CODE_KIND_REFUSED) cc.depth++;
+  if constexpr (K == CODE_KIND_BRANCH || K == CODE_KIND_POP || K == CODE_KIND_ASSIGN || K == CODE_KIND_BINARY)
+    cc.depth--;
+  CompileEmitByte(opcode);
+  constexpr i32 bytes = CodeOperandBytes(O);
+  if constexpr (bytes == 1) CompileEmitByte((u8)operand);
+  if constexpr (bytes == 2) EmitShort((u32)operand);
+  if constexpr (bytes == 4) CompileEmitLong((u32)operand);
 }
 
 // Writes the sections after the code; the block's bytes are then complete.
@@ -1045,42 +1065,21 @@ void CompileEmit(int opcode, i32 operand) {
     else opcode = OP_PUSHV4;
   }
   switch (opcode) {
-    case OP_PUSHV1: case OP_PUSHV2: case OP_PUSHV4:
-      cc.lastInt = operand;
-      [[fallthrough]];
-    case OP_PUSHL: case OP_PUSHG: case OP_PUSHP: case OP_PUSHPT:
-      cc.depth++;
-      CompileEmitByte((u8)opcode);
-      if (opcode == OP_PUSHV1) CompileEmitByte((u8)operand);
-      else if (opcode == OP_PUSHV4 || opcode == OP_PUSHPT) CompileEmitLong((u32)operand);
-      else EmitShort((u32)operand);
-      break;
-    case OP_EXEC: case OP_EXECR:
-      cc.depth -= cc.lastInt;
-      if (cc.lastInt > cc.maxArgs) cc.maxArgs = cc.lastInt;
-      CompileEmitByte((u8)opcode);
-      EmitShort((u32)operand);
-      break;
-    case OP_IFZ: case OP_WHILEZ:
-      cc.depth--;
-      [[fallthrough]];
-    case OP_GOTO:
-      CompileEmitByte((u8)opcode);
-      EmitShort((u32)operand);
-      break;
+#define EMIT_CASE(name, number, listed, source, operand_, kind)          \
+  case name:                                                             \
+    if constexpr (kind != CODE_KIND_NEVER && kind != CODE_KIND_COMMENT) { \
+      EmitAs<kind, operand_>(name, operand);                             \
+      break;                                                             \
+    }                                                                    \
+    [[fallthrough]];
+    CODE_OP_LIST(EMIT_CASE)
+#undef EMIT_CASE
     default:
-      if (opcode == OP_POP || (opcode >= OP_SHR_ASSIGN && opcode <= OP_MUL)) {
-        cc.depth--;
-        CompileEmitByte((u8)opcode);
-      } else if (opcode == OP_STOP || (opcode >= OP_POST_DEC && opcode <= OP_NOT)) {
-        CompileEmitByte((u8)opcode);
-      } else {
-        CodeDebugPrintf(cc.enable, cc.context,
-                        "internal warning (compile): compiler passed illegal instruction.\n"
-                        "This may cause your program to compile incorrectly. Notify your Sys "
-                        "Admin.\n");
-      }
-      break;
+      CodeDebugPrintf(cc.enable, cc.context,
+                      "internal warning (compile): compiler passed illegal instruction.\n"
+                      "This may cause your program to compile incorrectly. Notify your Sys "
+                      "Admin.\n");
+      return;
   }
   if (cc.depth > cc.maxDepth) cc.maxDepth = cc.depth;
 }

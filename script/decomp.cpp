@@ -443,12 +443,12 @@ int Decompile(SSTR *block, SSTR **out, int enable, void *context) {
       case OP_NOP: break;
       case OP_POST_DEC: case OP_POST_INC:
         if (Underflow(1)) return 1;
-        SetTop(Top() + (op == OP_POST_DEC ? "-- " : "++ "), op == OP_POST_DEC ? PREC_POST_DEC : PREC_POST_INC);
+        SetTop(Top() + CodeOpText(op) + " ", op == OP_POST_DEC ? PREC_POST_DEC : PREC_POST_INC);
         decomp->kind.back() = FRAG_POSTFIX_LEAD;
         break;
       case OP_PRE_DEC: case OP_PRE_INC:
         if (Underflow(1)) return 1;
-        SetTop((op == OP_PRE_DEC ? " --" : " ++") + Top(), op == OP_PRE_DEC ? PREC_PRE_DEC : PREC_PRE_INC);
+        SetTop(" " + (CodeOpText(op) + Top()), op == OP_PRE_DEC ? PREC_PRE_DEC : PREC_PRE_INC);
         decomp->kind.back() = 0;
         break;
       case OP_COMPLEMENT: case OP_NEG: case OP_NOT: {
@@ -457,7 +457,7 @@ int Decompile(SSTR *block, SSTR **out, int enable, void *context) {
         std::string t = Top();
         // The operator is emitted right after its operand, before a comment that ends it.
         if (decomp->prec.back() < prec || EndsInComment(t)) t = Paren(t);
-        SetTop((op == OP_COMPLEMENT ? "`" : op == OP_NEG ? " -" : "!") + t, prec);
+        SetTop((op == OP_NEG ? " " : "") + (CodeOpText(op) + t), prec);
         decomp->kind.back() = 0;
         break;
       }

@@ -2,6 +2,7 @@
 // trust nothing in it, so every operand is checked against the section's end.
 #include "script/disasm.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "script/code.h"
@@ -9,14 +10,6 @@
 #include "script/sstr.h"
 #include "script/sysvar.h"
 #include "scriptlib/function.h"
-
-static const char *const opTexts[] = {
-    ">>=", "<<=", "|=", "^=", "&=", "-=", "+=", "%=", "/=", "*=", "=", "||", "&&", "|", "\\",
-    "&",   "==",  "!=", ">=", ">", "<=", "<",  ">>", "<<", "-",  "+",  "%", "/",  "*"};
-
-const char *CodeOpText(int op) {
-  return op >= OP_SHR_ASSIGN && op <= OP_MUL ? opTexts[op - OP_SHR_ASSIGN] : nullptr;
-}
 
 void CodeVarName(const SSTR *block, i32 index, char out[32]) {
   StrBoundedCopy(out, "???", 32);
@@ -68,12 +61,17 @@ static const char *ParamText(u8 type) {
   }
 }
 
-static void ListExec(const u8 *p, int op, int enable, void *context) {
+// The operand bytes as stored, in a column of 12: " ^a" and the bytes, or blanks without any.
+static void ListBytes(const u8 *p, i32 n, int enable, void *context) {
+  char column[3 * 4 + 1];
+  i32 at = 0;
+  for (i32 i = 0; i < n; i++) at += snprintf(column + at, sizeof column - (size_t)at, i ? " %02X" : "%02X", p[i]);
+  CodeDebugPrintf(enable, context, n ? " ^a%-12s" : " %-12s", column);
+}
+
+static void ListCall(const u8 *p, int enable, void *context) {
   u16 fn = CodeRead16(p);
-  const char *name = fn < FUNCTION_COUNT ? FunctionTable[fn].name : "???";
-  CodeDebugPrintf(enable, context, op == OP_EXEC ? " ^a%02X %02X       ^Cexec   %s("
-                                                 : " ^a%02X %02X       ^Cexecr  %s(",
-                  p[0], p[1], name);
+  CodeDebugPrintf(enable, context, "%s(", fn < FUNCTION_COUNT ? FunctionTable[fn].name : "???");
   if (fn < FUNCTION_COUNT) {
     int n = FunctionParamCount(fn);
     for (int i = 0; i < n; i++)
@@ -91,63 +89,43 @@ int Disassemble(SSTR *block, int enable, void *context) {
   if (!CodeSection(block, &pc, &end)) return 0;
   const u8 *code = (const u8 *)block->sText;
   CodeDebugPrintf(enable, context, "Disassemble: start=%04X, end=%04X\n", pc, end);
+  static const char *const notHappen = " ^r<this should ^ynot^r happen>";
   while (pc < end) {
-    int op = code[pc];
+    const int op = code[pc];
+    const char *word = codeOps.op[op].listed;
     CodeDebugPrintf(enable, context, "^G%04X^A:  ^a%02X", pc, op);
     // Unknown opcodes (and the refused global and private pushes) carry no operand here.
-    bool known = CodeOpIsValid(op) && op != OP_PUSHG && op != OP_PUSHP;
-    i32 size = known ? CodeOpOperandSize(code, pc, end) : 0;
+    const CodeOperand operand = word ? codeOps.op[op].operand : CODE_OPERAND_NONE;
+    i32 size = word ? CodeOpOperandSize(code, pc, end) : 0;
     if (size < 0) {
-      CodeDebugPrintf(enable, context, "             ^C<truncated> ^r<this should ^ynot^r happen>\n");
+      CodeDebugPrintf(enable, context, "             ^C<truncated>%s\n", notHappen);
       break;
     }
     const u8 *p = code + pc + 1;
     char name[32];
-    switch (op) {
-      case OP_NULL: CodeDebugPrintf(enable, context, "             ^Cnull ^r<this should ^ynot^r happen>\n"); break;
-      case OP_STOP: CodeDebugPrintf(enable, context, "             ^Cstop\n"); break;
-      case OP_EXEC: case OP_EXECR: ListExec(p, op, enable, context); break;
-      case OP_PUSHV: case OP_PUSHV4:
-        CodeDebugPrintf(enable, context,
-                        op == OP_PUSHV ? " ^a%02X %02X %02X %02X ^Cpushv  %i\n" : " ^a%02X %02X %02X %02X ^Cpushv4 %i\n",
-                        p[0], p[1], p[2], p[3], (int)(i32)CodeRead32(p));
+    switch (operand) {
+      case CODE_OPERAND_NONE:
+        CodeDebugPrintf(enable, context, "             ^C%s%s\n", word ? word : "<unknown>",
+                        !word || op == OP_NULL ? notHappen : "");
         break;
-      case OP_PUSHV1: CodeDebugPrintf(enable, context, " ^a%02X          ^Cpushv1 %i\n", p[0], (int)p[0]); break;
-      case OP_PUSHV2:
-        CodeDebugPrintf(enable, context, " ^a%02X %02X       ^Cpushv2 %i\n", p[0], p[1], (int)CodeRead16(p));
-        break;
-      case OP_PUSHL:
-        CodeVarName(block, CodeRead16(p), name);
-        CodeDebugPrintf(enable, context, " ^a%02X %02X       ^Cpushl  ^R%s\n", p[0], p[1], name);
-        break;
-      case OP_PUSHPT: {
+      case CODE_OPERAND_STRING: {
         SSTR *s = CodeStrGet(CodeRead32(p));
-        CodeDebugPrintf(enable, context, "^a%8p     ^Cpushpt ^R\"%s\"\n", (void *)s, s ? s->sText : "");
+        CodeDebugPrintf(enable, context, "^a%8p     ^C%-7s^R\"%s\"\n", (void *)s, word, s ? s->sText : "");
         break;
       }
-      case OP_GOTO: case OP_IFZ: case OP_WHILEZ: {
-        const char *fmt = op == OP_GOTO ? " ^a%02X %02X       ^Cgoto   ^G%04X\n"
-                          : op == OP_IFZ ? " ^a%02X %02X       ^Cifz    ^G%04X\n"
-                                         : " ^a%02X %02X       ^Cwhilez ^G%04X\n";
-        CodeDebugPrintf(enable, context, fmt, p[0], p[1], CodeRead16(p));
-        break;
-      }
-      case OP_TEXT: CodeDebugPrintf(enable, context, " <text>      /*%s*/\n", (const char *)p); break;
-      case OP_POP: CodeDebugPrintf(enable, context, "             ^Cpop\n"); break;
-      case OP_NOP: CodeDebugPrintf(enable, context, "             ^Cnop\n"); break;
-      case OP_POST_DEC: CodeDebugPrintf(enable, context, "             ^CA--\n"); break;
-      case OP_POST_INC: CodeDebugPrintf(enable, context, "             ^CA++\n"); break;
-      case OP_PRE_DEC: CodeDebugPrintf(enable, context, "             ^CB--\n"); break;
-      case OP_PRE_INC: CodeDebugPrintf(enable, context, "             ^CB++\n"); break;
-      case OP_COMPLEMENT: CodeDebugPrintf(enable, context, "             ^C`\n"); break;
-      case OP_NEG: CodeDebugPrintf(enable, context, "             ^C- (neg)\n"); break;
-      case OP_NOT: CodeDebugPrintf(enable, context, "             ^C!\n"); break;
+      case CODE_OPERAND_TEXT: CodeDebugPrintf(enable, context, " %-12s/*%s*/\n", word, (const char *)p); break;
       default:
-        if (CodeOpText(op)) {
-          // "^=" is listed with a backslash, like plain exclusive or.
-          CodeDebugPrintf(enable, context, "             ^C%s\n", op == OP_XOR_ASSIGN ? "\\=" : CodeOpText(op));
-        } else {
-          CodeDebugPrintf(enable, context, "             ^C<unknown> ^r<this should ^ynot^r happen>\n");
+        ListBytes(p, size, enable, context);
+        CodeDebugPrintf(enable, context, "^C%-7s", word);
+        switch (operand) {
+          case CODE_OPERAND_FUNCTION: ListCall(p, enable, context); break;
+          case CODE_OPERAND_VARIABLE:
+            CodeVarName(block, CodeRead16(p), name);
+            CodeDebugPrintf(enable, context, "^R%s\n", name);
+            break;
+          case CODE_OPERAND_TARGET: CodeDebugPrintf(enable, context, "^G%04X\n", CodeRead16(p)); break;
+          case CODE_OPERAND_I32: CodeDebugPrintf(enable, context, "%i\n", (int)(i32)CodeRead32(p)); break;
+          default: CodeDebugPrintf(enable, context, "%i\n", (int)(size == 1 ? p[0] : CodeRead16(p))); break;
         }
         break;
     }

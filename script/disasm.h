@@ -13,5 +13,3 @@ void CodeFreeStrings(SSTR *block);
 // Name of variable index of block into out (32 bytes): system variables first, then the
 // block's locals at nSys + slot; "???" for an index that names nothing.
 void CodeVarName(const SSTR *block, i32 index, char out[32]);
-// Source text of binary operator op (32 to 60), or NULL.
-const char *CodeOpText(int op);

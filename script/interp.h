@@ -37,9 +37,6 @@ struct InterpCell {
 // One active run.
 struct InterpState {
   char stName[INTERP_NAME_MAX + 1];  // resource name and label, filled by InterpStateName
-  u16 stMaxStack;                    // cells needed, this run's and every earlier run's
-  u16 stLocalReq;                    // locals needed likewise
-  u16 stMaxArgs;                     // argument slots needed likewise
   i32 stPC;                          // offset of the next instruction
   i32 stCodeEnd;                     // offset where the code section ends
   const u8 *stCode;                  // the block's bytes
@@ -61,6 +58,13 @@ struct InterpFunction {
   InterpHandler handler;
   u8 returnType;  // CodeType preset in the result cell
 };
+// The event a call of the event built-in fires: its resource, its label (a public
+// string) and the bit it is fired with.
+struct InterpEventCall {
+  Res *r;
+  SSTR *label;
+  u32 bit;
+};
 struct InterpLibrary {
   const InterpFunction *functions;  // NULL: every call stops the run
   i32 functionCount;
@@ -68,7 +72,14 @@ struct InterpLibrary {
   void (*end)(InterpState *state);     // closes it
   void (*filterArgs)(InterpVar *args); // runs over the arguments before each handler
   const i32 *filterCount;              // when given, filterArgs is skipped while it is 0
-  void (*logLocals)(void);             // logs the current run's locals
+  void (*logLocals)(InterpState *state);  // logs the locals of that run
+  // The handler of the built-in that fires another resource's event. A call of it
+  // whose event eventCall finds plain (sound arguments, and nothing of the caller's
+  // to move around the event) runs in the loop that made the call, as a run stacked
+  // on the caller's like any nested one: the handler itself then does not run, and
+  // the call gives 1 when the run ends. Every other call runs the handler.
+  InterpHandler eventHandler;
+  bool (*eventCall)(InterpVar *args, InterpEventCall *call);
 };
 extern InterpLibrary interpLibrary;
 
@@ -105,7 +116,7 @@ extern Res InterpNullThing;
 void InterpForgetThings(const void *from, const void *to);
 // The running (top) run, or NULL.
 InterpState *InterpCurrent(void);
-// Pops the top run and recomputes the current run.
+// Pops the top run.
 void InterpPopState(void);
 // Makes room for more than stackCells value-stack cells, argSlots argument slots and
 // nSys + localSlots variables; 0 when the arrays cannot hold that. The arrays have

@@ -42,37 +42,87 @@ uint64_t Load32(const unsigned char *p) {
 // text (every string a script builds by appending) is hashed at the multiplier's
 // throughput rather than at its latency. Short texts (names, words) take one
 // product. The loads that finish a text overlap bytes hashed already rather than
-// read past its end.
+// read past its end. The steps before the last depend on those bytes alone, not
+// on the length: a text that grows at its end is hashed on from where the steps
+// of its shorter text stood (see SStrJoin).
+struct HashState {
+  uint64_t a, b;
+};
+const HashState kHashStart = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull};
+
+inline void HashStep(HashState &h, const unsigned char *p) {
+  h.a = Rotl(h.a, 23) + Fold(Load64(p) ^ kK0, Load64(p + 8) ^ kK1);
+  h.b = Rotl(h.b, 23) + Fold(Load64(p + 16) ^ kK2, Load64(p + 24) ^ kK3);
+}
+// The steps a text of length n takes before its last: 32 bytes each, leaving 1 to 32.
+inline u32 HashSteps(u32 n) { return n > 16 ? (n - 1) / 32 : 0; }
+// The last step and the length of a text of more than 16 bytes: last is its last
+// m = min(length, 32) bytes, h the state after its HashSteps(length) steps.
+inline uint64_t HashEnd(HashState h, const unsigned char *last, u32 m, u32 length) {
+  h.a = Rotl(h.a, 23) + Fold(Load64(last) ^ kK0, Load64(last + 8) ^ kK1);
+  h.b = Rotl(h.b, 23) + Fold(Load64(last + m - 16) ^ kK2, Load64(last + m - 8) ^ kK3);
+  return Fold(h.a ^ kK1 ^ length, h.b ^ kK0);
+}
+
 uint64_t Hash(const char *text, u32 length) {
   const unsigned char *p = (const unsigned char *)text;
-  u32 n = length;
-  if (n <= 16) {
+  if (__builtin_expect(length <= 16, 1)) {
     uint64_t w0 = 0, w1 = 0;
-    if (n >= 8) {
+    if (length >= 8) {
       w0 = Load64(p);
-      w1 = Load64(p + n - 8);
-    } else if (n >= 4) {
+      w1 = Load64(p + length - 8);
+    } else if (length >= 4) {
       w0 = Load32(p);
-      w1 = Load32(p + n - 4);
-    } else if (n) {
-      w0 = (uint64_t)p[0] << 16 | (uint64_t)p[n >> 1] << 8 | p[n - 1];
+      w1 = Load32(p + length - 4);
+    } else if (length) {
+      w0 = (uint64_t)p[0] << 16 | (uint64_t)p[length >> 1] << 8 | p[length - 1];
     }
     return Fold(w0 ^ kK0 ^ length, w1 ^ kK1);
   }
-  uint64_t a = 0x243F6A8885A308D3ull ^ length, b = 0x13198A2E03707344ull;
+  HashState h = kHashStart;
+  u32 n = length;
   if (n > 32) {
-    for (; n > 32; p += 32, n -= 32) {
-      a = Rotl(a, 23) + Fold(Load64(p) ^ kK0, Load64(p + 8) ^ kK1);
-      b = Rotl(b, 23) + Fold(Load64(p + 16) ^ kK2, Load64(p + 24) ^ kK3);
-    }
+    for (; n > 32; p += 32, n -= 32) HashStep(h, p);
     p += n;
     n = 32;
     p -= 32;
   }
-  a = Rotl(a, 23) + Fold(Load64(p) ^ kK0, Load64(p + 8) ^ kK1);
-  b = Rotl(b, 23) + Fold(Load64(p + n - 16) ^ kK2, Load64(p + n - 8) ^ kK3);
-  return Fold(a ^ kK1, b ^ kK0);
+  return HashEnd(h, p, n, length);
 }
+
+// ---- Joins --------------------------------------------------------------------
+
+// The strings SStrJoin made or found last, with the hash state after their
+// steps (HashSteps of their length): a string built by appends onto the last
+// one's result is hashed on from there. Their texts hold no NUL. A string's
+// sJoin names its slot while the slot is its own; a new header starts without
+// one, and a text shortened in place drops it.
+struct Joined {
+  const SSTR *s;
+  HashState h;
+};
+enum { JOINED_BITS = 4 };
+Joined joined[1 << JOINED_BITS];
+inline const Joined *JoinedOf(const SSTR *s) {
+  const Joined *j = (const Joined *)s->sJoin;
+  return j && j->s == s ? j : nullptr;
+}
+
+// The text of a join read 32 bytes at a time without making it: the first la
+// bytes from a, the rest from b; a read across the seam is put together in spare.
+struct Seam {
+  const unsigned char *a, *b;
+  u32 la;
+  unsigned char spare[32];
+  // The m (at most 32) bytes from off on.
+  const unsigned char *At(u32 off, u32 m) {
+    if (off + m <= la) return a + off;
+    if (off >= la) return b + (off - la);
+    memcpy(spare, a + off, la - off);
+    memcpy(spare + (la - off), b, m - (la - off));
+    return spare;
+  }
+};
 
 // Folds the line ends of a C string to LF and drops every '~', writing over the
 // text itself; returns the new length. Nothing is written while nothing changed,
@@ -141,7 +191,7 @@ SSTR *NewHeader(void) {
   s->sText = nullptr;
   s->sLen = 0;
   s->sNum = 0;
-  s->sNext = nullptr;
+  s->sJoin = nullptr;
   return s;
 }
 
@@ -308,6 +358,7 @@ void SStrHashFree(SSTR *s) {
 
 void SStrRehash(SSTR *s, u32 length) {
   if (!s) return;
+  s->sJoin = nullptr;
   // The caller shortened the text in place, which changed the hash of its
   // bytes: the record sits under the hash of the text it was linked with.
   OpenTable<SSTR>::Slot *slot = s->sNum >= 0 ? SlotOf(s) : nullptr;
@@ -318,4 +369,49 @@ void SStrRehash(SSTR *s, u32 length) {
   s->sLen = length;
   if (s->sNum < 0) return;
   Link(s);
+}
+
+u32 SStrTextLength(const SSTR *s) {
+  if (!s || !s->sText) return 0;
+  return JoinedOf(s) ? s->sLen : (u32)strlen(s->sText);
+}
+
+SSTR *SStrJoin(const SSTR *a, u32 aLength, const char *b, u32 bLength) {
+  const u32 n = aLength + bLength;
+  Seam seam = {(const unsigned char *)a->sText, (const unsigned char *)b, aLength, {}};
+  // The hash of the joined text, from where the steps of a's stood when a was joined last.
+  HashState h = kHashStart;
+  u32 step = 0;
+  const Joined *from = JoinedOf(a);
+  if (from && a->sLen == aLength) {
+    h = from->h;
+    step = HashSteps(aLength);
+  }
+  uint64_t hash;
+  if (n <= 16) {
+    hash = Hash((const char *)seam.At(0, n), n);
+  } else {
+    for (const u32 steps = HashSteps(n); step < steps; step++) HashStep(h, seam.At(step * 32, 32));
+    const u32 m = n < 32 ? n : 32;
+    hash = HashEnd(h, seam.At(n - m, m), m, n);
+  }
+  SSTR *s = sstrTable.Find(hash, [&](const SSTR *t) {
+    return t->sLen == n && memcmp(t->sText, a->sText, aLength) == 0 && memcmp(t->sText + aLength, b, bLength) == 0;
+  });
+  if (s) {
+    TakeReference(s);
+  } else {
+    s = NewHeader();
+    s->sLen = n;
+    s->sText = (char *)MemAlloc((size_t)n + 1);
+    memcpy(s->sText, a->sText, aLength);
+    memcpy(s->sText + aLength, b, bLength);
+    s->sText[n] = 0;
+    s->sNum = 1;
+    sstrTable.Insert(hash, s);
+  }
+  Joined &slot = joined[OpenHash((uintptr_t)s, JOINED_BITS)];
+  slot = {s, h};
+  s->sJoin = &slot;
+  return s;
 }

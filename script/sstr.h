@@ -17,7 +17,7 @@ struct SSTR {
   char *sText;  // sLen bytes and a NUL; a CodeBlock holds NUL bytes inside
   u32 sLen;     // length without the NUL
   i32 sNum;     // reference count, or one of the states above
-  SSTR *sNext;  // NULL; the table holds the links (the record keeps the size it reports)
+  const void *sJoin;  // NULL, or where the last joins keep how far this text is hashed
 };
 
 // The interned empty string, made by SStrInit.
@@ -54,6 +54,14 @@ SSTR *SStrWrap(const char *text);
 SSTR *SStrPrivate(SSTR *s);
 // The public string behind a private header; any other string is returned as it is.
 SSTR *SStrGetPublic(SSTR *s);
+// The public string of the first aLength bytes of a's text followed by the first
+// bLength bytes of b, with a reference: SStrNew of the joined text. Neither part
+// holds a NUL. A text built by joins, each onto the result of one of the last,
+// is hashed only where it grew; the whole of it is passed over once, to copy it
+// into a new string or to compare it with the string that has it already.
+SSTR *SStrJoin(const SSTR *a, u32 aLength, const char *b, u32 bLength);
+// strlen of s's text (0 for NULL), which one of the last joins gives without counting.
+u32 SStrTextLength(const SSTR *s);
 // Unlinks a public string from its bucket; fatal when the hash does not hold it.
 void SStrHashFree(SSTR *s);
 // Moves a public string whose text was shortened in place to the bucket of its new length.

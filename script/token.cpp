@@ -1,6 +1,7 @@
 #include "script/token.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "script/codeblock.h"
 
@@ -22,26 +23,11 @@ struct OperatorEntry {
   int value;  // token value
 };
 
-#define OPER(op) (TOKEN_OPERATOR * 256 + (op))
-#define PUNCT(cls) ((cls) * 256)
-
-// Searched in order: the three- and two-character operators come first, so the
-// longest one wins.
-const OperatorEntry operators[] = {
-    {">>=", OPER(OP_SHR_ASSIGN)}, {"<<=", OPER(OP_SHL_ASSIGN)}, {"|=", OPER(OP_OR_ASSIGN)},
-    {"^=", OPER(OP_XOR_ASSIGN)},  {"&=", OPER(OP_AND_ASSIGN)},  {"-=", OPER(OP_SUB_ASSIGN)},
-    {"+=", OPER(OP_ADD_ASSIGN)},  {"%=", OPER(OP_MOD_ASSIGN)},  {"/=", OPER(OP_DIV_ASSIGN)},
-    {"*=", OPER(OP_MUL_ASSIGN)},  {"&&", OPER(OP_LOG_AND)},     {"||", OPER(OP_LOG_OR)},
-    {"!=", OPER(OP_NE)},          {"==", OPER(OP_EQ)},          {"<=", OPER(OP_LE)},
-    {">=", OPER(OP_GE)},          {"<<", OPER(OP_SHL)},         {">>", OPER(OP_SHR)},
-    {"--", OPER(OP_POST_DEC)},    {"++", OPER(OP_POST_INC)},    {"`", OPER(OP_COMPLEMENT)},
-    {"<", OPER(OP_LT)},           {">", OPER(OP_GT)},           {"!", OPER(OP_NOT)},
-    {"=", OPER(OP_ASSIGN)},       {"+", OPER(OP_ADD)},          {"-", OPER(OP_SUB)},
-    {"*", OPER(OP_MUL)},          {"/", OPER(OP_DIV)},          {"%", OPER(OP_MOD)},
-    {"&", OPER(OP_AND)},          {"|", OPER(OP_OR)},           {"\\", OPER(OP_XOR)},
-    {"{", PUNCT(TOKEN_LBRACE)},   {"}", PUNCT(TOKEN_RBRACE)},   {"(", PUNCT(TOKEN_LPAREN)},
-    {")", PUNCT(TOKEN_RPAREN)},   {";", PUNCT(TOKEN_SEMICOLON)}, {",", PUNCT(TOKEN_COMMA)},
-    {"[", PUNCT(TOKEN_LBRACKET)}, {"]", PUNCT(TOKEN_RBRACKET)},
+// The punctuation; the operators come from the opcode list.
+constexpr OperatorEntry punctuation[] = {
+    {"{", TOKEN_LBRACE * 256},   {"}", TOKEN_RBRACE * 256},    {"(", TOKEN_LPAREN * 256},
+    {")", TOKEN_RPAREN * 256},   {";", TOKEN_SEMICOLON * 256}, {",", TOKEN_COMMA * 256},
+    {"[", TOKEN_LBRACKET * 256}, {"]", TOKEN_RBRACKET * 256},
 };
 
 const char *const descriptions[TOKEN_CLASS_COUNT] = {
@@ -67,26 +53,51 @@ const char *const descriptions[TOKEN_CLASS_COUNT] = {
     "undefined label `%s' ",
 };
 
-// The operators beginning with each byte, in the order of the table (at most
-// four share one: "<<=", "<=", "<<", "<"), so a token tries only those.
+constexpr size_t TextLength(const char *s) {
+  size_t n = 0;
+  while (s[n]) n++;
+  return n;
+}
+constexpr bool SameText(const char *a, const char *b) {
+  while (*a && *a == *b) a++, b++;
+  return *a == *b;
+}
+
+// The texts beginning with each byte, longest first, so that a token tries only
+// those and the longest one wins (at most four share one: "<<=", "<=", "<<", "<").
+// An operator text belongs to the lowest opcode that has it ("-" is OP_SUB, the
+// compiler making OP_NEG of it where it stands alone).
 enum { OPERATORS_PER_BYTE = 4 };
 struct OperatorsByByte {
-  const OperatorEntry *first[256][OPERATORS_PER_BYTE] = {};
-  OperatorsByByte() {
-    for (const OperatorEntry &op : operators) {
-      const OperatorEntry **slot = first[(u8)op.text[0]];
-      int n = 0;
-      while (slot[n]) n++;
-      slot[n] = &op;
-    }
-  }
+  OperatorEntry entries[CODE_OP_COUNT + sizeof punctuation / sizeof punctuation[0]] = {};
+  u8 first[256][OPERATORS_PER_BYTE] = {};  // 1 + the index of an entry, 0 ending the list
+  int crowded = 0;                         // texts that found their byte's list full
 };
-
-// The candidates for byte c, ended by NULL or by the fourth.
-const OperatorEntry *const *OperatorsStartingWith(u8 c) {
-  static const OperatorsByByte table;
-  return table.first[c];
+constexpr OperatorsByByte OperatorsMake() {
+  OperatorsByByte t;
+  int n = 0;
+  for (int op = 0; op < 256; op++) {
+    const char *text = codeOps.op[op].source;
+    bool taken = false;
+    for (int i = 0; text && i < n; i++) taken |= SameText(t.entries[i].text, text);
+    if (text && !taken) t.entries[n++] = {text, TOKEN_OPERATOR * 256 + op};
+  }
+  for (const OperatorEntry &p : punctuation) t.entries[n++] = p;
+  for (int i = 0; i < n; i++) {
+    u8 *slot = t.first[(u8)t.entries[i].text[0]];
+    const size_t length = TextLength(t.entries[i].text);
+    int k = 0;
+    while (k < OPERATORS_PER_BYTE && slot[k] && TextLength(t.entries[slot[k] - 1].text) >= length) k++;
+    if (k == OPERATORS_PER_BYTE || slot[OPERATORS_PER_BYTE - 1]) t.crowded++;
+    if (k == OPERATORS_PER_BYTE) continue;
+    for (int j = OPERATORS_PER_BYTE - 1; j > k; j--) slot[j] = slot[j - 1];
+    slot[k] = (u8)(i + 1);
+  }
+  return t;
 }
+constexpr OperatorsByByte operatorsByByte = OperatorsMake();
+static_assert(sizeof operatorsByByte.entries / sizeof operatorsByByte.entries[0] < 256 && !operatorsByByte.crowded,
+              "an entry's index fits a byte, and no byte begins more texts than its list holds");
 
 int IsLetter(u8 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 int IsDigit(u8 c) { return c >= '0' && c <= '9'; }
@@ -169,9 +180,9 @@ int ReadToken(const u8 *p, char *text, int *token, int size, const u8 **end) {
     *end = p + 3;
     return TOKEN_OK;
   }
-  const OperatorEntry *const *candidates = OperatorsStartingWith(*p);
+  const u8 *candidates = operatorsByByte.first[*p];
   for (int i = 0; i < OPERATORS_PER_BYTE && candidates[i]; i++) {
-    const OperatorEntry *op = candidates[i];
+    const OperatorEntry *op = &operatorsByByte.entries[candidates[i] - 1];
     size_t len = strlen(op->text);
     if (strncmp((const char *)p, op->text, len) == 0) {  // stops at the end of the text
       memcpy(text, op->text, len);

@@ -23,11 +23,14 @@
 #include "script/sysvar.h"
 #include "scriptlib/function.h"
 
+// The built-in fires a label whatever its bit.
+static const u32 kEventBit = CODE_EVENT_ALWAYS;
+
 // The event sees what the caller's aliased locals hold, and the caller what the event left.
 static void ParseEventWithAliases(Res *r, SSTR *shared, const char *text) {
   FunctionAliasTransfer(FUNCTION_ALIAS_STORE);
-  if (shared) CodeParseEvent(r, shared, CODE_EVENT_ALWAYS);
-  else ResParseEvent(r, text, CODE_EVENT_ALWAYS);
+  if (shared) CodeParseEvent(r, shared, kEventBit);
+  else ResParseEvent(r, text, kEventBit);
   FunctionAliasTransfer(FUNCTION_ALIAS_LOAD);
 }
 
@@ -37,13 +40,28 @@ static void ParseEventByCopy(Res *r, uintptr_t label) {
   ParseEventWithAliases(r, nullptr, copy.c_str());
 }
 
+// The resource whose event a call fires, or NULL: then the call fires nothing and gives 0.
+static Res *EventResource(const InterpVar *args) {
+  if (args[0].ivType == CODE_TYPE_NONE || args[1].ivType != CODE_TYPE_STR) return nullptr;
+  return ResByID((i32)(u32)args[0].ivValue);
+}
+
+static bool IsPublic(const SSTR *label) { return label && label->sNum > 0 && label->sText; }
+
+bool FunctionEventCall(InterpVar *args, InterpEventCall *call) {
+  Res *r = EventResource(args);
+  SSTR *label = (SSTR *)args[1].ivValue;
+  if (!r || !IsPublic(label) || FunctionRunAliasCount()) return false;
+  *call = {r, label, kEventBit};
+  return true;
+}
+
 void FnResParseEvent(InterpCell *result, InterpVar *args) {
   result->icValue = 0;
-  if (args[0].ivType == CODE_TYPE_NONE || args[1].ivType != CODE_TYPE_STR) return;
-  Res *r = ResByID((i32)(u32)args[0].ivValue);
+  Res *r = EventResource(args);
   if (!r) return;
   SSTR *label = (SSTR *)args[1].ivValue;
-  if (label && label->sNum > 0 && label->sText) {
+  if (IsPublic(label)) {
     // The event may drop the last string holding the label: a reference of our
     // own keeps it, given back by a fatal stop that unwinds (the fuzz builds) too.
     struct Hold {

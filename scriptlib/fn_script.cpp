@@ -11,6 +11,8 @@ enum {
   FN_Q7_VERSION = 265,
 };
 
+// Asked for by the messages alone: a run is named by formatting, which costs more than
+// the look-up of a parameter.
 const char *RunName(InterpState *st) { return InterpStateName(st); }
 
 // Argument paramNum of the event call that started the running script, when
@@ -18,30 +20,30 @@ const char *RunName(InterpState *st) { return InterpStateName(st); }
 // args sit at the running script's stArgOffset in the shared argument area, so
 // the caller's call in progress lies below them at the previous run's offset.
 const InterpVar *CallerParam(InterpVar *args, u8 type) {
-  InterpState *cur = InterpCurrent();
   i32 count = 0;
   InterpState *states = InterpGetStates(&count);
-  i32 index = cur ? (i32)(cur - states) : -1;
-  const char *name = RunName(cur);
-  if (index < 1 || index >= count) {
-    Log(LOG_ERROR, "FnParamInt: %s - this script wasnt called by another, no parms possible\n", name);
+  // The running script is the top run, its caller the one below.
+  const i32 index = count - 1;
+  InterpState *cur = index >= 0 ? &states[index] : nullptr;
+  if (index < 1) {
+    Log(LOG_ERROR, "FnParamInt: %s - this script wasnt called by another, no parms possible\n", RunName(cur));
     return nullptr;
   }
   i32 paramNum = (i32)(u32)args[0].ivValue;
   if (paramNum < 0) {
-    Log(LOG_ERROR, "FnParamInt: %s - no parms #%d is possible\n", name, paramNum);
+    Log(LOG_ERROR, "FnParamInt: %s - no parms #%d is possible\n", RunName(cur), paramNum);
     return nullptr;
   }
   // The caller's first two arguments are the resource id and the event name.
   int64_t slot = (int64_t)states[index - 1].stArgOffset + paramNum + 2;
   if (slot >= cur->stArgOffset) {
-    Log(LOG_ERROR, "FnParamInt: %s - too few arguments passed to script\n", name);
+    Log(LOG_ERROR, "FnParamInt: %s - too few arguments passed to script\n", RunName(cur));
     return nullptr;
   }
   const InterpVar *v = args + (slot - cur->stArgOffset);
   if (v->ivType == type) return v;
   const char *what = type == CODE_TYPE_INT ? "an int" : type == CODE_TYPE_STR ? "a str" : "a resid";
-  Log(LOG_ERROR, "FnParamInt: %s - param %d is not %s\n", name, paramNum, what);
+  Log(LOG_ERROR, "FnParamInt: %s - param %d is not %s\n", RunName(cur), paramNum, what);
   return nullptr;
 }
 

@@ -142,17 +142,17 @@ void FnIntToDecimalStr(InterpCell *result, InterpVar *args) {
   SetText(result, b);
 }
 
+// Appending to the result of an append neither measures nor hashes again what
+// was there: see SStrJoin.
 void FnStrCat(InterpCell *result, InterpVar *args) {
-  const char *a = Text(args[0]), *b = Text(args[1]);
-  if (!a || !b) {
+  if (!Text(args[0]) || !Text(args[1])) {
     SetText(result, "");
     return;
   }
-  i32 n = ToWork(a);
-  i32 add = Clamp((int64_t)strlen(b), 0, kCopyLimit - n);
-  PutWork(n, b, add);
-  work[n + add] = 0;
-  SetStr(result, work, n + add);
+  const SSTR *a = (const SSTR *)args[0].ivValue, *b = (const SSTR *)args[1].ivValue;
+  const i32 n = Clamp(SStrTextLength(a), 0, kCopyLimit);
+  const i32 add = Clamp(SStrTextLength(b), 0, kCopyLimit - n);
+  result->icValue = (uintptr_t)FnStrAdopt(SStrJoin(a, (u32)n, b->sText, (u32)add));
 }
 
 void FnStrFormatStr(InterpCell *result, InterpVar *args) {

@@ -28,181 +28,12 @@ constexpr u8 E = CODE_TYPE_ETC;
 
 }  // namespace
 
-// Name, handler, return type, parameter types, parameter names.
-const FunctionEntry FunctionTable[FUNCTION_COUNT + 1] = {
-    {"Version", FnVersion, I, {}, {}},
-    {"LogLocalTable", FnLogLocalTable, N, {}, {}},
-    {"LogCallStack", FnLogCallStack, N, {}, {}},
-    {"Trace", FnTrace, N, {I}, {"traceOnOff"}},
-    {"Q7Version", FnQ7Version, I, {}, {}},
-    {"ParamInt", FnParamInt, I, {I}, {"paramNum"}},
-    {"ParamStr", FnParamStr, S, {I}, {"paramNum"}},
-    {"ParamResID", FnParamResID, R, {I}, {"paramNum"}},
-    {"Random", FnRandom, I, {I, I}, {"min", "max"}},
-    {"RandomDeckShuffle", FnRandomDeckShuffle, N, {I}, {"cardCount"}},
-    {"RandomDeckGetCard", FnRandomDeckGetCard, I, {}, {}},
-    {"Dice", FnDice, I, {I, I}, {"numDice", "dieSize"}},
-    {"Bound", FnBound, I, {I, I, I}, {"min", "value", "max"}},
-    {"Max", FnMax, I, {I, I}, {"valueA", "valueB"}},
-    {"Min", FnMin, I, {I, I}, {"valueA", "valueB"}},
-    {"IntToStr", FnIntToStr, S, {I}, {"int"}},
-    {"IntToCommaStr", FnIntToCommaStr, S, {I}, {"int"}},
-    {"IntToDecimalStr", FnIntToDecimalStr, S, {I, I}, {"int", "precision"}},
-    {"StrCat", FnStrCat, S, {S, S}, {"str", "strAdd"}},
-    {"StrFormatStr", FnStrFormatStr, S, {S, E}, {"formatStr", "variableList"}},
-    {"StrCmp", FnStrCmp, I, {S, S}, {"str1", "str2"}},
-    {"StrICmp", FnStrICmp, I, {S, S}, {"str1", "str2"}},
-    {"StrNCmp", FnStrNCmp, I, {S, S, I}, {"str1", "str2", "numToCompare"}},
-    {"StrNICmp", FnStrNICmp, I, {S, S, I}, {"str1", "str2", "numToCompare"}},
-    {"StrLen", FnStrLen, I, {S}, {"str"}},
-    {"StrIn", FnStrIn, I, {S, E}, {"str", "substr ..."}},
-    {"StrAt", FnStrAt, I, {S, S, I}, {"substr", "str", "position"}},
-    {"StrAtExact", FnStrAtExact, I, {S, S, I}, {"substr", "str", "position"}},
-    {"StrExact", FnStrExact, I, {S, S}, {"str1", "str2"}},
-    {"StrGetChar", FnStrGetChar, I, {S, I}, {"str", "position"}},
-    {"StrToInt", FnStrToInt, I, {S}, {"str"}},
-    {"StrToLower", FnStrToLower, S, {S}, {"str"}},
-    {"StrToUpper", FnStrToUpper, S, {S}, {"str"}},
-    {"StrCapFirst", FnStrCapFirst, S, {S}, {"str"}},
-    {"StrToFilename", FnStrToFilename, S, {S}, {"str"}},
-    {"StrLeft", FnStrLeft, S, {S, I}, {"str", "num"}},
-    {"StrRight", FnStrRight, S, {S, I}, {"str", "num"}},
-    {"StrMid", FnStrMid, S, {S, I, I}, {"str", "start", "num"}},
-    {"MangleLoadTable", FnMangleLoadTable, N, {S}, {"str"}},
-    {"MangleStrToStr", FnMangleStrToStr, S, {S}, {"str"}},
-    {"MangleSIDToStr", FnMangleSIDToStr, S, {I}, {"strID"}},
-    {"MangleStrToSID", FnMangleStrToSID, I, {S}, {"str"}},
-    {"MangleSIDToSID", FnMangleSIDToSID, I, {I}, {"strID"}},
-    {"TimeGetYear", FnTimeGetYear, I, {I}, {"time"}},
-    {"TimeGetMonth", FnTimeGetMonth, I, {I}, {"time"}},
-    {"TimeGetWeekday", FnTimeGetWeekday, I, {I}, {"time"}},
-    {"TimeGetDay", FnTimeGetDay, I, {I}, {"time"}},
-    {"TimeGetHour", FnTimeGetHour, I, {I}, {"time"}},
-    {"TimeGetMinute", FnTimeGetMinute, I, {I}, {"time"}},
-    {"TimeGetSecond", FnTimeGetSecond, I, {I}, {"time"}},
-    {"TimeGetNow", FnTimeGetNow, I, {}, {}},
-    {"TimeMakeTime", FnTimeMakeTime, I, {I, I, I, I, I, I}, {"yy", "mm", "dd", "h", "m", "s"}},
-    {"TimeGetMonthStr", FnTimeGetMonthStr, S, {I}, {"time"}},
-    {"TimeGetWeekdayStr", FnTimeGetWeekdayStr, S, {I}, {"time"}},
-    {"TimeGetClock24Str", FnTimeGetClock24Str, S, {I}, {"time"}},
-    {"TimeGetClock12Str", FnTimeGetClock12Str, S, {I}, {"time"}},
-    {"TimeGetSunSetRise", FnTimeGetSunSetRise, I, {I, I, I, I, I, I},
-     {"yy", "mm", "dd", "lat", "long", "setRise"}},
-    {"TimeAddTime", FnTimeAddTime, I, {I, I, I, I, I, I, I},
-     {"time", "yy", "mm", "dd", "h", "m", "s"}},
-    {"Log", FnLog, N, {I, S}, {"logChannel", "str"}},
-    {"LogStr", FnLogStr, N, {I, S, E}, {"logChannel", "formatStr", "variableList"}},
-    {"AddGamePath", FnAddGamePath, I, {S}, {"path"}},
-    {"ResSaveAsAbs", FnResSaveAsAbs, I, {R, S}, {"resID", "fileName"}},
-    {"ResSaveAs", FnResSaveAs, I, {R, S}, {"resID", "fileName"}},
-    {"ResLoadAs", FnResLoadAs, I, {S, S, S}, {"resTypeName", "resName", "fileName"}},
-    {"ResCreate", FnResCreate, R, {S, S}, {"typeName", "resName"}},
-    {"ResCreateWithPropFile", FnResCreateWithPropFile, R, {S, S, S},
-     {"typeName", "resName", "propFile"}},
-    {"ResValid", FnResValid, I, {R}, {"resID"}},
-    {"ResByName", FnResByName, R, {S}, {"resName"}},
-    {"ResByNameFallbackID", FnResByNameFallbackID, R, {S, R}, {"resName", "resid"}},
-    {"ResDraw", FnResDraw, N, {R, I, I}, {"resID", "x", "y"}},
-    {"ResParseEvent", FnResParseEvent, N, {R, E}, {"resID", "eventName"}},
-    {"ResActive", FnResActive, I, {R}, {"resID"}},
-    {"UniqueName", FnUniqueName, S, {S}, {"prefix"}},
-    {"GuiMoveForward", FnGuiMoveForward, R, {R}, {"guiID"}},
-    {"GuiMoveBackward", FnGuiMoveBackward, R, {R}, {"guiID"}},
-    {"GuiMoveFrontOf", FnGuiMoveFrontOf, N, {R, R}, {"guiID", "guiID"}},
-    {"GuiMoveBackOf", FnGuiMoveBackOf, N, {R, R}, {"guiID", "guiID"}},
-    {"GuiToFront", FnGuiToFront, N, {R}, {"guiID"}},
-    {"GuiToBack", FnGuiToBack, N, {R}, {"guiID"}},
-    {"GuiParent", FnGuiParent, R, {R}, {"guiID"}},
-    {"GuiChild", FnGuiChild, R, {R}, {"guiID"}},
-    {"GuiNext", FnGuiNext, R, {R}, {"guiID"}},
-    {"GuiPrev", FnGuiPrev, R, {R}, {"guiID"}},
-    {"GuiSiblingByName", FnGuiSiblingByName, R, {S}, {"siblingName"}},
-    {"GuiUncleByName", FnGuiUncleByName, R, {S}, {"uncleName"}},
-    {"GuiChildByName", FnGuiChildByName, R, {R, S}, {"parentID", "childName"}},
-    {"GuiAppendChild", FnGuiAppendChild, R, {R, R}, {"parentID", "childDC"}},
-    {"StrListClear", FnStrListClear, N, {R}, {"StrList"}},
-    {"StrListAppend", FnStrListAppend, I, {R, S}, {"StrList", "string"}},
-    {"StrListAt", FnStrListAt, S, {R, I}, {"StrList", "offset"}},
-    {"StrListDelete", FnStrListDelete, N, {R, S}, {"StrList", "str"}},
-    {"StrListToFile", FnStrListToFile, I, {R, S}, {"StrList", "abs_path_to_filename"}},
-    {"StrListLoadDir", FnStrListLoadDir, N, {R, S}, {"StrList", "dir"}},
-    {"StrListLoadDirFiltered", FnStrListLoadDirFiltered, N, {R, S, S},
-     {"StrList", "dir", "filter"}},
-    {"StrListLoadCSVColumn", FnStrListLoadCSVColumn, N, {R, R, S},
-     {"StrList", "csvID", "columnName"}},
-    {"GuiListboxAt", FnGuiListboxAt, S, {R, I}, {"guiListbox", "offset"}},
-    {"GuiListboxClear", FnGuiListboxClear, N, {R}, {"guiListbox"}},
-    {"GuiListboxAppend", FnGuiListboxAppend, N, {R, S}, {"guiListbox", "string"}},
-    {"GuiListboxGetSelectedIndex", FnGuiListboxGetSelectedIndex, I, {R}, {"guiListbox"}},
-    {"GuiListboxSetSelectedIndex", FnGuiListboxSetSelectedIndex, N, {R, I},
-     {"guiListbox", "index"}},
-    {"GuiListboxGetSelected", FnGuiListboxGetSelected, S, {R}, {"guiListbox"}},
-    {"GuiListboxSetSelected", FnGuiListboxSetSelected, N, {R, S}, {"guiListbox", "string"}},
-    {"GuiDirListboxLoadDir", FnGuiDirListboxLoadDir, N, {R, S}, {"guiDirListbox", "dir"}},
-    {"GuiListboxLoadDir", FnStrListLoadDir, N, {R, S}, {"guiListbox", "dir"}},
-    {"GuiListboxLoadDirFiltered", FnStrListLoadDirFiltered, N, {R, S, S},
-     {"guiListbox", "dir", "filter"}},
-    {"GuiListboxLoadCSVColumn", FnStrListLoadCSVColumn, N, {R, R, S},
-     {"guiListboxID", "csvID", "columnName"}},
-    {"ResPropGetInt", FnResPropGetInt, I, {R, S}, {"resID", "propName"}},
-    {"ResPropSetInt", FnResPropSetInt, I, {R, S, I}, {"resID", "propName", "intValue"}},
-    {"ResPropGetStr", FnResPropGetStr, S, {R, S}, {"resID", "propName"}},
-    {"ResPropSetStr", FnResPropSetStr, I, {R, S, S}, {"resID", "propName", "strValue"}},
-    {"ResPropGetResID", FnResPropGetResID, R, {R, S}, {"resID", "propName"}},
-    {"ResPropSetResID", FnResPropSetResID, I, {R, S, R}, {"resID", "propName", "resIDValue"}},
-    {"ResPropAlias", FnResPropAlias, I, {R, S, S}, {"resPropName", "localName", nullptr}},
-    {"ResTypeStart", FnResTypeStart, I, {S, S}, {"parentName", "typeName"}},
-    {"ResTypeAddProp", FnResTypeAddProp, I, {S, I, I}, {"propName", "propType", "propFlags"}},
-    {"ResTypeAddExt", FnResTypeAddExt, I, {S}, {"fileExtension"}},
-    {"ResTypeEnd", FnResTypeEnd, I, {}, {}},
-    {"ResName", FnResName, S, {R}, {"resID"}},
-    {"Mark", FnMark, N, {S}, {nullptr}},
-    {"Release", FnRelease, N, {S}, {nullptr}},
-    {"DrawLine", FnDrawLine, N, {I, I, I, I, I, I}, {"x", "y", "w", "h", "color", "thickness"}},
-    {"DrawRect", FnDrawRect, N, {I, I, I, I, I, I, I},
-     {"x", "y", "w", "h", "fillColor", "borderColor", "borderThickness"}},
-    {"DrawTextStr", FnDrawTextStr, N, {R, I, I, S, E},
-     {"textfontID", "x", "y", "formatStr", "variableList"}},
-    {"DrawTextRectStr", FnDrawTextRectStr, N, {R, I, I, I, I, S, E},
-     {"textfontID", "x", "y", "w", "h", "formatStr", "variableList"}},
-    {"TextfontGetHeight", FnTextfontGetHeight, I, {R, S}, {"textfontID", "str"}},
-    {"TextfontGetWidth", FnTextfontGetWidth, I, {R, S}, {"textfontID", "str"}},
-    {"CSVGetStr", FnCSVGetStr, S, {R, S, I}, {"cvsResID", "columnName", "rowNumber"}},
-    {"CSVGetInt", FnCSVGetInt, I, {R, S, I}, {"cvsResID", "columnName", "rowNumber"}},
-    {"CSVSearch", FnCSVSearch, I, {R, S, S}, {"cvsResID", "columnName", "rowKey"}},
-    {"CSVGetRowCount", FnCSVGetRowCount, I, {R}, {"cvsResID"}},
-    {"CVarGetStr", FnCVarGetStr, S, {S}, {"name"}},
-    {"CVarSetStr", FnCVarSetStr, N, {S, S}, {"name", "value"}},
-    {"CVarGetInt", FnCVarGetInt, I, {S}, {"name"}},
-    {"CVarSetInt", FnCVarSetInt, N, {S, I}, {"name", "value"}},
-    {"CVarAlias", FnCVarAlias, I, {S, S}, {"cvarName", "localName"}},
-    {"Command", FnCommand, N, {S}, {"consoleCommand"}},
-    {"CommandPublishCVar", FnCommandPublishCVar, N, {S}, {"cvarName"}},
-    {"InputKeyCheck", FnInputKeyCheck, I, {I}, {"key"}},
-    {"AudioPlay", FnAudioPlay, I, {R}, {"soundResID"}},
-    {"AudioPlayLooped", FnAudioPlayLooped, I, {R}, {"soundResID"}},
-    {"AudioStop", FnAudioStop, N, {I}, {"soundID"}},
-    {"AudioIsPlaying", FnAudioIsPlaying, I, {I}, {"soundID"}},
-    {"AudioGroupBegin", FnAudioGroupBegin, I, {}, {}},
-    {"AudioGroupEnd", FnAudioGroupEnd, N, {}, {}},
-    {"AudioSetVolume", FnAudioSetVolume, N, {I}, {"Volume_UINT16"}},
-    {"FileExist", FnFileExist, I, {S}, {"fileName"}},
-    {"ActorAddToTileMap", FnActorAddToTileMap, N, {R, R}, {"actorID", "tileMapID"}},
-    {"ActorSetMXMY", FnActorSetMXMY, N, {R, I, I}, {"actorID", "milliX", "milliY"}},
-    {"ActorMoveToFront", FnActorMoveToFront, N, {R}, {"actorID"}},
-    {"ActorBroadcastEvent", FnActorBroadcastEvent, N, {R, S}, {"tileMapID", "label"}},
-    {"TileMapClear", FnTileMapClear, N, {R}, {"tileMapID"}},
-    {"TileMapAddTile", FnTileMapAddTile, I, {R, R}, {"tileMapID", "tileID"}},
-    {"TileMapSetTile", FnTileMapSetTile, N, {R, I, I, I}, {"tileMapID", "row", "col", "tileNumber"}},
-    {"TileMapGetTileResID", FnTileMapGetTileResID, R, {R, I}, {"tileMapID", "tileNumber"}},
-    {"TileMapGetTileNumberByName", FnTileMapGetTileNumberByName, I, {R, S},
-     {"tileMapID", "tileName"}},
-    {"TileMapGetTileNumberByRowCol", FnTileMapGetTileNumberByRowCol, I, {R, I, I},
-     {"tileMapID", "row", "col"}},
-    {"GuiTileMapGetRow", FnGuiTileMapGetRow, I, {R, I, I}, {"guiTileMapID", "x", "y"}},
-    {"GuiTileMapGetCol", FnGuiTileMapGetCol, I, {R, I, I}, {"guiTileMapID", "x", "y"}},
-    {nullptr, nullptr, N, {}, {}},
-};
+#define FUNCTION_ITEMS(...) __VA_ARGS__
+#define FUNCTION_ENTRY(name, handler, returnType, types, names) \
+  {name, Fn##handler, returnType, {FUNCTION_ITEMS types}, {FUNCTION_ITEMS names}},
+const FunctionEntry FunctionTable[FUNCTION_COUNT + 1] = {FUNCTION_LIST(FUNCTION_ENTRY){nullptr, nullptr, N, {}, {}}};
+#undef FUNCTION_ENTRY
+#undef FUNCTION_ITEMS
 
 namespace {
 
@@ -275,7 +106,7 @@ DArray fnAliasDArray;
 bool fnReady = false;
 i32 fnDepth = 0;
 
-void FunctionStaticInit() {
+void SetTimeBase() {
   struct tm t = {};
   t.tm_year = 70;
   t.tm_mon = 1;
@@ -289,7 +120,7 @@ InterpFunction fnInterpTable[FUNCTION_COUNT];
 // The library sits above the interpreter and the code module and reaches them through their hooks.
 struct InstallLibraryHooks {
   InstallLibraryHooks() {
-    FunctionStaticInit();
+    SetTimeBase();
     for (i32 i = 0; i < FUNCTION_COUNT; i++) {
       fnInterpTable[i].handler = FunctionTable[i].handler;
       fnInterpTable[i].returnType = (u8)FunctionTable[i].returnType;
@@ -301,7 +132,9 @@ struct InstallLibraryHooks {
     interpLibrary.filterArgs = FunctionRegistryFilterArgs;
     // The registry is empty in most runs: the call is saved then.
     interpLibrary.filterCount = &fnRegistry.count;
-    interpLibrary.logLocals = FunctionLogLocals;
+    interpLibrary.logLocals = FunctionLogLocalsOf;
+    interpLibrary.eventHandler = FnResParseEvent;
+    interpLibrary.eventCall = FunctionEventCall;
     codeLibraryInitHook = FunctionInit;
     codeLibraryUnInitHook = FunctionUnInit;
   }
@@ -310,10 +143,9 @@ struct InstallLibraryHooks {
 
 inline FunctionAlias *AliasAt(i32 i) { return (FunctionAlias *)DArrayAt(&fnAliasDArray, i); }
 
-// Calls f(name, slot) for each name of the current run's names section; stops when f returns true.
+// Calls f(name, slot) for each name of run st's names section; stops when f returns true.
 template <typename F>
-void ForEachLocalName(F f) {
-  InterpState *st = InterpCurrent();
+void ForEachLocalName(InterpState *st, F f) {
   if (!st || !st->stCode || st->stCode[st->stNamesPos] != CODE_SECTION_NAMES) return;
   const u8 *code = st->stCode;
   i32 end = CodeRead16(code + st->stNamesPos + 1);
@@ -325,8 +157,7 @@ void ForEachLocalName(F f) {
   }
 }
 
-InterpVar *LocalAt(i32 slot) {
-  InterpState *st = InterpCurrent();
+InterpVar *LocalAt(const InterpState *st, i32 slot) {
   return &interpVars[InterpSysCount() + st->stLocalOffset + slot];
 }
 
@@ -435,7 +266,10 @@ void FunctionRegistryRemove(u32 value) {
 SSTR *FnStrNew(const char *text, i32 length) {
   if (!text) text = "";
   if (length < 1) length = (i32)strlen(text);
-  SSTR *s = SStrNew(const_cast<char *>(text), length, 1);
+  return FnStrAdopt(SStrNew(const_cast<char *>(text), length, 1));
+}
+
+SSTR *FnStrAdopt(SSTR *s) {
   if (!fnReady) FunctionInit();
   IndexInsert(&fnStrList, s, nullptr);
   return s;
@@ -470,9 +304,10 @@ void FnLogRunName(i32 level) { Log(level, "In %s:\n", FnRunName()); }
 InterpVar *FunctionLocalByName(const char *name) {
   InterpVar *found = nullptr;
   if (!name) return nullptr;
-  ForEachLocalName([&](const char *n, i32 slot) {
+  InterpState *st = InterpCurrent();
+  ForEachLocalName(st, [&](const char *n, i32 slot) {
     if (strcmp(n, name)) return false;
-    found = LocalAt(slot);
+    found = LocalAt(st, slot);
     return true;
   });
   return found;
@@ -480,8 +315,9 @@ InterpVar *FunctionLocalByName(const char *name) {
 
 const char *FunctionLocalName(const InterpVar *var) {
   const char *found = "";
-  ForEachLocalName([&](const char *n, i32 slot) {
-    if (LocalAt(slot) != var) return false;
+  InterpState *st = InterpCurrent();
+  ForEachLocalName(st, [&](const char *n, i32 slot) {
+    if (LocalAt(st, slot) != var) return false;
     found = n;
     return true;
   });
@@ -501,12 +337,14 @@ std::string FunctionValueText(const InterpVar *var) {
   return text;
 }
 
-void FunctionLogLocals(void) {
-  ForEachLocalName([&](const char *n, i32 slot) {
-    Log(LOG_DEBUG, "  Local %02d %-30s = %s\n", slot, n, FunctionValueText(LocalAt(slot)).c_str());
+void FunctionLogLocalsOf(InterpState *st) {
+  ForEachLocalName(st, [&](const char *n, i32 slot) {
+    Log(LOG_DEBUG, "  Local %02d %-30s = %s\n", slot, n, FunctionValueText(LocalAt(st, slot)).c_str());
     return false;
   });
 }
+
+void FunctionLogLocals(void) { FunctionLogLocalsOf(InterpCurrent()); }
 
 char *FnProcessStrSubstitute(char *out, i32 outSize, const char *format, InterpVar *args) {
   if (!out || outSize < 1) return out;
@@ -631,6 +469,12 @@ void FunctionAliasAdd(InterpVar *local, FunctionAliasProc proc, uintptr_t target
   a->proc = proc;
   local->ivValue = 0;
   proc(local, target, extra, FUNCTION_ALIAS_LOAD);
+}
+
+i32 FunctionRunAliasCount(void) {
+  if (!fnAliasDArray.count) return 0;
+  InterpState *st = InterpCurrent();
+  return st && fnReady ? fnAliasDArray.count - st->stAliasMark : 0;
 }
 
 void FunctionAliasTransfer(int mode) {

@@ -24,19 +24,19 @@ std::string Sources(const char *dir) {
 }
 
 TEST(BuiltinTable, EveryEntryReachesAHandlerDefinedInTheScriptLibrary) {
-  const std::string table = TestSlurp(BRUME_SOURCE_DIR "/scriptlib/function.cpp");
+  const std::string table = TestSlurp(BRUME_SOURCE_DIR "/scriptlib/function.h");
   const std::string library = Sources("scriptlib");
   ASSERT_FALSE(table.empty());
   for (i32 i = 0; i < FUNCTION_COUNT; i++) {
     const FunctionEntry &e = FunctionTable[i];
     ASSERT_NE(e.name, nullptr) << i;
     EXPECT_NE(e.handler, nullptr) << e.name;
-    // The row "{"Name", FnHandler, ..." names the handler.
-    const std::string row = std::string("{\"") + e.name + "\", ";
+    // The row "X("Name", Handler, ..." names the handler, FnHandler.
+    const std::string row = std::string("X(\"") + e.name + "\", ";
     const size_t at = table.find(row);
     ASSERT_NE(at, std::string::npos) << e.name;
     const size_t begin = at + row.size(), end = table.find(',', begin);
-    const std::string handler = table.substr(begin, end - begin);
+    const std::string handler = "Fn" + table.substr(begin, end - begin);
     EXPECT_NE(library.find("void " + handler + "(InterpCell *"), std::string::npos)
         << e.name << " reaches " << handler << ", which scriptlib/ does not define";
   }

@@ -36,7 +36,7 @@ TEST_F(ConsoleTest, ExecFindsCommandByExactNameAndPassesArguments) {
 
 TEST_F(ConsoleTest, ParseFileRunsLinesAndSkipsComments) {
   CommandRegister("rec", Record);
-  WriteFile("cmds.cfg", "rec a\r\n\r\n//rec skipped\n  //rec\nrec b\rrec c\n\nrec last");
+  Put("cmds.cfg", "rec a\r\n\r\n//rec skipped\n  //rec\nrec b\rrec c\n\nrec last");
   commandFromFile = 0;
   CommandParseFile("cmds.cfg");
   EXPECT_EQ(calls, (std::vector<std::string>{"rec|a", "rec|b", "rec|c", "rec|last"}));
@@ -48,7 +48,7 @@ TEST_F(ConsoleTest, ParseFileRunsLinesAndSkipsComments) {
 
 TEST_F(ConsoleTest, ParseFileOfMissingOrEmptyFileLogsAndKeepsFlag) {
   CommandRegister("rec", Record);
-  WriteFile("empty.cfg", "");
+  Put("empty.cfg", "");
   commandFromFile = 0;
   CommandParseFile("missing.cfg");
   CommandParseFile("empty.cfg");
@@ -60,7 +60,7 @@ TEST_F(ConsoleTest, ParseFileOfMissingOrEmptyFileLogsAndKeepsFlag) {
   EXPECT_NE(boot.find("bt!: CommandParseFile: empty.cfg - XFILE_STATUS_FILENOTFOUND: file not found\n"),
             std::string::npos);
   // Nested inside a file, a missing file leaves the flag at 1.
-  WriteFile("outer.cfg", "exec missing.cfg\nrec after\n");
+  Put("outer.cfg", "exec missing.cfg\nrec after\n");
   CommandParseFile("outer.cfg");
   EXPECT_EQ(fromFile, (std::vector<int>{1}));
 }
@@ -70,7 +70,7 @@ TEST_F(ConsoleTest, ParseFileDropsTheTailOfOverlongLines) {
   std::string head = "rec " + std::string(1019, 'h');  // 1023 characters: kept whole
   std::string longLine = "rec " + std::string(1500, 'x') + " tail";
   std::string nulLine = std::string("rec n") + std::string(1, '\0') + std::string(2000, 'y');
-  WriteFile("long.cfg", head + "\n" + longLine + "\n" + nulLine + "\nrec next\n" + head);
+  Put("long.cfg", head + "\n" + longLine + "\n" + nulLine + "\nrec next\n" + head);
   CommandParseFile("long.cfg");
   ASSERT_EQ(calls.size(), 5u);
   EXPECT_EQ(calls[0], "rec|" + std::string(1019, 'h'));
@@ -84,8 +84,8 @@ TEST_F(ConsoleTest, ParseFileDropsTheTailOfOverlongLines) {
 
 TEST_F(ConsoleTest, SelfExecutingFilesStopAtTheNestingLimit) {
   CommandRegister("rec", Record);
-  WriteFile("a.cfg", "rec a\nexec b.cfg\n");
-  WriteFile("b.cfg", "exec a.cfg\n");
+  Put("a.cfg", "rec a\nexec b.cfg\n");
+  Put("b.cfg", "exec a.cfg\n");
   CommandParseFile("a.cfg");
   EXPECT_EQ(calls.size(), (size_t)COMMAND_FILE_MAX_DEPTH / 2);
   EXPECT_EQ(commandFromFile, 0);
@@ -93,10 +93,10 @@ TEST_F(ConsoleTest, SelfExecutingFilesStopAtTheNestingLimit) {
             std::string::npos);
   // The limit counts files open at once, not files run one after another.
   calls.clear();
-  WriteFile("c.cfg", "rec c\n");
+  Put("c.cfg", "rec c\n");
   std::string many;
   for (int i = 0; i < 40; i++) many += "exec c.cfg\n";
-  WriteFile("many.cfg", many);
+  Put("many.cfg", many);
   CommandParseFile("many.cfg");
   EXPECT_EQ(calls.size(), 40u);
 }

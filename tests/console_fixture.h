@@ -7,23 +7,15 @@
 #include "core/command.h"
 #include "core/console.h"
 #include "core/cvar.h"
-#include "core/mem.h"
-#include "core/strtable.h"
-#include "core/xfile.h"
-#include "core/xzip.h"
-#include "core_fixture.h"
+#include "vfs_fixture.h"
 
-class ConsoleTest : public TempDirTest {
+class ConsoleTest : public VfsTest {
  protected:
   void SetUp() override {
-    TempDirTest::SetUp();
-    ScratchInit();
-    Str256Init();
-    StrTableInit();
+    VfsTest::SetUp();
     ConsoleInit(128, 400);
     CVarInit();
-    XZipInit();
-    XFileInit();
+    Start();
     CommandInit();
   }
   // Every console line, the one being written included, each followed by '\n'.
@@ -31,11 +23,5 @@ class ConsoleTest : public TempDirTest {
     std::string text;
     for (int i = 0; i <= ConsoleGetCount(); i++) text += std::string(ConsoleGetLine(i)) + "\n";
     return text;
-  }
-  static void WriteFile(const char *name, const std::string &content) {
-    FILE *f = fopen(name, "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(content.data(), 1, content.size(), f);
-    fclose(f);
   }
 };

@@ -57,9 +57,7 @@ TEST(ConsoleXWin, ToggleconsoleShowsTheConsoleLinesInARealWindow) {
                               "say toggleconsole; frames; frames; shot console\n"
                               "say toggleconsole; frames; frames; shot after\n";
   XWinResult r = XWinRun(game, actions);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   const XWinImage before = XWinReadPpm(game.Path("before.ppm"));
   const XWinImage console = XWinReadPpm(game.Path("console.ppm"));
   const XWinImage after = XWinReadPpm(game.Path("after.ppm"));
@@ -91,9 +89,7 @@ TEST(ConsoleXWin, WithoutItsFontTheConsoleLeavesThePictureInARealWindow) {
   const std::string actions = std::string(kFrames) +
                               "say toggleconsole; frames; frames; shot console\n";
   XWinResult r = XWinRun(game, actions);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   const XWinImage console = XWinReadPpm(game.Path("console.ppm"));
   ASSERT_EQ(console.width, 640) << r.log;
   EXPECT_TRUE(XWinNear(console.At(300, 300), 0xFF0000)) << std::hex << console.At(300, 300);

@@ -133,7 +133,7 @@ TEST_F(ConsoleTest, UnInitWritesArchivedVariablesInNameOrder) {
   CVarCreateFloat("beta", 0.25f, CVAR_FLAG_ARCHIVE);
   CVarCreateInt("hidden", 1, 1);
   CVarCreateStr("gamma", "", CVAR_FLAG_ARCHIVE);
-  WriteFile("autoexec.cfg", "bind a quit\n// comment\nset old 1\n");
+  Put("autoexec.cfg", "bind a quit\n// comment\nset old 1\n");
   CVarInit();
   CVarUnInit();
   EXPECT_EQ(ReadFile("autoexec.cfg"), "bind a quit\n// comment\nset old 1\n");
@@ -176,7 +176,7 @@ TEST_F(ConsoleTest, SavedValuesReadBackThroughSet) {
 
 TEST_F(ConsoleTest, FailedRewriteKeepsTheOldFile) {
   const std::string old = "set framerate 30\n";
-  WriteFile("autoexec.cfg", old);
+  Put("autoexec.cfg", old);
   for (int i = 0; i < 100; i++)
     CVarCreateStr(("long_variable_name_" + std::to_string(i)).c_str(), std::string(200, 'v').c_str(),
                   CVAR_FLAG_ARCHIVE);

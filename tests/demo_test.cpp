@@ -168,9 +168,7 @@ TEST(DemoInARealWindow, ArrowKeysWalkTheHeroAndTheMapEdgeBumps) {
   XWinResult r = XWinRun(game, Click(320, 240) + "xdotool mousemove 792 164; sleep 0.5; shot start\n" + Tap("Left") + "shot left\n" + Tap("Left") +
                                    Tap("Down") + "shot down\n",
                          30, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + game.Path("out.raw")});
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   EXPECT_EQ(Errors(game), "");
   // Play opens the playfield. The hero starts on cell (1, 2) and each tap walks it one
   // cell, but off the map's
@@ -212,9 +210,7 @@ TEST(DemoInARealWindow, MenuTakesANameOpensThePlayfieldAndQuits) {
       "noquit\n";
   XWinResult r = XWinRun(game, actions, 30,
                          {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + game.Path("out.raw")});
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   EXPECT_EQ(Errors(game), "");
   const struct {
     const char *shot;
@@ -249,9 +245,7 @@ TEST(DemoInARealWindow, CloseButtonEndsTheDemoWithTheNormalShutdown) {
                          "sleep 0.5\ntop=$(xdotool search --onlyvisible --class engine | head -1)\n"
                          "'" BRUME_XCLOSE "' $top; noquit",
                          20);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   EXPECT_NE(game.Read("boot.log").find("bt!: SystemQuit: Normal shutdown\n"), std::string::npos);
   EXPECT_EQ(Errors(game), "");
 #endif
@@ -268,9 +262,7 @@ TEST(DemoInARealWindow, NameTypedWithoutPlayIsKeptAfterQuit) {
       "BackSpace BackSpace BackSpace BackSpace B o\n" +
       Click(320, 300) + "noquit\n";
   XWinResult r = XWinRun(game, actions, 30);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   EXPECT_EQ(Errors(game), "");
   EXPECT_NE(game.Read("autoexec.cfg").find("set demoName \"Bo\"\n"), std::string::npos)
       << game.Read("autoexec.cfg");
@@ -289,9 +281,7 @@ TEST(DemoInARealWindow, ClicksAtAbsolutePlacesLandThereAfterOneNearTheEdge) {
                " click 1; sleep 0.3\n";
   actions += "sleep 1; say ressaveas menu.gl/name alive.txt; waitfor alive.txt }\n";
   XWinResult r = XWinRun(game, actions, 30);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   EXPECT_TRUE(game.Exists("alive.txt")) << game.Read("boot.log");
   EXPECT_EQ(Errors(game), "");
 }
@@ -307,9 +297,7 @@ TEST(DemoInARealWindow, APressIsTheButtonsThatWasUnderThePointerWhenItWasMade) {
       "xdotool mousemove 512 544; sleep 0.3; xdotool mouseup 1; sleep 0.5\n"
       "say ressaveas menu.gl/name alive.txt; waitfor alive.txt }\n";
   XWinResult r = XWinRun(game, actions, 30, {"SDL_MOUSE_RELATIVE=0"});
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   EXPECT_TRUE(game.Exists("alive.txt")) << game.Read("boot.log");
   EXPECT_NE(game.Read("boot.log").find("Brume demo: Play pressed\n"), std::string::npos) << game.Read("boot.log");
   EXPECT_EQ(Errors(game), "");
@@ -332,9 +320,7 @@ TEST(DemoInARealWindow, NameClearedThenRetypedIsKeptAcrossRestarts) {
   };
   for (const auto &run : runs) {
     XWinResult r = XWinRun(game, Click(410, 184) + run.typed + Click(320, 300) + "noquit\n", 30);
-    if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-    ASSERT_TRUE(r.windowFound) << r.log << r.out;
-    EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+    XWIN_ASSERT_RAN(r);
     EXPECT_NE(game.Read("autoexec.cfg").find(run.saved), std::string::npos) << run.saved << "\n"
                                                                              << game.Read("autoexec.cfg");
   }
@@ -354,9 +340,8 @@ TEST(DemoInARealWindow, ConsoleAndQuitKeysTypeNothingIntoTheName) {
         "sleep 0.5; xdotool keydown " + modifier + "; sleep 0.3; xdotool keydown q; sleep 0.5; "
         "xdotool keyup q; xdotool keyup " + modifier + "\nnoquit\n";
     XWinResult r = XWinRun(game, actions, 30);
-    if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-    ASSERT_TRUE(r.windowFound) << r.log << r.out;
-    EXPECT_EQ(r.status, "0\n") << modifier << r.out << r.log;
+    SCOPED_TRACE(modifier);
+    XWIN_ASSERT_RAN(r);
     EXPECT_EQ(Errors(game), "") << modifier;
     EXPECT_NE(game.Read("boot.log").find("Quitting via Alt/Command - Q\n"), std::string::npos) << modifier;
     EXPECT_NE(game.Read("autoexec.cfg").find("set demoName \"Cee Q\"\n"), std::string::npos)
@@ -376,9 +361,7 @@ TEST(DemoInARealWindow, StatusLineFitsTheDisplayWithTheLongestName) {
                               Click(320, 240) +
                               "waitfor boot.log 'Play pressed'\nxdotool mousemove 792 164; sleep 0.5; shot status\n";
   XWinResult r = XWinRun(game, actions, 30);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   EXPECT_EQ(Errors(game), "");
   XWinImage img = XWinReadPpm(game.Path("status.ppm"));
   ASSERT_EQ(img.width, 640) << r.log;
@@ -408,9 +391,7 @@ TEST(DemoInARealWindow, TildeShowsTheConsoleInItsFont) {
       "xdotool key grave\n"
       "for i in $(seq 60); do shot after; menu after && break; sleep 1; done\n";
   XWinResult r = XWinRun(game, actions, 30);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   EXPECT_EQ(Errors(game), "");
   EXPECT_EQ(game.Read("warning.log").find("SystemDrawConsole"), std::string::npos) << game.Read("warning.log");
   const XWinImage menu = XWinReadPpm(game.Path("menu.ppm")), console = XWinReadPpm(game.Path("console.ppm")),

@@ -108,9 +108,7 @@ namespace {
 TEST(DisplayE2E, ScreenshotInARealWindowIsTheDisplay) {
   E2EGame game({{"autoexec.q7", "{\n}\n"}});
   XWinResult r = XWinRun(game, "shot screen");
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   XWinImage img = XWinReadPpm(game.Path("screen.ppm"));
   ASSERT_EQ(img.width, 640) << r.log;
   ASSERT_EQ(img.height, 480);

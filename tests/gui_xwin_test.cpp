@@ -86,9 +86,7 @@ TEST(GuiXWin, ClickAndDragInARealWindowRunTheMouseLabelsInOrder) {
                               "xdotool mouseup 1; sleep 0.3\n"
                               "waitfor boot.log 'enter ui.gl/right'\n";
   XWinResult r = XWinRun(game, actions);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   const std::string log = Labels(game);
   // One click in place.
   size_t enter = At(log, "enter ui.gl/left");
@@ -128,9 +126,7 @@ TEST(GuiXWin, FrontMostGuiSwitchAndBoundKeyInARealWindow) {
       "xdotool key --delay 300 f\n"
       "waitfor boot.log 'key f'\n";
   XWinResult r = XWinRun(game, actions);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   const std::string log = Labels(game);
   size_t front = At(log, "down ui.gl/front");
   size_t moved = At(log, "front to back", front);
@@ -190,9 +186,7 @@ TEST(GuiXWin, ListboxAndScrollBarAnswerClicksDragsAndHeldButtonsInARealWindow) {
       "xdotool mousedown 1; sleep 1; xdotool mouseup 1; sleep 0.3\n" + report + "sleep 0.5\n" +
       report + "sleep 1\n";
   XWinResult r = XWinRun(game, actions);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   const std::string log = Labels(game);
   // One activation per click, on the release, with the row under the pointer then.
   size_t first = At(log, "activate r3 3");
@@ -243,9 +237,7 @@ TEST(GuiXWin, ADirectoryListboxBrowsesByClicksInARealWindow) {
                               Move(100, 29) + kClick + where + "waitfor boot.log 'dir data '\n" +
                               Move(100, 39) + kClick + "waitfor boot.log activate\n";
   XWinResult r = XWinRun(game, actions);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   const std::string log = Labels(game);
   size_t rows = At(log, "rows [Parent] a.txt B c.TXT []");
   size_t into = At(log, "dir data/B count 2", rows);

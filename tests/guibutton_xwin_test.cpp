@@ -87,9 +87,7 @@ TEST(GuiButtonXWin, ButtonsShowTheirStatesAndActivateOnReleaseInARealWindow) {
                               kRelease + "say resparseevent ui.gl/b @mark\n" +
                               "waitfor boot.log mark\n";
   XWinResult r = XWinRun(game, actions);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
 
   XWinImage up = XWinReadPpm(game.Path("up.ppm")), down = XWinReadPpm(game.Path("down.ppm"));
   ASSERT_EQ(up.width, 640) << r.log;

@@ -259,9 +259,7 @@ TEST(GuideInARealWindow, WalkthroughMovesTheHeroAndBeeps) {
       // The beep is 8820 bytes of output: wait until well more than that has been mixed.
       "for i in $(seq 300); do [ $(stat -c %s out.raw) -gt $((start + 30000)) ] && break; sleep 0.1; done\n";
   XWinResult r = XWinRun(g.game, actions, 40, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + g.game.Path("out.raw")});
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   EXPECT_FALSE(g.game.Exists("error.log")) << g.game.Read("error.log");
   EXPECT_NE(g.game.Read("hero.txt").find("MX = 288000;"), std::string::npos) << g.game.Read("hero.txt");
   XWinImage img = XWinReadPpm(g.game.Path("walked.ppm"));

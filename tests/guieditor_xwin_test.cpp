@@ -39,9 +39,7 @@ TEST(GuiEditorXWin, PickLockNudgeAndSaveInARealWindow) {
       "say ressaveas menu.gl menu.gl.p\n"
       "waitfor menu.gl.p 'X = 15'\n";
   XWinResult r = XWinRun(game, actions);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   const std::string saved = game.Read("menu.gl.p");
   EXPECT_NE(saved.find("X = 15;"), std::string::npos) << saved << r.log;
 

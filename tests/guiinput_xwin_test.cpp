@@ -75,9 +75,7 @@ TEST(GuiInputXWin, TypingEditingAndRadioGroupsInARealWindow) {
       "say ressaveas ui.gl saved.gl.p\n"
       "waitfor saved.gl.p '}'\n";
   XWinResult r = XWinRun(game, actions);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   const std::string saved = game.Read("saved.gl.p");
   EXPECT_NE(saved.find("InputText = 4096:\"abqr\";"), std::string::npos) << saved;
   EXPECT_NE(saved.find("InputText = 4096:\"kx\";"), std::string::npos) << saved;
@@ -119,9 +117,7 @@ TEST(GuiInputXWin, TwoLayersKeepTheirOwnFocusInARealWindow) {
                               "say ressaveas one.gl one_saved.gl.p\n"
                               "waitfor one_saved.gl.p '}'\n";
   XWinResult r = XWinRun(game, actions);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   EXPECT_NE(game.Read("two_saved.gl.p").find("InputText = 4096:\"b\";"), std::string::npos)
       << game.Read("two_saved.gl.p");
   EXPECT_NE(game.Read("one_saved.gl.p").find("InputText = 4096:\"ac\";"), std::string::npos)
@@ -144,9 +140,7 @@ TEST(GuiInputXWin, AFieldOnAHiddenLayerTakesNoKeysUntilShownInARealWindow) {
                               "waitfor showing.gl.p '}'\n" +
                               Keys("c F7") + "waitfor after.gl.p '}'\n";
   XWinResult r = XWinRun(game, actions);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   const struct {
     const char *file, *text;
   } saved[] = {{"before.gl.p", "ab"}, {"hidden.gl.p", "ab"}, {"after.gl.p", "abc"}};

@@ -84,9 +84,7 @@ TEST(InputE2E, CursorInARealWindowIsDrawnAtThePointer) {
                          "xdotool mousemove --window $w 100 80\n"
                          "sleep 0.5\n"
                          "shot screen");
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   XWinImage img = XWinReadPpm(game.Path("screen.ppm"));
   ASSERT_EQ(img.width, 640) << r.log;
   // Each full channel shows with its top bits set, whatever the server fills below them.

@@ -48,10 +48,13 @@ const InputPlatform fakePlatform = {
 
 std::vector<std::string> events;
 
-// "K 97 D|S" style: type letter, code, flags, and the position when not 0,0.
+// "K A D|S" style: type letter, key name ("#319" for a code without one), flags, and
+// the position when not 0,0.
 std::string Describe(const InputEvent *e) {
   static const char *const types[] = {"K", "M", "J1", "J2"};
-  std::string s = std::string(types[e->ieType & 3]) + " " + std::to_string(e->ieCode) + " ";
+  const char *name = InputNameFromCode(e->ieCode);
+  std::string s = std::string(types[e->ieType & 3]) + " ";
+  s += (name ? name : "#" + std::to_string(e->ieCode)) + " ";
   static const struct {
     u32 flag;
     const char *name;
@@ -97,7 +100,7 @@ class InputTest : public TempDirTest {
     InputUpdate(ms);
     std::vector<std::string> out;
     for (const std::string &e : events)
-      if (withMotion || e.rfind("M 319 ", 0) != 0) out.push_back(e);
+      if (withMotion || e.rfind("M #319 ", 0) != 0) out.push_back(e);
     return out;
   }
   using Events = std::vector<std::string>;
@@ -172,12 +175,12 @@ TEST_F(InputTest, EventCharactersFollowTheUSLayout) {
   }
   // Caps lock inverts a held shift: the letter comes out lower case.
   fakeKeys['a'] = fakeKeys[INPUT_CAPSLOCK] = fakeKeys[INPUT_LEFTSHIFT] = 1;
-  EXPECT_EQ(Tick(), (Events{"K 97 D", "K 256 D", "K 257 D"}));
+  EXPECT_EQ(Tick(), (Events{"K A D", "K CAPSLOCK D", "K LEFTSHIFT D"}));
   InputEvent a = {INPUT_TYPE_KEYBOARD, 'a', INPUT_FLAG_DOWN, 0, 0};
   InputAddModifiers(&a);
   EXPECT_EQ(InputEventToChar(&a), 'a');
   fakeKeys[INPUT_CAPSLOCK] = 0;
-  EXPECT_EQ(Tick(), (Events{"K 256 U|S"}));
+  EXPECT_EQ(Tick(), (Events{"K CAPSLOCK U|S"}));
   InputAddModifiers(&a);
   EXPECT_EQ(InputEventToChar(&a), 'A');
 }
@@ -191,22 +194,22 @@ TEST_F(InputTest, KeysSendDownUpAndRepeatWithTheHeldModifiers) {
     Events expected;
   };
   const Step steps[] = {
-      {{{INPUT_LEFTCONTROL, 1}}, {"K 258 D|C"}},
-      {{{'a', 1}}, {"K 97 D|C"}},
+      {{{INPUT_LEFTCONTROL, 1}}, {"K LEFTCONTROL D|C"}},
+      {{{'a', 1}}, {"K A D|C"}},
       {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}},
-      {{}, {"K 97 R|C"}},  // 9 ticks after the press
+      {{}, {"K A R|C"}},  // 9 ticks after the press
       {{}, {}},
-      {{}, {"K 97 R|C"}},
+      {{}, {"K A R|C"}},
       {{}, {}},
-      {{}, {"K 97 R|C"}},
-      {{{INPUT_LEFTCONTROL, 0}}, {"K 258 U"}},  // a modifier change stops the repeat
+      {{}, {"K A R|C"}},
+      {{{INPUT_LEFTCONTROL, 0}}, {"K LEFTCONTROL U"}},  // a modifier change stops the repeat
       {{}, {}}, {{}, {}}, {{}, {}},
-      {{{'a', 0}, {'b', 1}, {'c', 1}}, {"K 97 U", "K 98 D", "K 99 D"}},
+      {{{'a', 0}, {'b', 1}, {'c', 1}}, {"K A U", "K B D", "K C D"}},
       {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}},
-      {{}, {"K 99 R"}},  // the last key down repeats
-      {{{'c', 0}}, {"K 99 U"}},  // and its release ends the repeat
+      {{}, {"K C R"}},  // the last key down repeats
+      {{{'c', 0}}, {"K C U"}},  // and its release ends the repeat
       {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, {}},
-      {{{INPUT_RIGHTALT, 1}, {INPUT_RIGHTSHIFT, 1}}, {"K 260 D|S|A", "K 262 D|S|A"}},
+      {{{INPUT_RIGHTALT, 1}, {INPUT_RIGHTSHIFT, 1}}, {"K RIGHTSHIFT D|S|A", "K RIGHTALT D|S|A"}},
   };
   int n = 0;
   for (const Step &step : steps) {
@@ -241,24 +244,24 @@ TEST_F(InputTest, RepeatTimesAreStrictAndUseTheCurrentSettings) {
   Tick();
   fakeKeys['x'] = 1;
   Tick();
-  EXPECT_EQ(Tick(1000), (Events{"K 120 R", "K 120 R", "K 120 R", "K 120 R"}));
+  EXPECT_EQ(Tick(1000), (Events{"K X R", "K X R", "K X R", "K X R"}));
 }
 
 TEST_F(InputTest, MouseSendsMotionEveryTickThenChangedButtons) {
   fakeX = 10;
   fakeY = 20;
-  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @10,20"}));
-  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @10,20"}));  // unmoved: still one motion
+  EXPECT_EQ(Tick(62, true), (Events{"M #319 - @10,20"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M #319 - @10,20"}));  // unmoved: still one motion
   EXPECT_EQ(CVarGetInt(CVarFind("inputMouseX")), 10);
   EXPECT_EQ(CVarGetInt(CVarFind("inputMouseY")), 20);
   fakeButtons[0] = fakeButtons[7] = 1;
   fakeX = 11;
-  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @11,20", "M 309 D @11,20", "M 316 D @11,20"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M #319 - @11,20", "M MOUSE1 D @11,20", "M MOUSE8 D @11,20"}));
   fakeButtons[0] = 0;
   fakeKeys[INPUT_LEFTSHIFT] = 1;
   // The mouse is polled before the keyboard: its events carry last tick's modifiers.
-  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @11,20", "M 309 U @11,20", "K 257 D|S"}));
-  EXPECT_EQ(Tick(62, true), (Events{"M 319 S @11,20"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M #319 - @11,20", "M MOUSE1 U @11,20", "K LEFTSHIFT D|S"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M #319 S @11,20"}));
   i32 x, y;
   InputGetMousePos(&x, &y);
   EXPECT_EQ(x * 100 + y, 1120);
@@ -273,14 +276,14 @@ TEST_F(InputTest, GrabbedMouseMovesByItsDistanceFromTheCentre) {
   events.clear();
   InputMouseGrab();
   InputMouseGrab();  // nested: only the first grab turns the mouse inactive
-  EXPECT_EQ(events, (Events{"M 320 - @100,50"}));
+  EXPECT_EQ(events, (Events{"M #320 - @100,50"}));
   EXPECT_EQ(warps, (std::vector<std::string>{"320,240"}));
   fakeX = 325;
   fakeY = 237;
-  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @105,47"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M #319 - @105,47"}));
   fakeX = 320;
   fakeY = 240;
-  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @105,47"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M #319 - @105,47"}));
   EXPECT_FLOAT_EQ(InputGetState()->yaw, 2.5f);
   EXPECT_FLOAT_EQ(InputGetState()->pitch, -1.5f);
   EXPECT_EQ(warps.size(), 3u);
@@ -290,7 +293,7 @@ TEST_F(InputTest, GrabbedMouseMovesByItsDistanceFromTheCentre) {
   InputMouseUngrab();  // one too many changes nothing
   InputSetMouseActive(1);
   InputSetMouseActive(0);
-  EXPECT_EQ(events, (Events{"M 321 - @105,47", "M 320 - @105,47"}));
+  EXPECT_EQ(events, (Events{"M #321 - @105,47", "M #320 - @105,47"}));
   EXPECT_EQ(InputGetState()->grabCount, 0);
 }
 
@@ -344,22 +347,22 @@ TEST_F(InputQueueTest, TapsArriveInTheirOrderDownAtOnePollUpAtTheNext) {
   const int shift = INPUT_LEFTSHIFT;
   // A tap is down for one poll: the key state and the modifiers of other events say so.
   Queue({'x', -'x'});
-  EXPECT_EQ(Tick(), (Events{"K 120 D"}));
+  EXPECT_EQ(Tick(), (Events{"K X D"}));
   EXPECT_EQ(InputGetKeyState('x'), 1);
-  EXPECT_EQ(Tick(), (Events{"K 120 U"}));
+  EXPECT_EQ(Tick(), (Events{"K X U"}));
   EXPECT_EQ(InputGetKeyState('x'), 0);
   // "Bob Lee" typed faster than the polls: a chord (shift and a letter) goes down
   // together, a press after a release waits for the next poll, a shift still held
   // waits behind the taps before it, and a letter pressed again gets its own polls.
   const std::string typed = Run({
-      {{shift, 'b', -'b', -shift, 'o', -'o', 'b', -'b'}, {}, {"K 257 D|S", "K 98 D|S"}},
-      {{' ', -' ', shift}, {{shift, 1}}, {"K 257 U", "K 98 U", "K 111 D"}},
-      {{'l', -'l', -shift, 'e', -'e', 'e', -'e'}, {{shift, 0}}, {"K 111 U", "K 98 D"}},
-      {{}, {}, {"K 98 U", "K 32 D"}},
-      {{}, {}, {"K 32 U", "K 257 D|S", "K 108 D|S"}},
-      {{}, {}, {"K 257 U", "K 108 U", "K 101 D"}},
-      {{}, {}, {"K 101 U", "K 101 D"}},
-      {{}, {}, {"K 101 U"}},
+      {{shift, 'b', -'b', -shift, 'o', -'o', 'b', -'b'}, {}, {"K LEFTSHIFT D|S", "K B D|S"}},
+      {{' ', -' ', shift}, {{shift, 1}}, {"K LEFTSHIFT U", "K B U", "K O D"}},
+      {{'l', -'l', -shift, 'e', -'e', 'e', -'e'}, {{shift, 0}}, {"K O U", "K B D"}},
+      {{}, {}, {"K B U", "K SPACE D"}},
+      {{}, {}, {"K SPACE U", "K LEFTSHIFT D|S", "K L D|S"}},
+      {{}, {}, {"K LEFTSHIFT U", "K L U", "K E D"}},
+      {{}, {}, {"K E U", "K E D"}},
+      {{}, {}, {"K E U"}},
       {{}, {}, {}},
   });
   EXPECT_EQ(typed, "Bob Lee");
@@ -371,17 +374,35 @@ TEST_F(InputQueueTest, TapsArriveInTheirOrderDownAtOnePollUpAtTheNext) {
 TEST_F(InputQueueTest, AHeldShiftReleasedAndPressedAgainAroundATapLeavesTheTapPlain) {
   const int shift = INPUT_LEFTSHIFT;
   const std::string typed = Run({
-      {{shift, 'b'}, {{shift, 1}, {'b', 1}}, {"K 98 D|S", "K 257 D|S"}},
-      {{-'b', -shift, 'o', -'o', shift, 'l'}, {{'b', 0}, {'l', 1}}, {"K 98 U|S", "K 257 U", "K 111 D"}},
-      {{}, {}, {"K 111 U", "K 108 D|S", "K 257 D|S"}},
-      {{-'l', -shift}, {{'l', 0}, {shift, 0}}, {"K 108 U", "K 257 U"}},
+      {{shift, 'b'}, {{shift, 1}, {'b', 1}}, {"K B D|S", "K LEFTSHIFT D|S"}},
+      {{-'b', -shift, 'o', -'o', shift, 'l'}, {{'b', 0}, {'l', 1}}, {"K B U|S", "K LEFTSHIFT U", "K O D"}},
+      {{}, {}, {"K O U", "K L D|S", "K LEFTSHIFT D|S"}},
+      {{-'l', -shift}, {{'l', 0}, {shift, 0}}, {"K L U", "K LEFTSHIFT U"}},
   });
   EXPECT_EQ(typed, "BoL");
   // Released and pressed again with nothing between, it stays held without a word.
   Run({
-      {{shift}, {{shift, 1}}, {"K 257 D|S"}},
+      {{shift}, {{shift, 1}}, {"K LEFTSHIFT D|S"}},
       {{-shift, shift}, {}, {}},
-      {{-shift}, {{shift, 0}}, {"K 257 U"}},
+      {{-shift}, {{shift, 0}}, {"K LEFTSHIFT U"}},
+  });
+}
+
+// Control held, then a tap (or a press still held) and Control let go, all within one
+// tick: the tap was made with Control, so it carries it, and Control goes up after it.
+TEST_F(InputQueueTest, AModifierLetGoBehindATapStillHoldsForIt) {
+  const int ctrl = INPUT_LEFTCONTROL;
+  Run({
+      {{ctrl}, {{ctrl, 1}}, {"K LEFTCONTROL D|C"}},
+      {{'e', -'e', -ctrl}, {{ctrl, 0}}, {"K E D|C"}},
+      {{}, {}, {"K E U|C", "K LEFTCONTROL U"}},
+      {{ctrl}, {{ctrl, 1}}, {"K LEFTCONTROL D|C"}},
+      {{INPUT_MOUSE1, -INPUT_MOUSE1, -ctrl}, {{ctrl, 0}}, {"M MOUSE1 D|C"}},
+      {{}, {}, {"M MOUSE1 U|C", "K LEFTCONTROL U"}},
+      {{ctrl}, {{ctrl, 1}}, {"K LEFTCONTROL D|C"}},
+      {{'e', -ctrl}, {{ctrl, 0}, {'e', 1}}, {"K E D|C"}},
+      {{}, {}, {"K LEFTCONTROL U"}},
+      {{-'e'}, {{'e', 0}}, {"K E U"}},
   });
 }
 
@@ -390,30 +411,30 @@ TEST_F(InputQueueTest, HeldKeysBehaveAsBeforeAndTapsNeverRepeat) {
   // between two polls while held changes nothing.
   Queue({'a'});
   fakeKeys['a'] = 1;
-  EXPECT_EQ(Tick(), (Events{"K 97 D"}));
+  EXPECT_EQ(Tick(), (Events{"K A D"}));
   Queue({-'a', 'a'});
   for (int t = 1; t < 9; t++) EXPECT_EQ(Tick(), Events{}) << t;
-  EXPECT_EQ(Tick(), (Events{"K 97 R"}));
+  EXPECT_EQ(Tick(), (Events{"K A R"}));
   Queue({-'a'});
   fakeKeys['a'] = 0;
-  EXPECT_EQ(Tick(), (Events{"K 97 U"}));
+  EXPECT_EQ(Tick(), (Events{"K A U"}));
   // A tap never repeats, and its press ends the repeat of a key held before it.
   fakeKeys['c'] = 1;
   Queue({'c'});
-  EXPECT_EQ(Tick(), (Events{"K 99 D"}));
+  EXPECT_EQ(Tick(), (Events{"K C D"}));
   Queue({'x', -'x'});
-  EXPECT_EQ(Tick(), (Events{"K 120 D"}));
-  EXPECT_EQ(Tick(), (Events{"K 120 U"}));
+  EXPECT_EQ(Tick(), (Events{"K X D"}));
+  EXPECT_EQ(Tick(), (Events{"K X U"}));
   for (int t = 0; t < 20; t++) EXPECT_EQ(Tick(), Events{}) << t;
   fakeKeys['c'] = 0;
-  EXPECT_EQ(Tick(), (Events{"K 99 U"}));
+  EXPECT_EQ(Tick(), (Events{"K C U"}));
   // Pressed while a tap was still held, a key goes down with it and stays held; pressed
   // after a tap's release, it follows one poll later.
   Run({
-      {{'x', 'y', -'x'}, {{'y', 1}}, {"K 120 D", "K 121 D"}},
-      {{}, {}, {"K 120 U"}},
-      {{-'y', 'x', -'x', 'z'}, {{'y', 0}, {'z', 1}}, {"K 121 U", "K 120 D"}},
-      {{}, {}, {"K 120 U", "K 122 D"}},
+      {{'x', 'y', -'x'}, {{'y', 1}}, {"K X D", "K Y D"}},
+      {{}, {}, {"K X U"}},
+      {{-'y', 'x', -'x', 'z'}, {{'y', 0}, {'z', 1}}, {"K Y U", "K X D"}},
+      {{}, {}, {"K X U", "K Z D"}},
       {{}, {}, {}},
   });
   EXPECT_EQ(InputGetKeyState('z'), 1);
@@ -425,16 +446,16 @@ TEST_F(InputQueueTest, ClicksAndWheelTurnsAreButtonTapsWithTheModifiersHeld) {
   // A click inside a shift tap carries the shift; the wheel's button 4 is a tap too.
   Queue({INPUT_LEFTSHIFT, INPUT_MOUSE1, -INPUT_MOUSE1, -INPUT_LEFTSHIFT, INPUT_MOUSE1 + 3,
          -(INPUT_MOUSE1 + 3)});
-  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @5,6", "K 257 D|S", "M 309 D|S @5,6"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M #319 - @5,6", "K LEFTSHIFT D|S", "M MOUSE1 D|S @5,6"}));
   // The motion comes first at every poll, while the last poll's taps are still down.
   EXPECT_EQ(Tick(62, true),
-            (Events{"M 319 S @5,6", "K 257 U", "M 309 U @5,6", "M 312 D @5,6"}));
-  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @5,6", "M 312 U @5,6"}));
+            (Events{"M #319 S @5,6", "K LEFTSHIFT U", "M MOUSE1 U @5,6", "M MOUSE4 D @5,6"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M #319 - @5,6", "M MOUSE4 U @5,6"}));
   // A button held at the poll is the scan's, before the keyboard, as ever.
   Queue({INPUT_MOUSE1 + 2, 'k', -'k'});
   fakeButtons[2] = 1;
-  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @5,6", "M 311 D @5,6", "K 107 D"}));
-  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @5,6", "K 107 U"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M #319 - @5,6", "M MOUSE3 D @5,6", "K K D"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M #319 - @5,6", "K K U"}));
 }
 
 TEST_F(InputQueueTest, PastTheBoundTheOldestPressesGoWithOneLogLine) {
@@ -442,7 +463,10 @@ TEST_F(InputQueueTest, PastTheBoundTheOldestPressesGoWithOneLogLine) {
   std::vector<int> downs;
   for (int t = 0; t < INPUT_QUEUE_PRESSES + 2; t++)
     for (const std::string &e : Tick())
-      if (e.find(" D") != std::string::npos) downs.push_back(std::stoi(e.substr(2)));
+      if (e.find(" D") != std::string::npos) {
+        const std::string key = e.substr(2, e.find(' ', 2) - 2);
+        downs.push_back(key[0] == '#' ? std::stoi(key.substr(1)) : InputCodeFromName(key.c_str()));
+      }
   std::vector<int> expected;
   for (int i = 6; i < INPUT_QUEUE_PRESSES + 6; i++) expected.push_back(i);
   EXPECT_EQ(downs, expected);
@@ -491,26 +515,26 @@ TEST_F(InputPlaceTest, APressGoesWhereItWasMadeAndThePointerComesBack) {
       pressY = CVarGetInt(CVarFind("inputMouseY"));
     return 0;
   });
-  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @320,300", "M 319 - @320,240", "M 309 D @320,240",
-                                    "M 319 - @320,300"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M #319 - @320,300", "M #319 - @320,240", "M MOUSE1 D @320,240",
+                                    "M #319 - @320,300"}));
   EXPECT_EQ(pressY, 240);
   EXPECT_EQ(CVarGetInt(CVarFind("inputMouseY")), 300);
   fakeButtons[0] = 0;
-  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @320,300", "M 309 U @320,300"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M #319 - @320,300", "M MOUSE1 U @320,300"}));
   // A tap, with a wheel turn where the pointer is (no motion for it) after it.
   fakeX = 50;
   PressAt(10, 20, {INPUT_MOUSE1, -INPUT_MOUSE1});
   PressAt(50, 300, {INPUT_MOUSE1 + 3, -(INPUT_MOUSE1 + 3)});
-  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @50,300", "M 319 - @10,20", "M 309 D @10,20",
-                                    "M 319 - @50,300"}));
-  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @50,300", "M 309 U @50,300", "M 312 D @50,300"}));
-  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @50,300", "M 312 U @50,300"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M #319 - @50,300", "M #319 - @10,20", "M MOUSE1 D @10,20",
+                                    "M #319 - @50,300"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M #319 - @50,300", "M MOUSE1 U @50,300", "M MOUSE4 D @50,300"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M #319 - @50,300", "M MOUSE4 U @50,300"}));
   // In relative mode the mouse keeps its own position: the press goes there.
   InputMouseGrab();
   fakeX = systemInfo.videoCentreX;
   fakeY = systemInfo.videoCentreY;
   PressAt(10, 20, {INPUT_MOUSE1, -INPUT_MOUSE1});
-  EXPECT_EQ(Tick(62, true), (Events{"M 319 - @50,300", "M 309 D @50,300"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M #319 - @50,300", "M MOUSE1 D @50,300"}));
 }
 
 TEST_F(InputTest, HandlersRunTopDownUntilOneConsumes) {
@@ -518,14 +542,14 @@ TEST_F(InputTest, HandlersRunTopDownUntilOneConsumes) {
   Tick();
   InputHandlerPush(Consumed);
   fakeButtons[0] = 1;
-  EXPECT_EQ(Tick(62, true), (Events{"top M 319 -", "M 319 -", "top M 309 D"}));
-  EXPECT_EQ(Tick(62, true), (Events{"top M 319 -", "M 319 -"}));
+  EXPECT_EQ(Tick(62, true), (Events{"top M #319 -", "M #319 -", "top M MOUSE1 D"}));
+  EXPECT_EQ(Tick(62, true), (Events{"top M #319 -", "M #319 -"}));
   fakeKeys['q'] = 0;
   Tick();
   // Popping restores the state saved by the push: "q" is down again.
   InputHandlerPop();
   EXPECT_EQ(InputGetKeyState('q'), 1);
-  EXPECT_EQ(Tick(62, true), (Events{"M 319 -", "M 309 D", "K 113 U"}));
+  EXPECT_EQ(Tick(62, true), (Events{"M #319 -", "M MOUSE1 D", "K Q U"}));
   InputHandlerPop();
   InputHandlerPop();  // an empty stack: nothing left to drop, and every event is dropped
   EXPECT_EQ(Tick(62, true), Events{});
@@ -544,16 +568,16 @@ TEST_F(InputTest, JoystickButtonsAxesAndDirections) {
   EXPECT_EQ(joyReads, 0);  // off until enabled
   InputSetJoystickEnabled(1, 1);
   fakeJoy.buttons[0] = fakeJoy.buttons[19] = 1;
-  EXPECT_EQ(Tick(), (Events{"J1 322 D", "J1 341 D"}));
+  EXPECT_EQ(Tick(), (Events{"J1 JOY1BUTTON1 D", "J1 JOY1BUTTON20 D"}));
   fakeJoy.x = INPUT_JOY_CENTRE - 12000;  // on the dead zone's edge: no direction yet
   fakeJoy.y = INPUT_JOY_CENTRE + 12001;
-  EXPECT_EQ(Tick(), (Events{"J1 346 - @20767,44768", "J1 345 D"}));
+  EXPECT_EQ(Tick(), (Events{"J1 #346 - @20767,44768", "J1 JOY1DOWN D"}));
   fakeJoy.x = 0;
   fakeJoy.y = 0;
   fakeJoy.buttons[0] = 0;
-  EXPECT_EQ(Tick(), (Events{"J1 322 U", "J1 346 -", "J1 344 D", "J1 345 U", "J1 342 D"}));
+  EXPECT_EQ(Tick(), (Events{"J1 JOY1BUTTON1 U", "J1 #346 -", "J1 JOY1UP D", "J1 JOY1DOWN U", "J1 JOY1LEFT D"}));
   fakeJoy.x = 65534;
-  EXPECT_EQ(Tick(), (Events{"J1 346 - @65534,0", "J1 342 U", "J1 343 D"}));
+  EXPECT_EQ(Tick(), (Events{"J1 #346 - @65534,0", "J1 JOY1LEFT U", "J1 JOY1RIGHT D"}));
   EXPECT_EQ(Tick(), Events{});
   joyFailAt = joyReads;
   EXPECT_EQ(Tick(), Events{});

@@ -44,9 +44,7 @@ TEST(InputXWin, InstantClicksAndFastTypingArriveInARealWindow) {
                               "say ressaveas ui.gl saved.gl.p\n"
                               "waitfor saved.gl.p '}'\n";
   XWinResult r = XWinRun(game, actions);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   const std::string log = game.Read("boot.log");
   EXPECT_NE(log.find("activate ui.gl/go\n"), std::string::npos) << log;
   EXPECT_NE(log.find("activate ui.gl/done\n"), std::string::npos) << log;

@@ -150,6 +150,36 @@ TEST_F(InterpTest, RunsNestAHundredDeepAndRestoreTheirVariables) {
   EXPECT_EQ(count, 0);
 }
 
+// A block whose locals come in two TYPES sections, together more than a run
+// stacked on one with 32 locals has room for; built-in 0 runs it and gives Interp's result.
+SSTR *twoTypesBlock = nullptr;
+void RunTwoTypes(InterpCell *result, InterpVar *) {
+  result->icValue = (u32)Interp("@two", twoTypesBlock, nestRes, nullptr);
+}
+
+TEST_F(InterpTest, TheRoomARunAsksForCountsTheLocalsOfEveryTypesSection) {
+  Start();
+  Override(RunTwoTypes);
+  std::string b(codePrefix, CODE_PREFIX_LEN);
+  auto section = [&](u8 tag, size_t bytes, u8 fill) {
+    const size_t end = b.size() + CODE_SECTION_HEADER + bytes;
+    b += (char)tag;
+    b += (char)(end & 0xFF);
+    b += (char)(end >> 8);
+    b.append(bytes, (char)fill);
+  };
+  section(CODE_SECTION_TYPES, 32000, CODE_TYPE_INT);
+  section(CODE_SECTION_TYPES, 0xFFFF - 2 * CODE_SECTION_HEADER - 1 - b.size(), CODE_TYPE_INT);
+  section(CODE_SECTION_CODE, 1, OP_STOP);
+  twoTypesBlock = S(b);
+  nestRes = &res;
+  std::string locals;
+  for (int i = 0; i < 32; i++) locals += (i ? ", v" : "int v") + std::to_string(i);
+  EXPECT_EQ(Run("{" + locals + "; BLOCK_CMD = Version();}"), 1);
+  EXPECT_NE(game.Read("error.log").find("Interp: thing@two needs more room than the interpreter has - not run\n"),
+            std::string::npos);
+}
+
 void MakeString(InterpCell *result, InterpVar *) { result->icValue = (uintptr_t)FnStrNew("scoped-text", 0); }
 
 TEST_F(InterpTest, StringsOfBuiltinsLiveUntilTheRunEnds) {

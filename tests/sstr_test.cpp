@@ -193,6 +193,57 @@ TEST_F(SStrTest, RehashOntoATextHeldAlreadyFindsTheRehashedOne) {
   EXPECT_EQ(held->sNum, 1);
 }
 
+// A join is the interned string of the joined text, whether the text it grows
+// was joined last, long ago or never, and at every length on either side of the
+// hash's steps.
+TEST_F(SStrTest, AJoinIsTheStringOfTheJoinedText) {
+  SSTR *chains[2] = {Make(""), Make("")};
+  std::string texts[2];
+  for (int i = 0; i < 400; i++) {
+    const int c = i % 2;
+    const std::string piece(1 + i * 7 % 40, (char)('a' + i % 26));
+    SSTR *next = SStrJoin(chains[c], chains[c]->sLen, piece.c_str(), (u32)piece.size());
+    texts[c] += piece;
+    ASSERT_EQ(std::string(next->sText, next->sLen), texts[c]) << i;
+    EXPECT_EQ(next->sText[next->sLen], 0);
+    EXPECT_EQ(SStrTextLength(next), texts[c].size());
+    EXPECT_EQ(Make(texts[c]), next) << i;
+    EXPECT_EQ(next->sNum, 2);
+    // Other joins in between, so the chains also grow from strings joined long ago.
+    for (int k = 0; k < i % 20; k++) SStrJoin(Make("x"), 1, piece.c_str(), (u32)piece.size());
+    chains[c] = next;
+  }
+  // A text held already is found with one more reference; the parts are cut at their lengths.
+  SSTR *held = Make("abcdefgh");
+  EXPECT_EQ(SStrJoin(Make("abcdXX"), 4, "efghYY", 4), held);
+  EXPECT_EQ(held->sNum, 2);
+  // Without a join, the length is the text's up to its first NUL.
+  EXPECT_EQ(SStrTextLength(SStrNew((char *)"ab\0cd", 5, 1)), 2u);
+  EXPECT_EQ(SStrTextLength(nullptr), 0u);
+  EXPECT_EQ(SStrJoin(sstrEmpty, 0, "", 0), sstrEmpty);
+}
+
+// The header of a released join, or a join shortened in place, holds another
+// text: a join onto it hashes that text anew.
+TEST_F(SStrTest, AJoinOntoAReleasedOrShortenedJoinHashesItsText) {
+  const std::string first(100, 'p'), second(100, 'r');
+  SSTR *gone = SStrJoin(Make(first.substr(0, 60)), 60, first.c_str() + 60, 40);
+  SStrFree(gone);
+  // New strings of that length until one takes the freed header.
+  SSTR *again = nullptr;
+  std::string text;
+  for (int i = 0; i < 100000 && again != gone; i++) {
+    text = std::to_string(i) + second.substr(std::to_string(i).size());
+    again = Make(text);
+  }
+  ASSERT_EQ(again, gone);
+  EXPECT_EQ(SStrJoin(again, 100, "x", 1), Make(text + "x"));
+  SSTR *cut = SStrJoin(Make(first.substr(0, 70)), 70, "qqqqqqqqqq", 10);
+  cut->sText[40] = 0;
+  SStrRehash(cut, 40);
+  EXPECT_EQ(SStrJoin(cut, 40, "y", 1), Make(first.substr(0, 40) + "y"));
+}
+
 TEST_F(SStrTest, HashFreeOfAStringNotInItsBucketIsFatal) {
   SSTR *s = Make("lost");
   s->sLen = 2;  // now selects another bucket

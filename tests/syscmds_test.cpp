@@ -14,7 +14,7 @@ TEST_F(ConsoleTest, SetArchivesOnlyFromFiles) {
   EXPECT_EQ(CVarFind("speed")->flags, 0u);
   // An empty quoted value is a value, as the shutdown writes an emptied text; only
   // a missing token is missing.
-  WriteFile("settings.cfg",
+  Put("settings.cfg",
             "set speed 6\nset name two words\nset full \"two words\"\nset GAMEPATH \"\"\n");
   CommandParseFile("settings.cfg");
   ASSERT_NE(CVarFind("GAMEPATH"), nullptr);

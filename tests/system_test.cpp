@@ -292,9 +292,8 @@ TEST(Engine, CloseButtonInARealWindowEndsWithTheNormalShutdown) {
     XWinResult r = XWinRun(game,
                            std::string("top=$(xdotool search --onlyvisible --class engine | head -1)\n"
                                        "'" BRUME_XCLOSE "' $top") + how + "; noquit", 20);
-    if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-    ASSERT_TRUE(r.windowFound) << r.log << r.out;
-    EXPECT_EQ(r.status, "0\n") << how << r.out << r.log;
+    SCOPED_TRACE(how);
+    XWIN_ASSERT_RAN(r);
     EXPECT_NE(game.Read("boot.log").find("bt!: SystemQuit: Normal shutdown\n"), std::string::npos) << how;
     EXPECT_NE(game.Read("autoexec.cfg").find("set framerate 20\n"), std::string::npos) << how;
   }
@@ -324,9 +323,7 @@ TEST(Engine, SigintAndSigtermEndAnEngineWaitingForTheDisplayInARealWindow) {
       "  cp \"$b/boot.log\" \"$b/boot-$sig.log\"; cp \"$b/autoexec.cfg\" \"$b/autoexec-$sig.cfg\"\n"
       "done\n";
   XWinResult r = XWinRun(game, actions, 60);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   for (const char *sig : {"INT", "TERM"}) {
     EXPECT_FALSE(b.Exists(std::string("stayed-") + sig + ".txt")) << sig << r.log;
     EXPECT_EQ(b.Read(std::string("status-") + sig + ".txt"), "0\n") << sig << r.log;

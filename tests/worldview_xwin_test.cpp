@@ -95,9 +95,7 @@ TEST(WorldViewXWin, MapActorAndParticlesInARealWindowShowClickAndScroll) {
       "sleep 0.5\n"
       "shot after\n";
   XWinResult r = XWinRun(game, actions);
-  if (!r.available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed";
-  ASSERT_TRUE(r.windowFound) << r.log << r.out;
-  EXPECT_EQ(r.status, "0\n") << r.out << r.log;
+  XWIN_ASSERT_RAN(r);
   EXPECT_NE(game.Read("boot.log").find("bt!: down xw.tm/hero\n"), std::string::npos)
       << game.Read("boot.log") << r.log;
   // Scroll 0: the map's origin is the widget's corner (100, 100).

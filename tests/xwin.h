@@ -4,6 +4,8 @@
 // "InARealWindow", so CI runs them alone, after the parallel suite.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +35,16 @@ struct XWinResult {
 enum { XWIN_MIN_TIMEOUT_SEC = 120 };
 XWinResult XWinRun(const E2EGame &game, const std::string &actions, int timeoutSec = 30,
                    const std::vector<std::string> &env = {});
+
+// What every real-window test checks of the run before its own checks: skipped
+// where the X tools are missing, failed unless the window appeared, and the engine's
+// exit status 0. A macro, as skipping and a failed assertion return from the test.
+#define XWIN_ASSERT_RAN(r)                                                                    \
+  do {                                                                                        \
+    if (!(r).available) GTEST_SKIP() << "xvfb-run, xdotool, xwd or convert is not installed"; \
+    ASSERT_TRUE((r).windowFound) << (r).log << (r).out;                                       \
+    EXPECT_EQ((r).status, "0\n") << (r).out << (r).log;                                       \
+  } while (0)
 
 // A screenshot read back: pixels as 0xRRGGBB, row by row.
 struct XWinImage {
