@@ -49,12 +49,12 @@ instructions() {  # command... -> instructions executed
     awk '/Collected :/ { print $4 }'
 }
 
-per_rep() {  # low high command... (the reps are appended) -> instructions per repetition
+per_rep() {  # low high counter args... (the reps are appended) -> instructions per repetition
   local low=$1 high=$2
   shift 2
   local a b
-  a=$(instructions "$@" "$low")
-  b=$(instructions "$@" "$high")
+  a=$("$@" "$low")
+  b=$("$@" "$high")
   echo $(((b - a) / (high - low)))
 }
 
@@ -70,16 +70,14 @@ for row in "${rows[@]}"; do
   read -r prog name low high unit div luas <<<"$row"
   if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then continue; fi
   if [ "$prog" = engine ]; then
-    a=$(engine_instructions "$name" "$low")
-    b=$(engine_instructions "$name" "$high")
-    q7=$(((b - a) / (high - low)))
+    q7=$(per_rep "$low" "$high" engine_instructions "$name")
   else
-    q7=$(per_rep "$low" "$high" "$bin/$prog" --count "$name")
+    q7=$(per_rep "$low" "$high" instructions "$bin/$prog" --count "$name")
   fi
   q7=$((q7 / div))
   line=$(printf '%-14s %-14s %-8s %14d' "$prog" "$name" "$unit" "$q7")
   if [[ "$luas" == =* ]]; then
-    b=$(per_rep "$low" "$high" "$bin/$prog" --count "${luas#=}")
+    b=$(per_rep "$low" "$high" instructions "$bin/$prog" --count "${luas#=}")
     b=$((b / div))
     line+=$(awk -v q="$q7" -v l="$b" -v n="${luas#=}" 'BEGIN { printf "  %s %d (%.2fx)", n, l, l ? q / l : 0 }')
   elif [ "$luas" != "-" ]; then
@@ -88,7 +86,7 @@ for row in "${rows[@]}"; do
     for lua in ${luas//,/ }; do
       cmd=(${lua//:/ })
       command -v "${cmd[0]}" >/dev/null || { line+="  ${cmd[*]}: missing"; continue; }
-      l=$(cd "$work/$prog" && per_rep "$low" "$high" "${cmd[@]}" "$name.lua")
+      l=$(cd "$work/$prog" && per_rep "$low" "$high" instructions "${cmd[@]}" "$name.lua")
       l=$((l / div))
       line+=$(awk -v q="$q7" -v l="$l" -v n="${cmd[*]}" 'BEGIN { printf "  %s %d (%.2fx)", n, l, l ? q / l : 0 }')
     done

@@ -34,6 +34,7 @@
 #include "core/system.h"
 #include "core/xfile.h"
 #include "media/video.h"
+#include "tests/e2e.h"
 
 namespace {
 
@@ -186,23 +187,7 @@ const Scene &TheScene() {
 i32 ButtonX(int i) { return 8 + (i % 8) * (kButtonW + 8); }
 i32 ButtonY(int i) { return 20 + (i / 8) * 90; }
 
-std::string PcxBytes(const Pcx &p) {
-  std::string s(128, 0);
-  s[0] = 10, s[1] = 5, s[2] = 1, s[3] = 8;
-  s[8] = (char)((p.w - 1) & 255), s[9] = (char)((p.w - 1) >> 8);
-  s[10] = (char)((p.h - 1) & 255), s[11] = (char)((p.h - 1) >> 8);
-  const int bpl = p.w + (p.w & 1);
-  s[65] = 1, s[66] = (char)(bpl & 255), s[67] = (char)(bpl >> 8), s[68] = 1;
-  for (int y = 0; y < p.h; y++)
-    for (int x = 0; x < bpl; x++) {
-      u8 v = x < p.w ? p.px[(size_t)y * p.w + x] : 0;
-      if (v >= 0xC0) s += (char)0xC1;
-      s += (char)v;
-    }
-  s += (char)12;
-  for (u32 c : p.palette) s += std::string{(char)(c >> 16), (char)(c >> 8), (char)c};
-  return s;
-}
+std::string PcxBytes(const Pcx &p) { return E2EPcx8(p.w, p.h, p.px, p.palette); }
 
 std::string SpriteName(int a, int f) { return "sprites/s" + std::to_string(a) + "f" + std::to_string(f) + ".pcx"; }
 std::string TileName(int t) { return "tiles/t" + std::to_string(t) + ".pcx"; }

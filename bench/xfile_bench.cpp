@@ -77,6 +77,7 @@ void StartEngineLayers() {
   static bool started;
   if (started) return;
   started = true;
+  TheArchive();  // pak.zip and the working directory it sits in, before the mount
   benchstart::Start<benchstart::FILES>();  // mounts pak.zip from the working directory
 }
 
@@ -91,7 +92,6 @@ void OpenMember(size_t i, u32 mode) {
 }
 
 void BM_XFileOpenReadMember(benchmark::State &state) {
-  TheArchive();
   StartEngineLayers();
   size_t i = 0;
   for (auto _ : state) OpenMember(i++, XFILE_MODE_READ);
@@ -100,7 +100,6 @@ BENCHMARK(BM_XFileOpenReadMember);
 
 // The search alone: the member is located, not read.
 void BM_XFileLocateMember(benchmark::State &state) {
-  TheArchive();
   StartEngineLayers();
   size_t i = 0;
   for (auto _ : state) OpenMember(i++, XFILE_MODE_READ | XFILE_MODE_NOIMAGE);
@@ -181,13 +180,11 @@ int main(int argc, char **argv) {
   if (benchlua::CountMode(argc, argv,
                           {{"open_member",
                             [](long r) {
-                              TheArchive();
                               StartEngineLayers();
                               for (long k = 0; k < r; k++) OpenMember((size_t)k, XFILE_MODE_READ);
                             }},
                            {"locate_member",
                             [](long r) {
-                              TheArchive();
                               StartEngineLayers();
                               for (long k = 0; k < r; k++) OpenMember((size_t)k, XFILE_MODE_READ | XFILE_MODE_NOIMAGE);
                             }},

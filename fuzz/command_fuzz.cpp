@@ -26,8 +26,7 @@ std::string cfg;
 void GuardedSet(Command *c, const char *args) {
   char name[256];
   StrGetToken(args, name, sizeof name);
-  if (strlen(name) > CVAR_NAME_BYTES && !CVarFind(name)) return;
-  if (!CVarFind(name) && CVarCount() >= CVAR_TABLE_SIZE - 1) return;
+  if (!CVarFind(name) && (strlen(name) > CVAR_NAME_BYTES || CVarCount() >= CVAR_TABLE_SIZE - 1)) return;
   realSet(c, args);
 }
 
