@@ -851,8 +851,10 @@ static int blitPassDepth = 0;
 static Timer blitPassTimer = 0;
 static int blitPassDrawn = 0;
 
-int VideoBlitClippedUntimed(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst,
-                            i32 dx, i32 dy) {
+// VideoBlitClipped without the time: counts the blit and its pixels and returns 1
+// when something was drawn.
+static int BlitClippedUntimed(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst,
+                              i32 dx, i32 dy) {
   // 64-bit so that positions near the ends of the int range cannot wrap.
   i64 x = sx, y = sy, ww = w, hh = h, tx = dx, ty = dy;
   if (tx < dst->vsClipX1) {
@@ -890,12 +892,12 @@ int VideoBlitClippedUntimed(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, Vid
 void VideoBlitClipped(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx,
                       i32 dy) {
   if (blitPassDepth > 0) {
-    blitPassDrawn |= VideoBlitClippedUntimed(src, sx, sy, w, h, dst, dx, dy);
+    blitPassDrawn |= BlitClippedUntimed(src, sx, sy, w, h, dst, dx, dy);
     return;
   }
   Timer timer = 0;
   TimerLap(&timer);
-  if (VideoBlitClippedUntimed(src, sx, sy, w, h, dst, dx, dy)) videoBlitTime += TimerLap(&timer);
+  if (BlitClippedUntimed(src, sx, sy, w, h, dst, dx, dy)) videoBlitTime += TimerLap(&timer);
 }
 
 VideoBlitPass::VideoBlitPass() {

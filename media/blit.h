@@ -19,10 +19,6 @@ struct VideoClipGuard {
 
 // Copies a w x h rectangle from (sx, sy) of src to (dx, dy) of dst without clipping.
 void VideoBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx, i32 dy);
-// VideoBlitClipped without the time: counts the blit and its pixels and returns 1
-// when something was drawn.
-int VideoBlitClippedUntimed(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst,
-                            i32 dx, i32 dy);
 // Clips the rectangle to dst's clip rectangle and to src, blits it and counts it; its
 // time goes to videoBlitTime, or to the open pass's.
 void VideoBlitClipped(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx,

@@ -155,7 +155,6 @@ XFileStatus OpenReplacement(XFile **out, const char *path) {
   return XFileOpenReplacement(out, path, ".new",
                               XFILE_MODE_LITTLEENDIAN | XFILE_MODE_NONAMECHECK | XFILE_MODE_CACHE);
 }
-bool CloseReplacement(XFile **file, bool ok) { return XFileCloseReplacement(file, ok); }
 
 // Caches and listings only spare later runs the decoding: where one cannot be written
 // (outside the working directory, in a folder that does not exist, as an archive's are
@@ -190,7 +189,7 @@ bool WriteGhostDir(XFileStatus *status) {
     ImageGhostDirFormatLine(line, sizeof line, e);
     if (XFilePrintf(out, "%s\n", line) != XFILE_STATUS_OK) ok = false;
   }
-  if (CloseReplacement(&out, ok)) return true;
+  if (XFileCloseReplacement(&out, ok)) return true;
   *status = XFILE_STATUS_WRITEERROR;
   return false;
 }
@@ -615,7 +614,7 @@ i32 ImagePaletteWrite(Image *image) {
   XFile *out = NULL;
   if (OpenReplacement(&out, path) != XFILE_STATUS_OK) return 0;
   bool ok = XFileWrite(out, palette, sizeof palette, NULL) == XFILE_STATUS_OK;
-  return CloseReplacement(&out, ok) ? 1 : 0;
+  return XFileCloseReplacement(&out, ok) ? 1 : 0;
 }
 
 i32 ImageGhostDirParseLine(char *line, ImageGhostDirEntry *entry) {
@@ -776,7 +775,7 @@ i32 ImageIM1Write(const char *path, Image *image) {
   }
   ok = ok && XFileWrite(out, tail, sizeof tail, NULL) == XFILE_STATUS_OK;
   if (pixels) VideoUnlock(s);
-  if (!CloseReplacement(&out, ok)) {
+  if (!XFileCloseReplacement(&out, ok)) {
     Log(LOG_ERROR, "ImageIM1Write: %s - XFile error %s\n", path,
         XFileStatusText(XFILE_STATUS_WRITEERROR));
     return 0;

@@ -117,18 +117,10 @@ void ResTypeAddPropHash(i32 typeID, ResProp *prop) {
   PropsChanged();
 }
 
-// The kept name equals name: compared up to the NUL, never past either string's end.
-static bool SameName(const char *kept, const char *name) {
-  for (;; kept++, name++) {
-    if (*kept != *name) return false;
-    if (!*kept) return true;
-  }
-}
-
 const ResProp *ResTypeFindProp(i32 typeID, const char *name) {
   const uintptr_t at = (uintptr_t)name;
   KeptProp *e = &keptProps[(u32)((at >> 3) ^ (at >> 13) ^ (u32)typeID * 2654435761u) % PROP_CACHE_SLOTS];
-  if (e->epoch == propEpoch && e->typeID == typeID && e->at == name && SameName(e->name, name))
+  if (e->epoch == propEpoch && e->typeID == typeID && e->at == name && strcmp(e->name, name) == 0)
     return e->prop;
   ResType *t = ResTypeGet(typeID);
   if (!t) return NULL;

@@ -557,11 +557,10 @@ __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block,
   st->stSavedCodeThing = iCodeThing->ivValue;
   st->stSavedSelf = iSelf->ivValue;
   st->stSavedCodeThingType = iCodeThingType->ivValue;
-  st->stPC = st->stCodeEnd = 0;
+  st->stPC = 0;
   if (info.codePos >= 0) {
     // The loop's view, for a block it will run.
     Check(info, code);
-    st->stCodeEnd = info.codeEnd;
     st->stPC = info.codePos + CODE_SECTION_HEADER;
     f->code = code;
     f->ops = info.ops.data();

@@ -38,7 +38,6 @@ struct InterpCell {
 struct InterpState {
   char stName[INTERP_NAME_MAX + 1];  // resource name and label, filled by InterpStateName
   i32 stPC;                          // offset of the next instruction
-  i32 stCodeEnd;                     // offset where the code section ends
   const u8 *stCode;                  // the block's bytes
   i32 stLocalCount;                  // locals of this run
   i32 stLocalOffset;                 // first local of this run, counted after the system variables
