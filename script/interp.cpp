@@ -39,6 +39,10 @@ i32 iInstrCount = 0;
 i32 iArgCount = 0;
 int iLastOp = 0;  // the last opcode executed, handed from one stretch of the loop to the next
 double iFirstRunTime = 0;
+// Active runs whose code may read TIME. TIME is left as it is after a run, so a
+// run's start time stays visible to every run below it; while none of them, nor
+// the new run, can read it, nothing can tell whether the clock was read.
+i32 iTimeReaders = 0;
 
 InterpVar iDummy;  // stands for a system variable the table lacks
 InterpVar *iCodeThing = &iDummy, *iCodeThingType = &iDummy, *iTime = &iDummy,
@@ -167,6 +171,8 @@ struct BlockInfo {
   // another variable, only checked mode may run: fast mode may run a run whose
   // locals start at most here (-1 when the check failed).
   i32 fastLocalsAt;
+  // The code may read TIME: it names that variable, or was not checked whole.
+  bool readsTime = true;
   // Copies made for an earlier library, which a run begun then may still be in.
   std::vector<std::vector<u8>> retired;
 
@@ -310,7 +316,8 @@ static_assert((int)OP_FAST_END <= (int)CODE_OP_RESERVED_LAST, "fast mode's instr
 // number counts from the run's first local, a system variable is pushed by
 // OP_FAST_PUSHSYS, jumps out of the section land on codeEnd, the fused groups
 // stand in for their first instruction, and OP_FAST_END follows.
-bool CheckSection(const u8 *code, BlockInfo &info) {
+bool CheckSection(const u8 *code, BlockInfo &info, bool &readsTime) {
+  const i32 timeVar = iTime != &iDummy ? (i32)(iTime - interpVars) : -1;
   const i32 start = info.codePos + CODE_SECTION_HEADER, end = info.codeEnd;
   const i32 localCount = info.LocalCount();
   if (start > end) return false;  // a code section cut inside its header
@@ -337,6 +344,7 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
     if (operand == CODE_OPERAND_VARIABLE) {
       const i32 v = CodeRead16(code + pc + 1);
       if (v >= iNSys && v - iNSys >= localCount) return false;
+      if (v == timeVar) readsTime = true;
       if (v >= iNSys) CodeWrite16(&ops[(size_t)pc + 1], (u32)(v - iNSys));
     }
     if (operand == CODE_OPERAND_TARGET) {
@@ -396,7 +404,9 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
 // Makes the check of info for the library of now.
 __attribute__((noinline)) void CheckNow(BlockInfo &info, const u8 *code) {
   if (info.checked) info.retired.push_back(std::move(info.ops));
-  info.checked = CheckSection(code, info) ? 1 : -1;
+  bool readsTime = false;
+  info.checked = CheckSection(code, info, readsTime) ? 1 : -1;
+  info.readsTime = readsTime || info.checked < 0;
   info.checkedFunctions = interpLibrary.functions;
   info.checkedFunctionCount = interpLibrary.functionCount;
   // Between two jumps fast mode runs at most one instruction per byte of the section.
@@ -435,6 +445,7 @@ struct Frame {
   i32 argRoom;                             // and how many there are
   i32 softLimit;
   bool fastAllowed;  // the block passed the check, and this run may use it
+  bool readsTime;    // the run counts in iTimeReaders
   // A run the loop began for a call of the event built-in (NULL for one begun by
   // Interp): the call's result cell, its opcode and the label held for it.
   InterpCell *callResult;
@@ -574,11 +585,15 @@ __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block,
     f->fastAllowed = at.locals <= info.fastLocalsAt;
   }
   iInstrCount = 0;
-  // Read at every run, as TIME promises the milliseconds of this run's start.
-  const double now = _timingSDL_getTime();
-  if (iFirstRunTime == 0) iFirstRunTime = now;
+  // TIME holds the milliseconds of this run's start wherever it can be read.
+  f->readsTime = info.readsTime;
+  iTimeReaders += info.readsTime;
+  if (iTimeReaders || iFirstRunTime == 0) {
+    const double now = _timingSDL_getTime();
+    if (iFirstRunTime == 0) iFirstRunTime = now;
+    iTime->ivValue = (u32)(i32)((now - iFirstRunTime) * 1000.0);
+  }
   INTERP_DEBUG("^Cinterp: initializing local vars\n");
-  iTime->ivValue = (u32)(i32)((now - iFirstRunTime) * 1000.0);
   iCodeThing->ivValue = (uintptr_t)r;
   iSelf->ivValue = r ? (u32)r->rID : (u32)-1;
   iBlockCmd->ivValue = 0;
@@ -612,6 +627,7 @@ __attribute__((always_inline)) inline void End() {
   if (interpLibrary.end) interpLibrary.end(st);
   if (st->stTrace) InterpTraceCount--;
   InterpTraceIndent -= 2;
+  iTimeReaders -= f->readsTime;
   iBlockCmd->ivValue = st->stSavedBlockCmd;
   iCodeThing->ivValue = st->stSavedCodeThing;
   iSelf->ivValue = st->stSavedSelf;
@@ -999,6 +1015,7 @@ void Run() {
 void InterpPopState(void) {
   if (iDepth <= 0) return;
   iFrames[--iDepth].namePending = false;
+  iTimeReaders -= iFrames[iDepth].readsTime;
 }
 
 int InterpGrow(i32 stackCells, i32 argSlots, i32 localSlots) {
@@ -1015,6 +1032,7 @@ void InterpInit(i32 maxInstr) {
   InterpTraceCount = 0;
   InterpTraceIndent = -2;
   iFirstRunTime = 0;
+  iTimeReaders = 0;
   iNSys = CodeSysVarCount();
   if (interpVars) InterpUnInit();
   iVarBytes = sizeof(InterpVar) * (size_t)(iNSys + INTERP_LOCAL_SLOTS);
