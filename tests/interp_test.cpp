@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -129,6 +130,43 @@ int nestDepth = 0, nestRefused = 0;
 void Nest(InterpCell *, InterpVar *) {
   nestDepth++;
   if (Interp("@nest", nestBlock, nestRes, nullptr)) nestRefused++;
+}
+
+// A built-in that waits, then runs a block of its own on top of the caller's run.
+SSTR *laterBlock = nullptr;
+void WaitThenRun(InterpCell *, InterpVar *) {
+  SDL_Delay(60);
+  if (laterBlock) Interp("@later", laterBlock, nestRes, nullptr);
+}
+
+// TIME is the start of the newest run wherever a script reads it, even when the
+// runs between never name it: a run below sees the start of the one nested in
+// it, a later run its own start.
+TEST_F(InterpTest, TimeIsTheNewestRunsStartWhereverItIsRead) {
+  Start();
+  Override(WaitThenRun);
+  nestRes = &res;
+  struct Case {
+    const char *later;  // the nested run's block, none for no nested run
+    i32 least, most;    // what the caller sees of TIME across its call
+  } cases[] = {
+      {"{int x; x = 1;}", 60, 1000},               // a nested run that never reads TIME
+      {"{int x; x = TIME;}", 60, 1000},            // one that does
+      {"{int x; x = 1; Log(0, \"x\");}", 60, 1000},  // one that calls built-ins
+      {nullptr, 0, 0},                              // no run between: TIME stays
+  };
+  for (const Case &c : cases) {
+    laterBlock = c.later ? Block(c.later) : nullptr;
+    i32 d = Run("{int t0, t1; t0 = TIME; Version(); t1 = TIME; BLOCK_CMD = t1 - t0;}");
+    EXPECT_GE(d, c.least) << (c.later ? c.later : "none");
+    EXPECT_LE(d, c.most) << (c.later ? c.later : "none");
+  }
+  // A run that never reads TIME, then one that does: the second sees its own start.
+  laterBlock = nullptr;
+  const i32 first = Run("{BLOCK_CMD = TIME;}");
+  Run("{int x; x = Version();}");
+  EXPECT_GE(Run("{BLOCK_CMD = TIME;}") - first, 60);
+  laterBlock = nullptr;
 }
 
 TEST_F(InterpTest, RunsNestAHundredDeepAndRestoreTheirVariables) {
