@@ -294,6 +294,7 @@ inline BlockInfo *KeptInfoOf(const SSTR *block) {
   X(OP_FAST_PUSHL_PUSHL)     /* OP_PUSHL, OP_PUSHL of two locals */                           \
   X(OP_FAST_PUSHSYS)         /* OP_PUSHL of a system variable */                              \
   X(OP_FAST_CALL)            /* OP_PUSHV1 of the argument count, OP_EXECR */                  \
+  X(OP_FAST_CALLER_ARG)      /* the same for a call of one of the caller's-argument built-ins */ \
   X(OP_FAST_TEST_BRANCH)     /* OP_PUSHL local, OP_PUSHV*, a comparison, OP_WHILEZ or OP_IFZ */ \
   X(OP_FAST_LOCAL_ADD_LOCAL) /* OP_PUSHL, OP_PUSHL (locals), OP_ADD_ASSIGN, OP_POP */         \
   X(OP_FAST_LOCAL_SUB_LOCAL) /* the same with OP_SUB_ASSIGN */                                \
@@ -307,6 +308,11 @@ enum FastOp : u8 {
 #undef INTERP_FAST_ENUM
 };
 static_assert((int)OP_FAST_END <= (int)CODE_OP_RESERVED_LAST, "fast mode's instructions stay in the reserved range");
+
+inline bool IsCallerArg(InterpHandler h) {
+  const InterpHandler *k = interpLibrary.callerArgHandlers;
+  return h && (h == k[0] || h == k[1] || h == k[2]);
+}
 
 // Checks the whole code section for fast mode: every instruction with its
 // operands lies inside it, every jump lands on an instruction or at the end,
@@ -373,7 +379,9 @@ bool CheckSection(const u8 *code, BlockInfo &info, bool &readsTime) {
                CodeRead16(code + pc + 1) >= iNSys && CodeRead16(code + pc + 4) >= iNSys) {
       pair = OP_FAST_PUSHL_PUSHL;
     } else if (op == OP_PUSHV1 && pc + 2 < end && code[pc + 2] == OP_EXECR && at[(size_t)pc + 2]) {
-      pair = OP_FAST_CALL;
+      pair = code[pc + 1] == 1 && IsCallerArg(interpLibrary.functions[CodeRead16(code + pc + 3)].handler)
+                 ? OP_FAST_CALLER_ARG
+                 : OP_FAST_CALL;
     }
     if (pair) ops[(size_t)pc] = pair;
     // Longer groups of a local: its test against a constant, "a += b;" of two
@@ -452,9 +460,7 @@ struct Frame {
   u8 callOp;
   SSTR *callLabel;
 };
-InterpState iStates[INTERP_MAX_DEPTH];
 Frame iFrames[INTERP_MAX_DEPTH];
-i32 iDepth = 0;  // active runs; the top one is iStates[iDepth - 1]
 
 void NameNow(InterpState *st, Frame &f) {
   snprintf(st->stName, sizeof st->stName, "%s%s", (f.nameRes && f.nameRes->rName) ? f.nameRes->rName : "",
@@ -511,8 +517,8 @@ struct Offsets {
   i32 locals, args;
 };
 inline Offsets NextOffsets() {
-  if (!iDepth) return {0, 0};
-  const InterpState &prev = iStates[iDepth - 1];
+  if (!interpDepth) return {0, 0};
+  const InterpState &prev = interpStates[interpDepth - 1];
   return {prev.stLocalOffset + prev.stLocalCount, prev.stArgOffset + iArgCount};
 }
 
@@ -536,8 +542,8 @@ struct EventCallSite {
 __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block, Res *r, BlockInfo &info,
                                                  const Script *script, Offsets at, EventCallSite site) {
   SStrRef(block);
-  const i32 index = iDepth++;
-  InterpState *__restrict const st = &iStates[index];
+  const i32 index = interpDepth++;
+  InterpState *__restrict const st = &interpStates[index];
   Frame *__restrict const f = &iFrames[index];
   const u8 *const code = (const u8 *)block->sText;
   const i32 localCount = info.LocalCount();
@@ -621,8 +627,8 @@ __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block,
 // Ends the top run: the library closes its scope, the system variables get back
 // what they held at its start, and its state is popped.
 __attribute__((always_inline)) inline void End() {
-  const i32 index = iDepth - 1;
-  InterpState *const st = &iStates[index];
+  const i32 index = interpDepth - 1;
+  InterpState *const st = &interpStates[index];
   Frame *const f = &iFrames[index];
   if (interpLibrary.end) interpLibrary.end(st);
   if (st->stTrace) InterpTraceCount--;
@@ -635,7 +641,7 @@ __attribute__((always_inline)) inline void End() {
   iArgCount = st->stCallerArgCount;
   SSTR *const block = f->block;
   f->namePending = false;
-  iDepth = index;
+  interpDepth = index;
   SStrDropRef(block);
   ResChanged();
   INTERP_DEBUG("^ainterp: ^Ccode finished - exiting\n");
@@ -643,7 +649,7 @@ __attribute__((always_inline)) inline void End() {
 
 // Stops the run with an error about a block that breaks the interpreter's assumptions.
 void BadBlock(i32 index, i32 pc, const char *what) {
-  Log(LOG_ERROR, "In %s:\n", InterpStateName(&iStates[index]));
+  Log(LOG_ERROR, "In %s:\n", InterpStateName(&interpStates[index]));
   Log(LOG_ERROR, "Interp: %s at %04X - run stopped\n", what, pc);
 }
 
@@ -660,7 +666,7 @@ bool BeginEvent(InterpCell *result, InterpVar *args, u8 op) {
   Script *script = nullptr;
   PROPERTY *element = CodeEventLabel(call.r, call.label, call.bit, &script);
   BlockInfo *info = element ? KeptInfoOf(element->pValue) : nullptr;
-  if (!info || info->codePos < 0 || iDepth >= INTERP_MAX_DEPTH) return false;
+  if (!info || info->codePos < 0 || interpDepth >= INTERP_MAX_DEPTH) return false;
   const Offsets at = NextOffsets();
   if (!HasRoom(*info, at)) return false;
   // The event may drop the last string holding the label: the run holds it.
@@ -673,7 +679,7 @@ bool BeginEvent(InterpCell *result, InterpVar *args, u8 op) {
 // Ends a run begun by BeginEvent, where the handler would have returned; the
 // call gives 1, as the handler's does.
 void EndEvent(InterpCell *top) {
-  const Frame &f = iFrames[iDepth - 1];
+  const Frame &f = iFrames[interpDepth - 1];
   InterpCell *result = f.callResult;
   SSTR *label = f.callLabel;
   iTop = top;
@@ -734,6 +740,19 @@ inline const u8 *TestBranch(const u8 *&ip, const u8 *code, const InterpVar *loca
   return k + 1;
 }
 
+// The argument of the event call that began run index (the top run) that a
+// caller's-argument built-in called with the number in cell asks for, when it is
+// there and of that type; NULL for anything the built-in itself must answer.
+inline const InterpVar *CallerArg(i32 index, const InterpCell *cell, u8 type) {
+  if (index < 1 || cell->icType != CODE_TYPE_INT) return nullptr;
+  const i32 paramNum = (i32)(u32)cell->icValue;
+  // The caller's first two arguments are the resource id and the event name.
+  const int64_t slot = (int64_t)interpStates[index - 1].stArgOffset + paramNum + 2;
+  if (paramNum < 0 || slot >= interpStates[index].stArgOffset) return nullptr;
+  const InterpVar *v = iArgs + slot;
+  return v->ivType == type ? v : nullptr;
+}
+
 #if defined(__GNUC__) && !defined(__clang__)
 // Each opcode keeps its own dispatch jump, which g++ would otherwise merge into shared tails.
 #define INTERP_OWN_TAILS __attribute__((optimize("no-crossjumping")))
@@ -762,7 +781,7 @@ INTERP_OWN_TAILS int Loop() {
   InterpVar *const vars = interpVars;
   InterpCell *const stack = iStack;
   const i32 limit = iMaxInstr;
-  i32 index = iDepth - 1;
+  i32 index = interpDepth - 1;
   const Frame *f;
   const u8 *code, *end, *ip;
   InterpVar *locals;  // fast mode's local numbers count from here
@@ -783,7 +802,7 @@ INTERP_OWN_TAILS int Loop() {
     f = &iFrames[index];                       \
     code = kFast ? f->ops : f->code;           \
     end = code + f->codeEnd;                   \
-    ip = code + iStates[index].stPC;           \
+    ip = code + interpStates[index].stPC;           \
     locals = vars + f->localBase;              \
     softLimit = f->softLimit;                  \
   } while (0)
@@ -883,6 +902,19 @@ INTERP_OWN_TAILS int Loop() {
   // The count goes where OP_PUSHV1 would have put it: without arguments its cell is
   // the result's, which a handler that writes none leaves as it is.
   OPCODE(OP_FAST_CALL) n = *ip; top->icValue = (u32)n; ip += 2; count++; op = OP_EXECR; goto counted;
+  // What the built-in would give, with no call: its argument cell takes the result.
+  OPCODE(OP_FAST_CALLER_ARG) {
+    const InterpFunction &fn = interpLibrary.functions[CodeRead16(ip + 2)];
+    if (const InterpVar *v = IsCallerArg(fn.handler) ? CallerArg(index, top - 1, fn.returnType) : nullptr) {
+      top[-1].icRef = nullptr;
+      top[-1].icType = fn.returnType;
+      top[-1].icValue = fn.returnType == CODE_TYPE_STR ? v->ivValue : (u32)v->ivValue;
+      ip += 4;
+      count++;
+      NEXT();
+    }
+  }
+  goto L_OP_FAST_CALL;
   // The groups leave no cells behind: the cells they would have pushed and
   // popped lie above the stack top, where nothing reads them.
   OPCODE(OP_FAST_TEST_BRANCH) at = TestBranch(ip, code, locals); count += 3; if (count > softLimit) { op = *at; outcome = LOOP_CHECKED; goto leave; } NEXT();
@@ -920,7 +952,7 @@ counted : {
   // The result cell counts as pushed while the handler runs, so that
   // runs the handler starts stack above it.
   iTop = ++top;
-  iStates[index].stPC = pc;
+  interpStates[index].stPC = pc;
   iInstrCount = count;
   if (interpLibrary.filterArgs && (!interpLibrary.filterCount || *interpLibrary.filterCount))
     interpLibrary.filterArgs(args);
@@ -965,12 +997,12 @@ stop:
 
 limit_reached:
   CodeDebugPrintf(1, nullptr, "In %s: ^G%04X^A: ^c%02X^a\ninterp: ^CMax instruction limit %d exceeded  - exiting.\n",
-                  InterpStateName(&iStates[index]), (i32)(ip - code), op, limit);
+                  InterpStateName(&interpStates[index]), (i32)(ip - code), op, limit);
 run_over:
   // The run is over. One the loop began for a call hands its result to its caller,
   // which goes on where the handler would have returned.
   if (!f->callResult) goto leave;
-  iStates[index].stPC = (i32)(ip - code);
+  interpStates[index].stPC = (i32)(ip - code);
   iInstrCount = count;
   op = f->callOp;
   EndEvent(top);
@@ -985,7 +1017,7 @@ run_over:
   NEXT();
 
 leave:
-  iStates[index].stPC = (i32)(ip - code);
+  interpStates[index].stPC = (i32)(ip - code);
   iInstrCount = count;
   iTop = top;
   iLastOp = op;
@@ -1006,16 +1038,19 @@ void Run() {
     return;
   }
   // Fast mode stops where checked mode would, so a checked block starts in it.
-  int r = ModeOf(iFrames[iDepth - 1], iInstrCount);
+  int r = ModeOf(iFrames[interpDepth - 1], iInstrCount);
   while (r != LOOP_DONE) r = r == LOOP_FAST ? Loop<MODE_FAST>() : Loop<MODE_CHECKED>();
 }
 
 }  // namespace
 
+InterpState interpStates[INTERP_MAX_DEPTH];
+i32 interpDepth = 0;
+
 void InterpPopState(void) {
-  if (iDepth <= 0) return;
-  iFrames[--iDepth].namePending = false;
-  iTimeReaders -= iFrames[iDepth].readsTime;
+  if (interpDepth <= 0) return;
+  iFrames[--interpDepth].namePending = false;
+  iTimeReaders -= iFrames[interpDepth].readsTime;
 }
 
 int InterpGrow(i32 stackCells, i32 argSlots, i32 localSlots) {
@@ -1040,7 +1075,7 @@ void InterpInit(i32 maxInstr) {
   iStack = (InterpCell *)MemAlloc(sizeof(InterpCell) * (size_t)INTERP_STACK_CELLS);
   iArgs = (InterpVar *)MemAlloc(sizeof(InterpVar) * (size_t)INTERP_ARG_SLOTS);
   iTop = iStack;
-  iDepth = 0;
+  interpDepth = 0;
   memset(iFrames, 0, sizeof iFrames);
   memset(interpVars, 0, iVarBytes);
   iCodeThing = iCodeThingType = iTime = iBlockCmd = iSelf = &iDummy;
@@ -1060,7 +1095,7 @@ void InterpInit(i32 maxInstr) {
 
 void InterpUnInit(void) {
   ForgetAllBlocks();
-  iDepth = 0;
+  interpDepth = 0;
   if (interpVars) MemFree(interpVars, (int64_t)iVarBytes);
   if (iStack) MemFree(iStack, (int64_t)(sizeof(InterpCell) * INTERP_STACK_CELLS));
   if (iArgs) MemFree(iArgs, (int64_t)(sizeof(InterpVar) * INTERP_ARG_SLOTS));
@@ -1083,7 +1118,7 @@ int InterpEvent(const char *label, SSTR *block, Res *r, i32 *blockCmd, const Scr
   // fields): what was worked out before it, or while it ran, is stale after it.
   ResChanged();
   if (!interpVars) return 1;
-  if (iDepth >= INTERP_MAX_DEPTH) {
+  if (interpDepth >= INTERP_MAX_DEPTH) {
     Log(LOG_ERROR, "Interp: Tried to exceed maximum recursion depth of %d - cut it out\n", INTERP_MAX_DEPTH);
     return 1;
   }
@@ -1105,11 +1140,11 @@ int InterpEvent(const char *label, SSTR *block, Res *r, i32 *blockCmd, const Scr
     bool done;
     ~EndOnUnwind() {
       if (done) return;
-      while (iDepth > depth) EndEvent(iTop);
+      while (interpDepth > depth) EndEvent(iTop);
       iTop = top;
       End();
     }
-  } guard = {iDepth, iTop, false};
+  } guard = {interpDepth, iTop, false};
   INTERP_DEBUG("^ainterp: ^Csearching for code\n");
   if (info->codePos < 0) {
     guard.done = true;
@@ -1128,7 +1163,7 @@ int InterpEvent(const char *label, SSTR *block, Res *r, i32 *blockCmd, const Scr
 
 const char *InterpStateName(InterpState *st) {
   if (!st) return "";
-  if (st >= iStates && st < iStates + iDepth && iFrames[st - iStates].namePending) NameNow(st, iFrames[st - iStates]);
+  if (st >= interpStates && st < interpStates + interpDepth && iFrames[st - interpStates].namePending) NameNow(st, iFrames[st - interpStates]);
   return st->stName;
 }
 
@@ -1143,19 +1178,13 @@ void InterpForgetBlock(const SSTR *block) {
   blocks.erase(it);
 }
 
-InterpState *InterpGetStates(i32 *count) {
-  if (count) *count = iDepth;
-  return iDepth ? iStates : nullptr;
-}
-
-InterpState *InterpCurrent(void) { return iDepth ? &iStates[iDepth - 1] : nullptr; }
 
 i32 InterpSysCount(void) { return iNSys; }
 
 void InterpDumpCallstack(void) {
   Log(LOG_DEBUG, "Q7 Callstack:\n");
-  for (i32 i = iDepth - 1; i >= 0; i--) {
-    InterpState *st = &iStates[i];
+  for (i32 i = interpDepth - 1; i >= 0; i--) {
+    InterpState *st = &interpStates[i];
     Log(LOG_DEBUG, "%02d. %-30s (%08x)\n", i, InterpStateName(st), (u32)st->stPC);
     if (interpLibrary.logLocals) interpLibrary.logLocals(st);
   }
@@ -1189,16 +1218,16 @@ Res InterpNullThing;
 
 void InterpForgetThings(const void *from, const void *to) {
   auto released = [&](uintptr_t v) { return v >= (uintptr_t)from && v < (uintptr_t)to; };
-  const i32 n = iDepth;
+  const i32 n = interpDepth;
   // A run's name is read from its resource, which may lie in the given-back memory.
   for (i32 i = 0; i < n; i++)
-    if (iFrames[i].namePending) NameNow(&iStates[i], iFrames[i]);
+    if (iFrames[i].namePending) NameNow(&interpStates[i], iFrames[i]);
   if (released(iCodeThing->ivValue)) {
     iCodeThing->ivValue = (uintptr_t)&InterpNullThing;
     iCodeThingType->ivValue = 0;
   }
   for (i32 i = 0; i < n; i++) {
-    InterpState *st = &iStates[i];
+    InterpState *st = &interpStates[i];
     if (!released(st->stSavedCodeThing)) continue;
     st->stSavedCodeThing = (uintptr_t)&InterpNullThing;
     st->stSavedCodeThingType = 0;

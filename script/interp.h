@@ -79,6 +79,11 @@ struct InterpLibrary {
   // the call gives 1 when the run ends. Every other call runs the handler.
   InterpHandler eventHandler;
   bool (*eventCall)(InterpVar *args, InterpEventCall *call);
+  // The handlers of the built-ins that give argument n (their one argument, an
+  // int) of the event call that began the running run when it has the
+  // built-in's return type. Fast mode answers a call of one whose argument is
+  // there with that type itself; every other call runs the handler.
+  InterpHandler callerArgHandlers[3];
 };
 extern InterpLibrary interpLibrary;
 
@@ -105,8 +110,14 @@ int InterpEvent(const char *label, SSTR *block, Res *r, i32 *blockCmd, const Scr
 const char *InterpStateName(InterpState *st);
 // Forgets what the interpreter kept about block; called as the string is released.
 void InterpForgetBlock(const SSTR *block);
-// The active runs, oldest first; *count receives their number.
-InterpState *InterpGetStates(i32 *count);
+// The active runs, oldest first, and their number: the top one is interpStates[interpDepth - 1].
+extern InterpState interpStates[INTERP_MAX_DEPTH];
+extern i32 interpDepth;
+// The active runs, oldest first (NULL when none); *count receives their number.
+inline InterpState *InterpGetStates(i32 *count) {
+  if (count) *count = interpDepth;
+  return interpDepth ? interpStates : nullptr;
+}
 // The zeroed record CODE_THING is pointed at once its resource's memory is released.
 extern Res InterpNullThing;
 // Points CODE_THING, and the CODE_THING saved by every active run, at InterpNullThing
@@ -114,7 +125,7 @@ extern Res InterpNullThing;
 // Names every active run first, while the records its name comes from are intact.
 void InterpForgetThings(const void *from, const void *to);
 // The running (top) run, or NULL.
-InterpState *InterpCurrent(void);
+inline InterpState *InterpCurrent(void) { return interpDepth ? &interpStates[interpDepth - 1] : nullptr; }
 // Pops the top run.
 void InterpPopState(void);
 // Makes room for more than stackCells value-stack cells, argSlots argument slots and

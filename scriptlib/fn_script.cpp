@@ -20,11 +20,9 @@ const char *RunName(InterpState *st) { return InterpStateName(st); }
 // args sit at the running script's stArgOffset in the shared argument area, so
 // the caller's call in progress lies below them at the previous run's offset.
 const InterpVar *CallerParam(InterpVar *args, u8 type) {
-  i32 count = 0;
-  InterpState *states = InterpGetStates(&count);
   // The running script is the top run, its caller the one below.
-  const i32 index = count - 1;
-  InterpState *cur = index >= 0 ? &states[index] : nullptr;
+  const i32 index = interpDepth - 1;
+  InterpState *cur = index >= 0 ? &interpStates[index] : nullptr;
   if (index < 1) {
     Log(LOG_ERROR, "FnParamInt: %s - this script wasnt called by another, no parms possible\n", RunName(cur));
     return nullptr;
@@ -35,7 +33,7 @@ const InterpVar *CallerParam(InterpVar *args, u8 type) {
     return nullptr;
   }
   // The caller's first two arguments are the resource id and the event name.
-  int64_t slot = (int64_t)states[index - 1].stArgOffset + paramNum + 2;
+  int64_t slot = (int64_t)interpStates[index - 1].stArgOffset + paramNum + 2;
   if (slot >= cur->stArgOffset) {
     Log(LOG_ERROR, "FnParamInt: %s - too few arguments passed to script\n", RunName(cur));
     return nullptr;

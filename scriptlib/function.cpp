@@ -135,6 +135,9 @@ struct InstallLibraryHooks {
     interpLibrary.logLocals = FunctionLogLocalsOf;
     interpLibrary.eventHandler = FnResParseEvent;
     interpLibrary.eventCall = FunctionEventCall;
+    interpLibrary.callerArgHandlers[0] = FnParamInt;
+    interpLibrary.callerArgHandlers[1] = FnParamStr;
+    interpLibrary.callerArgHandlers[2] = FnParamResID;
     codeLibraryInitHook = FunctionInit;
     codeLibraryUnInitHook = FunctionUnInit;
   }

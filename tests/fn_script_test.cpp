@@ -67,32 +67,36 @@ TEST(FnScript, TraceSwitchesAliasLines) {
 }
 
 // Event arguments: ResParseEvent(id, label, extra...) hands the extras to the
-// event by number; a nested event call must not disturb the outer ones.
+// event by number; a nested event call must not disturb the outer ones. The
+// same with the interpreter's trace on, which answers no call in place.
 TEST(FnScript, ParamsReadTheCallersExtraArguments) {
-  Logs l = RunGame({{"autoexec.q7",
-                     "{\n  @BOOT\n  {\n    ResParseEvent(SELF, \"@callee\", 7, \"seven\", SELF);\n"
-                     "    ResParseEvent(SELF, \"@bare\");\n  }\n"
-                     "  @callee\n  {\n"
-                     "    LogStr(0, \"int [%i] str [%s] self [%i]\\n\", ParamInt(0), ParamStr(1), "
-                     "ParamResID(2) == SELF);\n"
-                     "    ResParseEvent(SELF, \"@inner\", 99, \"deep\");\n"
-                     "    LogStr(0, \"after [%i] [%s]\\n\", ParamInt(0), ParamStr(1));\n"
-                     "    LogStr(0, \"bad [%i] [%s] [%i] [%i] [%i]\\n\", ParamInt(1), ParamStr(0), "
-                     "ParamResID(0), ParamInt(3), ParamInt(-1));\n  }\n"
-                     "  @inner\n  {\n    LogStr(0, \"inner [%i] [%s]\\n\", ParamInt(0), ParamStr(1));\n  }\n"
-                     "  @bare\n  {\n    LogStr(0, \"bare [%i]\\n\", ParamInt(0));\n  }\n}\n"}});
-  EXPECT_EQ(l.status, 0);
-  EXPECT_HAS(l.boot, "int [7] str [seven] self [1]\n");
-  EXPECT_HAS(l.boot, "inner [99] [deep]\n");
-  EXPECT_HAS(l.boot, "after [7] [seven]\n");
-  EXPECT_HAS(l.boot, "bad [0] [] [-1] [0] [0]\n");
-  EXPECT_HAS(l.boot, "bare [0]\n");
-  EXPECT_HAS(l.error, "err: FnParamInt: autoexec.q7@callee - param 1 is not an int\n"
-                      "err: FnParamInt: autoexec.q7@callee - param 0 is not a str\n"
-                      "err: FnParamInt: autoexec.q7@callee - param 0 is not a resid\n"
-                      "err: FnParamInt: autoexec.q7@callee - too few arguments passed to script\n"
-                      "err: FnParamInt: autoexec.q7@callee - no parms #-1 is possible\n");
-  EXPECT_HAS(l.error, "err: FnParamInt: autoexec.q7@bare - too few arguments passed to script\n");
+  for (const char *ini : {"", "codeDebugInterp 1\n"}) {
+    SCOPED_TRACE(ini);
+    Logs l = RunGame({{"q7.ini", ini}, {"autoexec.q7",
+                       "{\n  @BOOT\n  {\n    ResParseEvent(SELF, \"@callee\", 7, \"seven\", SELF);\n"
+                       "    ResParseEvent(SELF, \"@bare\");\n  }\n"
+                       "  @callee\n  {\n"
+                       "    LogStr(0, \"int [%i] str [%s] self [%i]\\n\", ParamInt(0), ParamStr(1), "
+                       "ParamResID(2) == SELF);\n"
+                       "    ResParseEvent(SELF, \"@inner\", 99, \"deep\");\n"
+                       "    LogStr(0, \"after [%i] [%s]\\n\", ParamInt(0), ParamStr(1));\n"
+                       "    LogStr(0, \"bad [%i] [%s] [%i] [%i] [%i]\\n\", ParamInt(1), ParamStr(0), "
+                       "ParamResID(0), ParamInt(3), ParamInt(-1));\n  }\n"
+                       "  @inner\n  {\n    LogStr(0, \"inner [%i] [%s]\\n\", ParamInt(0), ParamStr(1));\n  }\n"
+                       "  @bare\n  {\n    LogStr(0, \"bare [%i]\\n\", ParamInt(0));\n  }\n}\n"}});
+    EXPECT_EQ(l.status, 0);
+    EXPECT_HAS(l.boot, "int [7] str [seven] self [1]\n");
+    EXPECT_HAS(l.boot, "inner [99] [deep]\n");
+    EXPECT_HAS(l.boot, "after [7] [seven]\n");
+    EXPECT_HAS(l.boot, "bad [0] [] [-1] [0] [0]\n");
+    EXPECT_HAS(l.boot, "bare [0]\n");
+    EXPECT_HAS(l.error, "err: FnParamInt: autoexec.q7@callee - param 1 is not an int\n"
+                        "err: FnParamInt: autoexec.q7@callee - param 0 is not a str\n"
+                        "err: FnParamInt: autoexec.q7@callee - param 0 is not a resid\n"
+                        "err: FnParamInt: autoexec.q7@callee - too few arguments passed to script\n"
+                        "err: FnParamInt: autoexec.q7@callee - no parms #-1 is possible\n");
+    EXPECT_HAS(l.error, "err: FnParamInt: autoexec.q7@bare - too few arguments passed to script\n");
+  }
 }
 
 TEST(FnScript, ParamsOutsideAnEventCallFail) {
