@@ -176,8 +176,8 @@ int CodeIsCompiled(const PROPERTY *element) {
 void CodeFreeHook(SSTR *s) {
   LabelCacheForget(s);
   CodeFreeStrings(s);
-  // Every string's release passes here; only a block can have been run.
-  if (CodeIsCodeBlock(s)) InterpForgetBlock(s);
+  // Every string's release passes here.
+  InterpForgetString(s);
 }
 
 void CodeDebugPrintf(int enable, void *context, const char *format, ...) {

@@ -233,12 +233,35 @@ enum { RECENT_BLOCK_BITS = 10, RECENT_BLOCKS = 1 << RECENT_BLOCK_BITS };
 RecentBlock iRecent[RECENT_BLOCKS];
 inline RecentBlock &RecentSlot(const SSTR *block) { return iRecent[OpenHash((uintptr_t)block, RECENT_BLOCK_BITS)]; }
 
+// What an event fired from a script found last for its label, by a few bits of
+// the label's address: the label's element in the list of the Script with that
+// id, and the kept description of the element's block. It holds while no list
+// has changed since (a Script's release releases its elements), and no string
+// it names has been released: a released label's record may come back with
+// another text.
+struct EventMemo {
+  const SSTR *label;
+  i32 scriptID;
+  uint64_t generation;  // propertyGeneration when found
+  Script *script;
+  PROPERTY *element;
+  const SSTR *block;  // element's block when found, described by info
+  BlockInfo *info;
+};
+enum { EVENT_MEMO_BITS = 6 };
+EventMemo iEventMemo[1 << EVENT_MEMO_BITS];
+inline EventMemo &EventMemoSlot(const SSTR *label) { return iEventMemo[OpenHash((uintptr_t)label, EVENT_MEMO_BITS)]; }
+// A description is deleted: no memo may point at it.
+inline void ForgetEventMemos() { memset(iEventMemo, 0, sizeof iEventMemo); }
+
 void ForgetAllBlocks() {
   auto &blocks = Blocks();
   for (auto &entry : blocks) delete entry.second;
   blocks.clear();
   memset(iRecent, 0, sizeof iRecent);
+  ForgetEventMemos();
 }
+void ForgetBlock(const SSTR *block);
 
 // The kept description of block when it is the one run last in its slot, else NULL.
 inline BlockInfo *RecentInfo(const SSTR *block) {
@@ -261,6 +284,7 @@ BlockInfo *InfoOf(const SSTR *block, std::unique_ptr<BlockInfo> &owned) {
   auto &blocks = Blocks();
   auto it = blocks.find(block);
   if (it != blocks.end() && (it->second->text != block->sText || it->second->len != block->sLen)) {
+    ForgetEventMemos();
     delete it->second;
     blocks.erase(it);
     it = blocks.end();
@@ -664,8 +688,23 @@ bool BeginEvent(InterpCell *result, InterpVar *args, u8 op) {
   InterpEventCall call;
   if (!interpLibrary.eventCall || !interpLibrary.eventCall(args, &call)) return false;
   Script *script = nullptr;
-  PROPERTY *element = CodeEventLabel(call.r, call.label, call.bit, &script);
-  BlockInfo *info = element ? KeptInfoOf(element->pValue) : nullptr;
+  PROPERTY *element;
+  BlockInfo *info;
+  EventMemo &m = EventMemoSlot(call.label);
+  if (m.label == call.label && m.scriptID == call.r->rScriptID && m.generation == propertyGeneration) {
+    // What CodeEventLabel would find again, and its one test that does not hang on a list.
+    if (call.bit != CODE_EVENT_ALWAYS && !(m.script->scEventMask & call.bit)) return false;
+    script = m.script;
+    element = m.element;
+    const SSTR *block = element->pValue;
+    info = block == m.block && block->sNum > 0 && m.info->text == block->sText && m.info->len == block->sLen
+               ? m.info
+               : KeptInfoOf(block);
+  } else {
+    element = CodeEventLabel(call.r, call.label, call.bit, &script);
+    info = element ? KeptInfoOf(element->pValue) : nullptr;
+    if (info) m = {call.label, call.r->rScriptID, propertyGeneration, script, element, element->pValue, info};
+  }
   if (!info || info->codePos < 0 || interpDepth >= INTERP_MAX_DEPTH) return false;
   const Offsets at = NextOffsets();
   if (!HasRoom(*info, at)) return false;
@@ -1167,16 +1206,27 @@ const char *InterpStateName(InterpState *st) {
   return st->stName;
 }
 
-void InterpForgetBlock(const SSTR *block) {
+void InterpForgetString(const SSTR *s) {
+  EventMemo &m = EventMemoSlot(s);
+  if (m.label == s) m = {};
+  if (CodeIsCodeBlock(s)) ForgetBlock(s);
+}
+
+namespace {
+
+void ForgetBlock(const SSTR *block) {
   auto &blocks = Blocks();
   if (blocks.empty()) return;
   auto it = blocks.find(block);
   if (it == blocks.end()) return;
   RecentBlock &recent = RecentSlot(block);
   if (recent.block == block) recent = {nullptr, nullptr};
+  ForgetEventMemos();
   delete it->second;
   blocks.erase(it);
 }
+
+}  // namespace
 
 
 i32 InterpSysCount(void) { return iNSys; }

@@ -108,8 +108,9 @@ int InterpEvent(const char *label, SSTR *block, Res *r, i32 *blockCmd, const Scr
 // The name of an active run (its resource's name and its label, as at its start),
 // made on this first request; "" for NULL.
 const char *InterpStateName(InterpState *st);
-// Forgets what the interpreter kept about block; called as the string is released.
-void InterpForgetBlock(const SSTR *block);
+// Forgets what the interpreter kept about s, as an event's label or as a block;
+// called as the string is released.
+void InterpForgetString(const SSTR *s);
 // The active runs, oldest first, and their number: the top one is interpStates[interpDepth - 1].
 extern InterpState interpStates[INTERP_MAX_DEPTH];
 extern i32 interpDepth;

@@ -6,6 +6,8 @@
 
 #include "script_fixture.h"
 #include "script/code.h"
+#include "script/compile.h"
+#include "script/interp.h"
 #include "script/property.h"
 #include "res/res.h"
 #include "res/restype.h"
@@ -390,6 +392,54 @@ TEST_F(LabelCacheTest, ChangesBetweenFiringsFindTheLabelByName) {
   Compiled(Compiled(nullptr, "@a", 9), "@go", 4);
   EXPECT_EQ(Fire(), 4);
   EXPECT_EQ(game.Read("error.log"), "");
+}
+
+// The same changes with "@go" fired by a script, as the loop runs such an event
+// in place: each firing runs what the look-up by name gives at that moment.
+TEST_F(LabelCacheTest, AnEventFiredByAScriptRunsWhatTheListHoldsThen) {
+  auto logs = [&](PROPERTY *prev, const char *name, int n) {
+    SSTR *source = S("{\n  LogStr(0, \"go " + std::to_string(n) + "\\n\");\n}");
+    PROPERTY *p = PropertyNew(prev ? prev->pNext : script->scPList, S(name), source);
+    (prev ? prev->pNext : script->scPList) = p;
+    EXPECT_EQ(CodeCompileProperty(p, 1, nullptr), 0);
+    return p;
+  };
+  SSTR *caller = nullptr;
+  ASSERT_EQ(Compile(S("{\n  ResParseEvent(SELF, \"@go\");\n}"), &caller, 1, nullptr), 0);
+  size_t seen = game.Read("boot.log").size();
+  auto fire = [&]() {
+    EXPECT_EQ(Interp("@caller", caller, &owner, nullptr), 0);
+    std::string boot = game.Read("boot.log"), added = boot.substr(seen);
+    seen = boot.size();
+    return added;
+  };
+  fire();  // no "@go" yet; the library starts and says so
+  EXPECT_EQ(fire(), "");
+  PROPERTY *head = logs(nullptr, "@a", 9);
+  PROPERTY *first = logs(head, "@GO", 1);
+  EXPECT_EQ(fire(), "bt!: go 1\n");
+  EXPECT_EQ(fire(), "bt!: go 1\n");
+  PROPERTY *second = logs(head, "@Go", 2);
+  EXPECT_EQ(fire(), "bt!: go 2\n");
+  PropertyRename(second, S("@gone"));
+  EXPECT_EQ(fire(), "bt!: go 1\n");
+  // The element's block replaced in place, with no change to the list.
+  EXPECT_EQ(CodeDecompileProperty(first, 1, nullptr), 0);
+  SStrFree(first->pValue);
+  first->pValue = S("{\n  LogStr(0, \"go 5\\n\");\n}");
+  EXPECT_EQ(CodeCompileProperty(first, 1, nullptr), 0);
+  EXPECT_EQ(fire(), "bt!: go 5\n");
+  // The resource served by another Script, then by none.
+  owner.rScriptID = kOwnerID;
+  EXPECT_EQ(fire(), "");
+  owner.rScriptID = kScriptID;
+  script->scPList = PropertyFree(script->scPList, first);
+  EXPECT_EQ(fire(), "");
+  while (script->scPList) script->scPList = PropertyFree(script->scPList, script->scPList);
+  logs(logs(nullptr, "@a", 9), "@go", 4);
+  EXPECT_EQ(fire(), "bt!: go 4\n");
+  EXPECT_EQ(game.Read("error.log"), "");
+  SStrFree(caller);
 }
 
 TEST_F(LabelCacheTest, ALabelStringMadeAgainIsLookedUpAgain) {
