@@ -324,6 +324,8 @@ inline BlockInfo *KeptInfoOf(const SSTR *block) {
   X(OP_FAST_LOCAL_SUB_LOCAL) /* the same with OP_SUB_ASSIGN */                                \
   X(OP_FAST_LOCAL_INC)       /* OP_PUSHL local, OP_POST_INC, OP_POP */                        \
   X(OP_FAST_LOCAL_DEC)       /* OP_PUSHL local, OP_POST_DEC, OP_POP */                        \
+  X(OP_FAST_LOCAL_ADD_CONST) /* OP_PUSHL local, OP_PUSHV*, OP_ADD */                          \
+  X(OP_FAST_LOCAL_SUB_CONST) /* the same with OP_SUB */                                       \
   X(OP_FAST_END)             /* follows the last instruction */
 enum FastOp : u8 {
   OP_FAST_BEFORE_FIRST = CODE_OP_RESERVED_FIRST - 1,
@@ -423,6 +425,10 @@ bool CheckSection(const u8 *code, BlockInfo &info, bool &readsTime) {
       ops[(size_t)pc] = code[k + 3] == OP_ADD_ASSIGN ? OP_FAST_LOCAL_ADD_LOCAL : OP_FAST_LOCAL_SUB_LOCAL;
     } else if ((kop == OP_POST_INC || kop == OP_POST_DEC) && k + 2 <= end && code[k + 1] == OP_POP) {
       ops[(size_t)pc] = kop == OP_POST_INC ? OP_FAST_LOCAL_INC : OP_FAST_LOCAL_DEC;
+    } else if (width && cmp < end && (code[cmp] == OP_ADD || code[cmp] == OP_SUB)) {
+      ops[(size_t)pc] = code[cmp] == OP_ADD ? OP_FAST_LOCAL_ADD_CONST : OP_FAST_LOCAL_SUB_CONST;
+      // "a = b + 1;": a local pushed before it goes alone, so that this group runs.
+      if (pc >= 3 && ops[(size_t)pc - 3] == OP_FAST_PUSHL_PUSHL) ops[(size_t)pc - 3] = OP_PUSHL;
     }
   }
   for (size_t i = 0; i < targets.size(); i += 2) {
@@ -717,7 +723,7 @@ bool BeginEvent(InterpCell *result, InterpVar *args, u8 op) {
 
 // Ends a run begun by BeginEvent, where the handler would have returned; the
 // call gives 1, as the handler's does.
-void EndEvent(InterpCell *top) {
+__attribute__((always_inline)) inline void EndEvent(InterpCell *top) {
   const Frame &f = iFrames[interpDepth - 1];
   InterpCell *result = f.callResult;
   SSTR *label = f.callLabel;
@@ -753,18 +759,37 @@ inline InterpVar *Variable(i32 v, const Frame &f) {
 
 inline int ModeOf(const Frame &f, i32 count) { return f.fastAllowed && count <= f.softLimit ? LOOP_FAST : LOOP_CHECKED; }
 
+// The constant a value push at k pushes; moves k past the push.
+inline u32 PushedConstant(const u8 *&k) {
+  const u8 op = *k++;
+  u32 y;
+  switch (op) {
+    case OP_PUSHV1: y = *k++; break;
+    case OP_PUSHV2: y = CodeRead16(k); k += 2; break;
+    default: y = CodeRead32(k); k += 4; break;
+  }
+  return y;
+}
+
+// A fused local plus or minus a constant (OP_FAST_LOCAL_ADD_CONST or _SUB_CONST
+// at ip - 1): the cell it leaves is the one the three instructions leave, the
+// local's own with the number in it.
+inline void LocalWithConstant(InterpCell *c, const u8 *&ip, InterpVar *locals, bool add) {
+  InterpVar *var = &locals[CodeRead16(ip)];
+  const u8 *k = ip + 2;
+  const u32 y = PushedConstant(k);
+  PushVar(c, var);
+  SetNum(c, add ? (u32)var->ivValue + y : (u32)var->ivValue - y);
+  ip = k + 1;
+}
+
 // A fused test of a local against a constant and its branch (OP_FAST_TEST_BRANCH
 // at ip - 1): moves ip past the group or to the branch's target; returns where
 // the branch's opcode lies.
 inline const u8 *TestBranch(const u8 *&ip, const u8 *code, const InterpVar *locals) {
   const uintptr_t value = locals[CodeRead16(ip)].ivValue;
-  const u8 *k = ip + 3;
-  u32 y;
-  switch (ip[2]) {
-    case OP_PUSHV1: y = *k++; break;
-    case OP_PUSHV2: y = CodeRead16(k); k += 2; break;
-    default: y = CodeRead32(k); k += 4; break;
-  }
+  const u8 *k = ip + 2;
+  const u32 y = PushedConstant(k);
   const i32 x = (i32)(u32)value;
   bool holds;
   switch (*k) {
@@ -790,6 +815,20 @@ inline const InterpVar *CallerArg(i32 index, const InterpCell *cell, u8 type) {
   if (paramNum < 0 || slot >= interpStates[index].stArgOffset) return nullptr;
   const InterpVar *v = iArgs + slot;
   return v->ivType == type ? v : nullptr;
+}
+
+// A call's arguments go from the stack to the argument slots: an InterpVar is
+// a cell's tail. Most calls have a few.
+inline void CopyArgs(InterpVar *args, const InterpCell *from, i32 n) {
+  switch (n) {
+    case 4: memcpy(&args[3], &from[3].icType, sizeof(InterpVar)); [[fallthrough]];
+    case 3: memcpy(&args[2], &from[2].icType, sizeof(InterpVar)); [[fallthrough]];
+    case 2: memcpy(&args[1], &from[1].icType, sizeof(InterpVar)); [[fallthrough]];
+    case 1: memcpy(&args[0], &from[0].icType, sizeof(InterpVar)); [[fallthrough]];
+    case 0: break;
+    default:
+      for (i32 i = 0; i < n; i++) memcpy(&args[i], &from[i].icType, sizeof(InterpVar));
+  }
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -961,6 +1000,8 @@ INTERP_OWN_TAILS int Loop() {
   OPCODE(OP_FAST_LOCAL_SUB_LOCAL) var = &locals[CodeRead16(ip)]; if (!IsPointerType(var->ivType)) var->ivValue = (u32)((u32)var->ivValue - (u32)locals[CodeRead16(ip + 3)].ivValue); count += 3; ip += 7; NEXT();
   OPCODE(OP_FAST_LOCAL_INC) var = &locals[CodeRead16(ip)]; if (!IsPointerType(var->ivType)) var->ivValue = (u32)((u32)var->ivValue + 1u); count += 2; ip += 4; NEXT();
   OPCODE(OP_FAST_LOCAL_DEC) var = &locals[CodeRead16(ip)]; if (!IsPointerType(var->ivType)) var->ivValue = (u32)((u32)var->ivValue - 1u); count += 2; ip += 4; NEXT();
+  OPCODE(OP_FAST_LOCAL_ADD_CONST) LocalWithConstant(top++, ip, locals, true); count += 2; NEXT();
+  OPCODE(OP_FAST_LOCAL_SUB_CONST) LocalWithConstant(top++, ip, locals, false); count += 2; NEXT();
   OPCODE(OP_FAST_END) count--; ip--; goto run_over;  // not an instruction: the end of the section
 
 // What is not dispatch: calls, the ends of runs, and the hand-overs between modes.
@@ -981,7 +1022,7 @@ counted : {
   InterpVar *args = f->args;
   iArgCount = n;
   top -= n;
-  for (i32 i = 0; i < n; i++) memcpy(&args[i], &top[i].icType, sizeof(InterpVar));
+  CopyArgs(args, top, n);
   args[n].ivType = CODE_TYPE_NONE;
   args[n].ivValue = 0;
   const InterpFunction &fn = interpLibrary.functions[fi];

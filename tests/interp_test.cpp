@@ -388,8 +388,10 @@ TEST_F(InterpModeTest, ANestedRunHandsItsCountToTheLoopThatCalledIt) {
 TEST_F(InterpModeTest, GroupedLocalInstructionsStopWhereEachAloneWould) {
   Start();
   // Tests of a local against constants of every width and comparison, under
-  // "if" and "while"; "a += b;", "a -= b;", "a++;" and "a--;" of int locals.
+  // "if" and "while"; "a += b;", "a -= b;", "a++;" and "a--;" of int locals; a
+  // local plus or minus constants of every width, wrapping.
   const char *bodies[] = {
+      "{int i, n, m; while (1) { i++; n = n + 1; m = m - 300; n = n + 70000; m = m - 2147483647; BLOCK_CMD = m - 9 + n; }}",
       "{int i, n; while (i < 100000) { i++; if (i > 3) n++; if (i <= 250) n--; if (i >= 7) n += i;"
       " if (i == 9) n -= i; if (i != 11) n--; BLOCK_CMD = n * 1000 + i; }}",
       "{int i, j, k; while (1) { j = 0; while (j < 4) { j++; k += j; } while (j > 1) j--; i -= k;"
