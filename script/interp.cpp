@@ -39,10 +39,11 @@ i32 iInstrCount = 0;
 i32 iArgCount = 0;
 int iLastOp = 0;  // the last opcode executed, handed from one stretch of the loop to the next
 double iFirstRunTime = 0;
-// Active runs whose code may read TIME. TIME is left as it is after a run, so a
-// run's start time stays visible to every run below it; while none of them, nor
-// the new run, can read it, nothing can tell whether the clock was read.
-i32 iTimeReaders = 0;
+// Active runs whose code may read TIME, and one more until the first run's
+// start is kept. TIME is left as it is after a run, so a run's start time stays
+// visible to every run below it; while none of them, nor the new run, can read
+// it, nothing can tell whether the clock was read.
+i32 iTimeReaders = 1;
 
 InterpVar iDummy;  // stands for a system variable the table lacks
 InterpVar *iCodeThing = &iDummy, *iCodeThingType = &iDummy, *iTime = &iDummy,
@@ -624,12 +625,14 @@ __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block,
   // TIME holds the milliseconds of this run's start wherever it can be read.
   f->readsTime = info.readsTime;
   iTimeReaders += info.readsTime;
-  if (iTimeReaders || iFirstRunTime == 0) {
+  if (iTimeReaders) {
     const double now = _timingSDL_getTime();
-    if (iFirstRunTime == 0) iFirstRunTime = now;
+    if (iFirstRunTime == 0) {
+      iFirstRunTime = now;
+      if (now != 0) iTimeReaders--;
+    }
     iTime->ivValue = (u32)(i32)((now - iFirstRunTime) * 1000.0);
   }
-  INTERP_DEBUG("^Cinterp: initializing local vars\n");
   iCodeThing->ivValue = (uintptr_t)r;
   iSelf->ivValue = r ? (u32)r->rID : (u32)-1;
   iBlockCmd->ivValue = 0;
@@ -639,7 +642,10 @@ __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block,
     v->ivValue = InitialValue(t);
     v++;
   }
-  if (Debug()) TraceSetUp(info);
+  if (Debug()) {
+    CodeDebugPrintf(1, nullptr, "^Cinterp: initializing local vars\n");
+    TraceSetUp(info);
+  }
   // The locals the REQ section asks for, added up over the active runs (a 16-bit
   // count), must be those the runs have: as every run below passed this, the
   // sum below this run's is where its locals start.
@@ -703,7 +709,7 @@ bool BeginEvent(InterpCell *result, InterpVar *args, u8 op) {
     script = m.script;
     element = m.element;
     const SSTR *block = element->pValue;
-    info = block == m.block && block->sNum > 0 && m.info->text == block->sText && m.info->len == block->sLen
+    info = block == m.block && m.info->text == block->sText && m.info->len == block->sLen
                ? m.info
                : KeptInfoOf(block);
   } else {
@@ -1147,7 +1153,7 @@ void InterpInit(i32 maxInstr) {
   InterpTraceCount = 0;
   InterpTraceIndent = -2;
   iFirstRunTime = 0;
-  iTimeReaders = 0;
+  iTimeReaders = 1;
   iNSys = CodeSysVarCount();
   if (interpVars) InterpUnInit();
   iVarBytes = sizeof(InterpVar) * (size_t)(iNSys + INTERP_LOCAL_SLOTS);

@@ -98,12 +98,13 @@ const char *const functionWeekdayNames[8] = {"sunday",   "monday", "tuesday",  "
                                              "thursday", "friday", "saturday", ""};
 time_t functionTimeBase = 0;
 
+DArray fnAliasDArray;
+bool fnReady = false;
+
 namespace {
 
 Index fnRegistry;
 Index fnStrList;
-DArray fnAliasDArray;
-bool fnReady = false;
 i32 fnDepth = 0;
 
 void SetTimeBase() {
@@ -474,18 +475,10 @@ void FunctionAliasAdd(InterpVar *local, FunctionAliasProc proc, uintptr_t target
   proc(local, target, extra, FUNCTION_ALIAS_LOAD);
 }
 
-i32 FunctionRunAliasCount(void) {
-  if (!fnAliasDArray.count) return 0;
-  InterpState *st = InterpCurrent();
-  return st && fnReady ? fnAliasDArray.count - st->stAliasMark : 0;
-}
-
 void FunctionAliasTransfer(int mode) {
   // Every event fired from a script passes here twice; most runs have no aliases.
-  if (!fnAliasDArray.count) return;
-  InterpState *st = InterpCurrent();
-  if (!st || !fnReady) return;
-  for (i32 i = st->stAliasMark; i < fnAliasDArray.count; i++) {
+  if (!FunctionRunAliasCount()) return;
+  for (i32 i = InterpCurrent()->stAliasMark; i < fnAliasDArray.count; i++) {
     FunctionAlias *a = AliasAt(i);
     a->proc(&interpVars[a->variable], a->target, a->extra, mode);
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/common.h"
+#include "core/index.h"
 #include "script/interp.h"
 
 struct SSTR;
@@ -275,8 +276,16 @@ char *FnProcessStrSubstitute(char *out, i32 outSize, const char *format, InterpV
 void FunctionAliasAdd(InterpVar *local, FunctionAliasProc proc, uintptr_t target, uintptr_t extra);
 // Moves every alias of the current run in mode (around the ResParseEvent built-in).
 void FunctionAliasTransfer(int mode);
-// The aliases of the current run, which FunctionAliasTransfer moves.
-i32 FunctionRunAliasCount(void);
+// Every alias of the active runs, oldest first, and whether the library has started.
+extern DArray fnAliasDArray;
+extern bool fnReady;
+// The aliases of the current run, which FunctionAliasTransfer moves (inline: every
+// event fired from a script asks).
+inline i32 FunctionRunAliasCount(void) {
+  if (!fnAliasDArray.count) return 0;
+  InterpState *st = InterpCurrent();
+  return st && fnReady ? fnAliasDArray.count - st->stAliasMark : 0;
+}
 // The event a call of the ResParseEvent built-in fires, when the interpreter may
 // run it in place of the handler: the call names a resource and a public label,
 // and the running script has no aliases to move around the event.
