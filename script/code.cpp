@@ -137,17 +137,25 @@ PROPERTY *FindLabelCached(PROPERTY *list, const SSTR *label) {
     if (e.label == label && e.list == list && e.generation == propertyGeneration) return e.element;
   }
   PROPERTY *element = CodeFindLabel(list, label->sText);
-  // The newest goes in front; the oldest falls out.
+  // The newest goes in front; the oldest falls out, and the interpreter keeps
+  // nothing of a label this cache no longer holds.
+  if (const SSTR *oldest = set[LABEL_CACHE_WAYS - 1].label) InterpForgetLabel(oldest);
   memmove(set + 1, set, sizeof(LabelCacheEntry) * (LABEL_CACHE_WAYS - 1));
   set[0] = {list, label, element, propertyGeneration};
   return element;
+}
+
+// An entry that goes, with what the interpreter keeps of its label.
+__attribute__((noinline, cold)) void DropEntry(LabelCacheEntry &e) {
+  InterpForgetLabel(e.label);
+  e = {};
 }
 
 // A released string's record may come back with another text.
 void LabelCacheForget(const SSTR *s) {
   LabelCacheEntry *set = LabelCacheSet(s);
   for (int i = 0; i < LABEL_CACHE_WAYS; i++)
-    if (set[i].label == s) set[i] = {};
+    if (set[i].label == s) DropEntry(set[i]);
 }
 
 // Runs the ResParseEvent dispatch for the resource module, which sits below us.
@@ -176,8 +184,8 @@ int CodeIsCompiled(const PROPERTY *element) {
 void CodeFreeHook(SSTR *s) {
   LabelCacheForget(s);
   CodeFreeStrings(s);
-  // Every string's release passes here.
-  InterpForgetString(s);
+  // Every string's release passes here; only a block can have been run.
+  if (CodeIsCodeBlock(s)) InterpForgetBlock(s);
 }
 
 void CodeDebugPrintf(int enable, void *context, const char *format, ...) {

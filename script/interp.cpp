@@ -237,11 +237,10 @@ inline RecentBlock &RecentSlot(const SSTR *block) { return iRecent[OpenHash((uin
 // What an event fired from a script found last for its label, by a few bits of
 // the label's address: the label's element in the list of the Script with that
 // id, and the kept description of the element's block. It holds while no list
-// has changed since (a Script's release releases its elements), and no string
-// it names has been released: a released label's record may come back with
-// another text.
+// has changed since (a Script's release releases its elements) and its label
+// in interpEventLabels is there, which the label's release clears; a block's
+// release clears them all.
 struct EventMemo {
-  const SSTR *label;
   i32 scriptID;
   uint64_t generation;  // propertyGeneration when found
   Script *script;
@@ -249,11 +248,10 @@ struct EventMemo {
   const SSTR *block;  // element's block when found, described by info
   BlockInfo *info;
 };
-enum { EVENT_MEMO_BITS = 6 };
-EventMemo iEventMemo[1 << EVENT_MEMO_BITS];
-inline EventMemo &EventMemoSlot(const SSTR *label) { return iEventMemo[OpenHash((uintptr_t)label, EVENT_MEMO_BITS)]; }
-// A description is deleted: no memo may point at it.
-inline void ForgetEventMemos() { memset(iEventMemo, 0, sizeof iEventMemo); }
+EventMemo iEventMemo[1 << INTERP_EVENT_MEMO_BITS];  // beside its label in interpEventLabels
+inline size_t EventMemoSlot(const SSTR *label) { return OpenHash((uintptr_t)label, INTERP_EVENT_MEMO_BITS); }
+// A description is deleted: no memo may lead to it.
+inline void ForgetEventMemos() { memset(interpEventLabels, 0, sizeof interpEventLabels); }
 
 void ForgetAllBlocks() {
   auto &blocks = Blocks();
@@ -262,7 +260,6 @@ void ForgetAllBlocks() {
   memset(iRecent, 0, sizeof iRecent);
   ForgetEventMemos();
 }
-void ForgetBlock(const SSTR *block);
 
 // The kept description of block when it is the one run last in its slot, else NULL.
 inline BlockInfo *RecentInfo(const SSTR *block) {
@@ -702,8 +699,9 @@ bool BeginEvent(InterpCell *result, InterpVar *args, u8 op) {
   Script *script = nullptr;
   PROPERTY *element;
   BlockInfo *info;
-  EventMemo &m = EventMemoSlot(call.label);
-  if (m.label == call.label && m.scriptID == call.r->rScriptID && m.generation == propertyGeneration) {
+  const size_t slot = EventMemoSlot(call.label);
+  EventMemo &m = iEventMemo[slot];
+  if (interpEventLabels[slot] == call.label && m.scriptID == call.r->rScriptID && m.generation == propertyGeneration) {
     // What CodeEventLabel would find again, and its one test that does not hang on a list.
     if (call.bit != CODE_EVENT_ALWAYS && !(m.script->scEventMask & call.bit)) return false;
     script = m.script;
@@ -715,7 +713,10 @@ bool BeginEvent(InterpCell *result, InterpVar *args, u8 op) {
   } else {
     element = CodeEventLabel(call.r, call.label, call.bit, &script);
     info = element ? KeptInfoOf(element->pValue) : nullptr;
-    if (info) m = {call.label, call.r->rScriptID, propertyGeneration, script, element, element->pValue, info};
+    if (info) {
+      interpEventLabels[slot] = call.label;
+      m = {call.r->rScriptID, propertyGeneration, script, element, element->pValue, info};
+    }
   }
   if (!info || info->codePos < 0 || interpDepth >= INTERP_MAX_DEPTH) return false;
   const Offsets at = NextOffsets();
@@ -1253,15 +1254,9 @@ const char *InterpStateName(InterpState *st) {
   return st->stName;
 }
 
-void InterpForgetString(const SSTR *s) {
-  EventMemo &m = EventMemoSlot(s);
-  if (m.label == s) m = {};
-  if (CodeIsCodeBlock(s)) ForgetBlock(s);
-}
+const SSTR *interpEventLabels[1 << INTERP_EVENT_MEMO_BITS];
 
-namespace {
-
-void ForgetBlock(const SSTR *block) {
+void InterpForgetBlock(const SSTR *block) {
   auto &blocks = Blocks();
   if (blocks.empty()) return;
   auto it = blocks.find(block);
@@ -1272,8 +1267,6 @@ void ForgetBlock(const SSTR *block) {
   delete it->second;
   blocks.erase(it);
 }
-
-}  // namespace
 
 
 i32 InterpSysCount(void) { return iNSys; }

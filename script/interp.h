@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/common.h"
+#include "core/opentable.h"
 
 struct Res;
 struct SSTR;
@@ -108,9 +109,20 @@ int InterpEvent(const char *label, SSTR *block, Res *r, i32 *blockCmd, const Scr
 // The name of an active run (its resource's name and its label, as at its start),
 // made on this first request; "" for NULL.
 const char *InterpStateName(InterpState *st);
-// Forgets what the interpreter kept about s, as an event's label or as a block;
-// called as the string is released.
-void InterpForgetString(const SSTR *s);
+// Forgets what the interpreter kept about block; called as the string is released.
+void InterpForgetBlock(const SSTR *block);
+// The labels of the events fired by scripts whose element and block the
+// interpreter keeps, by a few bits of the label's address. Each is a label the
+// code module's label cache holds, which calls InterpForgetLabel as it drops
+// one: when it makes room, and as the string is released (its record may come
+// back with another text).
+enum { INTERP_EVENT_MEMO_BITS = 6 };
+extern const SSTR *interpEventLabels[1 << INTERP_EVENT_MEMO_BITS];
+// Forgets what the interpreter kept about s as an event's label.
+inline void InterpForgetLabel(const SSTR *s) {
+  const SSTR *&slot = interpEventLabels[OpenHash((uintptr_t)s, INTERP_EVENT_MEMO_BITS)];
+  if (slot == s) slot = nullptr;
+}
 // The active runs, oldest first, and their number: the top one is interpStates[interpDepth - 1].
 extern InterpState interpStates[INTERP_MAX_DEPTH];
 extern i32 interpDepth;

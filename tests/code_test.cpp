@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "script_fixture.h"
 #include "script/code.h"
@@ -14,6 +16,7 @@
 #include "script/script.h"
 #include "script/sstr.h"
 #include "script/sysvar.h"
+#include "scriptlib/function.h"
 
 namespace {
 
@@ -453,6 +456,41 @@ TEST_F(LabelCacheTest, ALabelStringMadeAgainIsLookedUpAgain) {
   for (int i = 0; i < 100000 && other != label; i++) other = S("@no" + std::to_string(i));
   ASSERT_EQ(other, label);
   EXPECT_EQ(CodeParseEvent(&owner, other, CODE_EVENT_ALWAYS), 0);
+}
+
+// The same with the label handed to a script's event call by a built-in.
+SSTR *givenLabel = nullptr;
+void GiveLabel(InterpCell *result, InterpVar *) { result->icValue = (uintptr_t)givenLabel; }
+
+TEST_F(LabelCacheTest, ALabelStringMadeAgainIsLookedUpAgainWhenAScriptFiresIt) {
+  PROPERTY *p = PropertyNew(script->scPList, S("@go"), S("{\n  LogStr(0, \"went\\n\");\n}"));
+  script->scPList = p;
+  ASSERT_EQ(CodeCompileProperty(p, 1, nullptr), 0);
+  // IntToStr hands over the label.
+  const InterpFunction *saved = interpLibrary.functions;
+  std::vector<InterpFunction> table(saved, saved + interpLibrary.functionCount);
+  for (i32 i = 0; i < interpLibrary.functionCount; i++)
+    if (strcmp(FunctionTable[i].name, "IntToStr") == 0) table[i].handler = GiveLabel;
+  interpLibrary.functions = table.data();
+  SSTR *caller = nullptr;
+  ASSERT_EQ(Compile(S("{\n  ResParseEvent(SELF, IntToStr(0));\n}"), &caller, 1, nullptr), 0);
+  auto went = [&]() {
+    const size_t before = game.Read("boot.log").size();
+    EXPECT_EQ(Interp("@caller", caller, &owner, nullptr), 0);
+    return game.Read("boot.log").substr(before).find("went") != std::string::npos;
+  };
+  SSTR *label = S("@Go");
+  givenLabel = label;
+  EXPECT_TRUE(went());
+  EXPECT_TRUE(went());
+  SStrFree(label);
+  SSTR *other = nullptr;
+  for (int i = 0; i < 100000 && other != label; i++) other = S("@no" + std::to_string(i));
+  ASSERT_EQ(other, label);
+  givenLabel = other;
+  EXPECT_FALSE(went());
+  interpLibrary.functions = saved;
+  SStrFree(caller);
 }
 
 TEST_F(LabelCacheTest, AFailingLabelLogsAtEveryFiringUntilItCompiles) {
