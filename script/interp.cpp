@@ -316,7 +316,7 @@ inline BlockInfo *KeptInfoOf(const SSTR *block) {
   X(OP_FAST_PUSHL_PUSHL)     /* OP_PUSHL, OP_PUSHL of two locals */                           \
   X(OP_FAST_PUSHSYS)         /* OP_PUSHL of a system variable */                              \
   X(OP_FAST_CALL)            /* OP_PUSHV1 of the argument count, OP_EXECR */                  \
-  X(OP_FAST_CALLER_ARG)      /* the same for a call of one of the caller's-argument built-ins */ \
+  X(OP_FAST_CALLER_ARG)      /* the same, calling ParamInt, ParamStr or ParamResID */         \
   X(OP_FAST_TEST_BRANCH)     /* OP_PUSHL local, OP_PUSHV*, a comparison, OP_WHILEZ or OP_IFZ */ \
   X(OP_FAST_LOCAL_ADD_LOCAL) /* OP_PUSHL, OP_PUSHL (locals), OP_ADD_ASSIGN, OP_POP */         \
   X(OP_FAST_LOCAL_SUB_LOCAL) /* the same with OP_SUB_ASSIGN */                                \
@@ -817,8 +817,7 @@ inline const u8 *TestBranch(const u8 *&ip, const u8 *code, const InterpVar *loca
 inline const InterpVar *CallerArg(i32 index, const InterpCell *cell, u8 type) {
   if (index < 1 || cell->icType != CODE_TYPE_INT) return nullptr;
   const i32 paramNum = (i32)(u32)cell->icValue;
-  // The caller's first two arguments are the resource id and the event name.
-  const int64_t slot = (int64_t)interpStates[index - 1].stArgOffset + paramNum + 2;
+  const int64_t slot = InterpCallerArgSlot(index, paramNum);
   if (paramNum < 0 || slot >= interpStates[index].stArgOffset) return nullptr;
   const InterpVar *v = iArgs + slot;
   return v->ivType == type ? v : nullptr;
@@ -887,7 +886,7 @@ INTERP_OWN_TAILS int Loop() {
     f = &iFrames[index];                       \
     code = kFast ? f->ops : f->code;           \
     end = code + f->codeEnd;                   \
-    ip = code + interpStates[index].stPC;           \
+    ip = code + interpStates[index].stPC;      \
     locals = vars + f->localBase;              \
     softLimit = f->softLimit;                  \
   } while (0)

@@ -126,6 +126,12 @@ inline void InterpForgetLabel(const SSTR *s) {
 // The active runs, oldest first, and their number: the top one is interpStates[interpDepth - 1].
 extern InterpState interpStates[INTERP_MAX_DEPTH];
 extern i32 interpDepth;
+// Where argument paramNum of the event call that began run index lies in the
+// argument area, below the run's own (stArgOffset): the call's resource id and
+// event name come first.
+inline int64_t InterpCallerArgSlot(i32 index, i32 paramNum) {
+  return (int64_t)interpStates[index - 1].stArgOffset + paramNum + 2;
+}
 // The active runs, oldest first (NULL when none); *count receives their number.
 inline InterpState *InterpGetStates(i32 *count) {
   if (count) *count = interpDepth;

@@ -32,8 +32,7 @@ const InterpVar *CallerParam(InterpVar *args, u8 type) {
     Log(LOG_ERROR, "FnParamInt: %s - no parms #%d is possible\n", RunName(cur), paramNum);
     return nullptr;
   }
-  // The caller's first two arguments are the resource id and the event name.
-  int64_t slot = (int64_t)interpStates[index - 1].stArgOffset + paramNum + 2;
+  int64_t slot = InterpCallerArgSlot(index, paramNum);
   if (slot >= cur->stArgOffset) {
     Log(LOG_ERROR, "FnParamInt: %s - too few arguments passed to script\n", RunName(cur));
     return nullptr;
