@@ -237,8 +237,9 @@ inline RecentBlock &RecentSlot(const SSTR *block) { return iRecent[OpenHash((uin
 // What an event fired from a script found last for its label, by a few bits of
 // the label's address: the label's element in the list of the Script with that
 // id, and the kept description of the element's block. It holds while no list
-// has changed since (a Script's release releases its elements) and its label
-// in interpEventLabels is there, which the label's release clears; a block's
+// has changed since (a Script's release releases its elements), that Script
+// still heads its id's slot (a newer resource there hides it) and its label in
+// interpEventLabels is there, which the label's release clears; a block's
 // release clears them all.
 struct EventMemo {
   i32 scriptID;
@@ -664,7 +665,7 @@ __attribute__((always_inline)) inline void End() {
   InterpState *const st = &interpStates[index];
   Frame *const f = &iFrames[index];
   if (interpLibrary.end) interpLibrary.end(st);
-  if (st->stTrace) InterpTraceCount--;
+  InterpTraceCount -= st->stTrace;  // 0 or 1
   InterpTraceIndent -= 2;
   iTimeReaders -= f->readsTime;
   iBlockCmd->ivValue = st->stSavedBlockCmd;
@@ -701,7 +702,8 @@ bool BeginEvent(InterpCell *result, InterpVar *args, u8 op) {
   BlockInfo *info;
   const size_t slot = EventMemoSlot(call.label);
   EventMemo &m = iEventMemo[slot];
-  if (interpEventLabels[slot] == call.label && m.scriptID == call.r->rScriptID && m.generation == propertyGeneration) {
+  if (interpEventLabels[slot] == call.label && m.scriptID == call.r->rScriptID && m.generation == propertyGeneration &&
+      resIDTable[m.scriptID & RES_ID_SLOT_MASK] == &m.script->res) {
     // What CodeEventLabel would find again, and its one test that does not hang on a list.
     if (call.bit != CODE_EVENT_ALWAYS && !(m.script->scEventMask & call.bit)) return false;
     script = m.script;

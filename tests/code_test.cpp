@@ -432,6 +432,12 @@ TEST_F(LabelCacheTest, AnEventFiredByAScriptRunsWhatTheListHoldsThen) {
   first->pValue = S("{\n  LogStr(0, \"go 5\\n\");\n}");
   EXPECT_EQ(CodeCompileProperty(first, 1, nullptr), 0);
   EXPECT_EQ(fire(), "bt!: go 5\n");
+  // A newer resource in the Script's id slot hides it.
+  Res newer = Res{kScriptID + RES_ID_SLOTS, nullptr, scriptName, kOwnerType, 0, -1, 0};
+  table[kScriptID] = &newer;
+  EXPECT_EQ(fire(), "");
+  table[kScriptID] = (Res *)script;
+  EXPECT_EQ(fire(), "bt!: go 5\n");
   // The resource served by another Script, then by none.
   owner.rScriptID = kOwnerID;
   EXPECT_EQ(fire(), "");
