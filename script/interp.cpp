@@ -346,8 +346,9 @@ inline bool IsCallerArg(InterpHandler h) {
 // (info.ops), which holds nothing of any one run: no-ops read OP_NOP, a local's
 // number counts from the run's first local, a system variable is pushed by
 // OP_FAST_PUSHSYS, jumps out of the section land on codeEnd, the fused groups
-// stand in for their first instruction, and OP_FAST_END follows.
-bool CheckSection(const u8 *code, BlockInfo &info, bool &readsTime) {
+// stand in for their first instruction, and OP_FAST_END follows. Marks
+// info.readsTime where the code names TIME's variable.
+bool CheckSection(const u8 *code, BlockInfo &info) {
   const i32 timeVar = iTime != &iDummy ? (i32)(iTime - interpVars) : -1;
   const i32 start = info.codePos + CODE_SECTION_HEADER, end = info.codeEnd;
   const i32 localCount = info.LocalCount();
@@ -375,7 +376,7 @@ bool CheckSection(const u8 *code, BlockInfo &info, bool &readsTime) {
     if (operand == CODE_OPERAND_VARIABLE) {
       const i32 v = CodeRead16(code + pc + 1);
       if (v >= iNSys && v - iNSys >= localCount) return false;
-      if (v == timeVar) readsTime = true;
+      if (v == timeVar) info.readsTime = true;
       if (v >= iNSys) CodeWrite16(&ops[(size_t)pc + 1], (u32)(v - iNSys));
     }
     if (operand == CODE_OPERAND_TARGET) {
@@ -441,9 +442,9 @@ bool CheckSection(const u8 *code, BlockInfo &info, bool &readsTime) {
 // Makes the check of info for the library of now.
 __attribute__((noinline)) void CheckNow(BlockInfo &info, const u8 *code) {
   if (info.checked) info.retired.push_back(std::move(info.ops));
-  bool readsTime = false;
-  info.checked = CheckSection(code, info, readsTime) ? 1 : -1;
-  info.readsTime = readsTime || info.checked < 0;
+  info.readsTime = false;
+  info.checked = CheckSection(code, info) ? 1 : -1;
+  info.readsTime |= info.checked < 0;
   info.checkedFunctions = interpLibrary.functions;
   info.checkedFunctionCount = interpLibrary.functionCount;
   // Between two jumps fast mode runs at most one instruction per byte of the section.
