@@ -195,6 +195,15 @@ SSTR *NewHeader(void) {
   return s;
 }
 
+// A header holding len bytes of text still to be written and its NUL.
+SSTR *NewText(u32 len) {
+  SSTR *s = NewHeader();
+  s->sLen = len;
+  s->sText = (char *)MemAlloc((size_t)len + 1);
+  s->sText[len] = 0;
+  return s;
+}
+
 void ReleaseHeader(SSTR *s) {
   s->sNum = SSTR_FREED;
   BAllocRelease(&sstrHeaderBAlloc, s, -1);
@@ -238,11 +247,8 @@ SSTR *SStrNew(char *text, i32 length, int hashed) {
     SSTR *found = Lookup(text, len, h);
     if (found) return TakeReference(found);
   }
-  SSTR *s = NewHeader();
-  s->sLen = len;
-  s->sText = (char *)MemAlloc((size_t)len + 1);
+  SSTR *s = NewText(len);
   memcpy(s->sText, text, len);
-  s->sText[len] = 0;
   if (hashed) {
     s->sNum = 1;
     sstrTable.Insert(h, s);
@@ -401,12 +407,9 @@ SSTR *SStrJoin(const SSTR *a, u32 aLength, const char *b, u32 bLength) {
   if (s) {
     TakeReference(s);
   } else {
-    s = NewHeader();
-    s->sLen = n;
-    s->sText = (char *)MemAlloc((size_t)n + 1);
+    s = NewText(n);
     memcpy(s->sText, a->sText, aLength);
     memcpy(s->sText + aLength, b, bLength);
-    s->sText[n] = 0;
     s->sNum = 1;
     sstrTable.Insert(hash, s);
   }
