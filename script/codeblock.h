@@ -75,6 +75,12 @@ enum CodeOpKind : u8 {
   CODE_KIND_UNARY,    // changes the top cell (and its variable for the increments)
 };
 
+// An instruction that pushes the integer its operand holds.
+constexpr bool CodePushesInt(CodeOpKind kind, CodeOperand operand) {
+  return kind == CODE_KIND_PUSH &&
+         (operand == CODE_OPERAND_U8 || operand == CODE_OPERAND_U16 || operand == CODE_OPERAND_I32);
+}
+
 // Every opcode, once: X(name, number, listed, source, operand, kind). "listed" is
 // the disassembler's word (NULL: it lists the opcode as unknown); "source" is
 // the operator as a script writes it, which the tokenizer reads as the lowest

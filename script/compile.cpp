@@ -842,8 +842,7 @@ inline void EmitAs(u8 opcode, i32 operand) {
     cc.depth -= cc.lastInt;
     if (cc.lastInt > cc.maxArgs) cc.maxArgs = cc.lastInt;
   }
-  if constexpr (K == CODE_KIND_PUSH && (O == CODE_OPERAND_U8 || O == CODE_OPERAND_U16 || O == CODE_OPERAND_I32))
-    cc.lastInt = operand;
+  if constexpr (CodePushesInt(K, O)) cc.lastInt = operand;
   if constexpr (K == CODE_KIND_PUSH || K == CODE_KIND_REFUSED) cc.depth++;
   if constexpr (K == CODE_KIND_BRANCH || K == CODE_KIND_POP || K == CODE_KIND_ASSIGN || K == CODE_KIND_BINARY)
     cc.depth--;

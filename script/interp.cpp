@@ -131,11 +131,7 @@ inline uintptr_t InitialValue(u8 t) {
   return t == CODE_TYPE_STR ? (uintptr_t)sstrEmpty : t == CODE_TYPE_RESID ? (uintptr_t)(u32)-1 : 0;
 }
 
-inline bool IsValuePush(u8 op) {
-  const CodeOperand o = codeOps.op[op].operand;
-  return codeOps.op[op].kind == CODE_KIND_PUSH &&
-         (o == CODE_OPERAND_U8 || o == CODE_OPERAND_U16 || o == CODE_OPERAND_I32);
-}
+inline bool IsValuePush(u8 op) { return CodePushesInt(codeOps.op[op].kind, codeOps.op[op].operand); }
 
 // ---- What a block is, read once --------------------------------------------------
 
@@ -415,7 +411,7 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
     if (op != OP_PUSHL || CodeRead16(code + pc + 1) < iNSys) continue;
     const i32 k = pc + 3;
     const u8 kop = k < end ? code[k] : 0;
-    const i32 width = IsValuePush(kop) ? CodeOperandBytes(codeOps.op[kop].operand) : 0;
+    const i32 width = IsValuePush(kop) ? codeOps.op[kop].bytes : 0;
     const i32 cmp = k + 1 + width;
     if (width && cmp + 4 <= end && code[cmp] >= OP_EQ && code[cmp] <= OP_LT &&
         (code[cmp + 1] == OP_WHILEZ || code[cmp + 1] == OP_IFZ)) {
