@@ -77,9 +77,32 @@ static OpenMap<NameSlot>::Slot *NameSlotOf(u32 h, const Res *r) {
   return resNameTable.FindSlot(h, [r](const NameSlot &n) { return n.r == r; });
 }
 
-// Links a new record into its id slot and its pool's allocation list.
-static void Register(Res *r) {
+// A resource as the warning below names it: by its name, or by its type when it has none.
+struct Naming {
+  const char *before, *text, *after;
+};
+static Naming NamingOf(const Res *r) {
+  if (r->rName && *r->rName) return {"\"", r->rName, "\""};
+  const ResType *type = ResTypeGet(r->rTypeID);
+  return {"an unnamed ", type ? type->rtName : "resource", ""};
+}
+
+// Links a new record into its id slot and its pool's allocation list. A slot finds
+// only its newest resource, so past RES_ID_SLOTS live resources the older one of a
+// slot drops out of every look-up by id: what a game then loses (a label that no
+// longer runs, a view that draws nothing) says nothing of why, hence one warning.
+static void Register(Res *r, const char *caller) {
+  static bool hidingWarned = false;
   Res **slot = &resIDTable[r->rID & RES_ID_SLOT_MASK];
+  if (*slot && !hidingWarned) {
+    hidingWarned = true;
+    const Naming newer = NamingOf(r), older = NamingOf(*slot);
+    Log(LOG_WARNING,
+        "%s: %s%s%s (id %d) hides %s%s%s (id %d) from look-ups by id: each of the %d id slots "
+        "finds only its newest resource, so more than %d live resources lose some\n",
+        caller, newer.before, newer.text, newer.after, r->rID, older.before, older.text,
+        older.after, (*slot)->rID, RES_ID_SLOTS, RES_ID_SLOTS);
+  }
   r->rHashNext = *slot;
   *slot = r;
   IndexInsert(&resPoolCurrent->rpAllocIndex, r, NULL);
@@ -201,7 +224,7 @@ static Res *ByName(const char *nameIn, u32 loadFlags, int depth) {
   r->rName = stored;
   r->rTypeID = typeID;
   NameIndexAdd(r);
-  Register(r);
+  Register(r, "ResByName");
   ResTypeCallInit(r, loadFlags);
   Timer now = timerBase;
   r->rLoadTicks = TimerLap(&now);
@@ -248,7 +271,7 @@ Res *ResCreateWithPropFileByTypeID(i32 typeID, u32 loadFlags, const char *name,
     r->rName = StoreName(name);
     NameIndexAdd(r);
   }
-  Register(r);
+  Register(r, "ResCreateWithPropFileByTypeID");
   ResTypeCallInit(r, loadFlags);
   if (propFile && *propFile) {
     XFile *xf = NULL;

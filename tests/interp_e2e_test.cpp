@@ -1,6 +1,7 @@
 // Start-up scripts that compute and log through the real engine.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,29 @@ TEST(BootScript, ConsoleVariableAliasesAroundAnEvent) {
   EXPECT_NE(log.find("bt!: inside 5 1 mine\n"), std::string::npos) << log;
   EXPECT_NE(log.find("bt!: after 6 1 mine\n"), std::string::npos) << log;
   EXPECT_NE(log.find("bt!: stored 6 -1 mine\n"), std::string::npos) << log;
+}
+
+// A slot of the id table finds only its newest resource: past 16,384 live resources
+// the older one of a slot is lost to every look-up by id, and warning.log says so
+// once, naming both.
+TEST(BootScript, AResourceHidingAnotherFromLookUpsByIDIsWarnedOnce) {
+  E2EGame game({{"autoexec.q7",
+                 Boot("    int i; resid r; resid first;\n    ResTypeStart(\"\", \"Dot\");\n    ResTypeEnd();\n"
+                      "    while (i < 16385)\n    {\n      r = ResCreate(\"Dot\", StrCat(\"dot\", IntToStr(i)));\n"
+                      "      if (i == 0) first = r;\n      i++;\n    }\n"
+                      "    LogStr(0, \"first dot %i\\n\", first);\n")}});
+  const std::string log = BootLog(game);
+  const size_t at = log.find("bt!: first dot ");
+  ASSERT_NE(at, std::string::npos) << log;
+  const int first = atoi(log.c_str() + at + 15);
+  const std::string warnings = game.Read("warning.log");
+  const std::string line = "wrn: ResCreateWithPropFileByTypeID: \"dot" + std::to_string(16384 - first) +
+                           "\" (id 16384) hides an unnamed AnimationPlayer (id 0) from look-ups by id: each of "
+                           "the 16384 id slots finds only its newest resource, so more than 16384 live resources "
+                           "lose some\n";
+  const size_t found = warnings.find(line);
+  EXPECT_NE(found, std::string::npos) << warnings;
+  EXPECT_EQ(warnings.find("hides", found + line.size()), std::string::npos) << warnings;
 }
 
 }  // namespace
