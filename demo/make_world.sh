@@ -69,7 +69,9 @@ panel() {  # file size
     -draw "rectangle 0,0 $(( ${2%x*} - 1 )),$(( ${2#*x} - 1 ))" -type palette "menu/$1.pcx"
 }
 panel listbox 200x80
-panel name 200x28
+# The name field holds 31 characters: 31 of the widest glyph (15 pixels) and the
+# cursor (8) inside its padding of 4 on each side.
+panel name 488x28
 convert -size 2x16 'xc:#F8F4E0' -type palette menu/insert_cursor.pcx
 convert -size 8x16 'xc:#9CB8E0' -type palette menu/overwrite_cursor.pcx
 

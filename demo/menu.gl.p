@@ -25,7 +25,7 @@
     },
     // The player's name, kept in the console variable demoName (menu/name.q7).
     GuiTextinput("name") {
-      X = 220;
+      X = 76;
       Y = 170;
       AnimationID = "menu/name.pcx";
       InsertCursorID = "menu/insert_cursor.pcx";

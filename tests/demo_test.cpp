@@ -349,21 +349,41 @@ TEST(DemoInARealWindow, ConsoleAndQuitKeysTypeNothingIntoTheName) {
   }
 }
 
-// With the longest name the field takes (31 characters of a wide letter) the status
-// line under the map still ends inside the display: its strip's right margin holds
-// no ink, while the name reaches far across.
-TEST(DemoInARealWindow, StatusLineFitsTheDisplayWithTheLongestName) {
+// The longest name the field takes (31 characters of the widest letter) shows whole in
+// the field, with the cursor after it once a click at the field's end gives it the
+// keys; and the status line under the map still ends inside the display: its strip's
+// right margin holds no ink, while the name reaches far across.
+TEST(DemoInARealWindow, TheLongestNameShowsWholeInTheFieldAndTheStatusLine) {
   E2EGame game;
   CopyDemo(game);
   const std::string name(31, 'W');
   const std::string actions = "say respropset menu.gl/name InputText " + name +
                               "\nsay ressaveas menu.gl/name name.txt\nwaitfor name.txt " + name + "\n" +
+                              Click(556, 184) + "xdotool mousemove 792 164; sleep 0.5; shot field\n" +
                               Click(320, 240) +
                               "waitfor boot.log 'Play pressed'\nxdotool mousemove 792 164; sleep 0.5; shot status\n";
   XWinResult r = XWinRun(game, actions, 30);
   XWIN_ASSERT_RAN(r);
   EXPECT_EQ(Errors(game), "");
-  XWinImage img = XWinReadPpm(game.Path("status.ppm"));
+  // The text line inside the field's padding; the cursor is the 8 x 16 bar of
+  // menu/overwrite_cursor.pcx, shown in insert mode, its #9CB8E0 as the 16-bit
+  // display shows it.
+  const XWinImage field = XWinReadPpm(game.Path("field.ppm"));
+  ASSERT_EQ(field.width, 640) << r.log;
+  constexpr uint32_t kCursor = 0x90B4D8;
+  int fieldInkRight = -1, cursorLeft = 640, cursor = 0;
+  for (int y = 174; y < 194; y++)
+    for (int x = 80; x < 560; x++) {
+      if (XWinNear(field.At(x, y), kInk)) fieldInkRight = std::max(fieldInkRight, x);
+      if (XWinNear(field.At(x, y), kCursor)) {
+        cursorLeft = std::min(cursorLeft, x);
+        cursor++;
+      }
+    }
+  EXPECT_GT(fieldInkRight, 530) << "the last letters";
+  EXPECT_GT(cursorLeft, fieldInkRight - 8) << "the cursor after the text";
+  EXPECT_EQ(cursor, 8 * 16);
+  const XWinImage img = XWinReadPpm(game.Path("status.ppm"));
   ASSERT_EQ(img.width, 640) << r.log;
   int inkRight = -1;
   for (int y = 450; y < 480; y++)
