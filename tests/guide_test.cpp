@@ -3,7 +3,8 @@
 // engine: headless with the dummy drivers, and in a real window with keys, a click,
 // the mixed sound and a screenshot. A code block whose caption line is **`NAME`** is
 // the whole file NAME, and a block marked sh holds commands, run in order in the
-// game's directory with the engine on PATH as `engine`.
+// game's directory with the engine on PATH as `engine` and its build folder in
+// BRUME_BUILD.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -175,8 +176,9 @@ class GuideGame {
   // Runs commands as a game maker's shell would, without the suite's dummy drivers:
   // their exit status and everything they printed.
   std::pair<int, std::string> Output(const std::string &commands) const {
-    return game.Shell("unset SDL_VIDEODRIVER SDL_AUDIODRIVER; export PATH='" + bin + "':\"$PATH\"; set -e\n" +
-                      commands);
+    const std::string engine = BRUME_ENGINE;
+    return game.Shell("unset SDL_VIDEODRIVER SDL_AUDIODRIVER; export PATH='" + bin + "':\"$PATH\" BRUME_BUILD='" +
+                      engine.substr(0, engine.rfind('/')) + "'; set -e\n" + commands);
   }
   std::string Run(const std::string &commands) const {
     const auto r = Output(commands);
