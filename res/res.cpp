@@ -87,22 +87,27 @@ static Naming NamingOf(const Res *r) {
   return {"an unnamed ", type ? type->rtName : "resource", ""};
 }
 
-// Links a new record into its id slot and its pool's allocation list. A slot finds
-// only its newest resource, so past RES_ID_SLOTS live resources the older one of a
-// slot drops out of every look-up by id: what a game then loses (a label that no
-// longer runs, a view that draws nothing) says nothing of why, hence one warning.
+// A slot finds only its newest resource, so past RES_ID_SLOTS live resources the
+// older one of a slot drops out of every look-up by id: what a game then loses (a
+// label that no longer runs, a view that draws nothing) says nothing of why, hence
+// one warning, the first time in a run.
+__attribute__((noinline, cold)) static void WarnHiding(const Res *newer, const Res *older,
+                                                        const char *caller) {
+  static bool warned = false;
+  if (warned) return;
+  warned = true;
+  const Naming n = NamingOf(newer), o = NamingOf(older);
+  Log(LOG_WARNING,
+      "%s: %s%s%s (id %d) hides %s%s%s (id %d) from look-ups by id: each of the %d id slots "
+      "finds only its newest resource, so more than %d live resources lose some\n",
+      caller, n.before, n.text, n.after, newer->rID, o.before, o.text, o.after, older->rID,
+      RES_ID_SLOTS, RES_ID_SLOTS);
+}
+
+// Links a new record into its id slot and its pool's allocation list.
 static void Register(Res *r, const char *caller) {
-  static bool hidingWarned = false;
   Res **slot = &resIDTable[r->rID & RES_ID_SLOT_MASK];
-  if (*slot && !hidingWarned) {
-    hidingWarned = true;
-    const Naming newer = NamingOf(r), older = NamingOf(*slot);
-    Log(LOG_WARNING,
-        "%s: %s%s%s (id %d) hides %s%s%s (id %d) from look-ups by id: each of the %d id slots "
-        "finds only its newest resource, so more than %d live resources lose some\n",
-        caller, newer.before, newer.text, newer.after, r->rID, older.before, older.text,
-        older.after, (*slot)->rID, RES_ID_SLOTS, RES_ID_SLOTS);
-  }
+  if (*slot) WarnHiding(r, *slot, caller);
   r->rHashNext = *slot;
   *slot = r;
   IndexInsert(&resPoolCurrent->rpAllocIndex, r, NULL);
