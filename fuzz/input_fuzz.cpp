@@ -21,11 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       e.ieX = (i32)d[3] * 3 - 64;
       e.ieY = (i32)d[4] * 2 - 16;
       InputDispatch(&e);
-      if (d[0] & 0x40) {
-        systemInfo.systemFrameCount++;
-        SystemAnimate();
-        SystemDraw();
-      }
+      if (d[0] & 0x40) fuzzengine::Frame();
     }
   }, 2);
   return 0;
