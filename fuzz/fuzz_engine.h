@@ -300,11 +300,13 @@ inline Files Unpack(const uint8_t *data, size_t size, const std::vector<const ch
 
 // One frame as the main loop runs it: the time first, which a gui loaded since must
 // have reached (its load time) before it is animated or drawn, then the animate pass
-// (the frame count goes on there) and, when asked, the draw pass.
+// (the frame count goes on there) and the draw pass, or only the position pass that
+// opens it, which the mouse routing needs.
 inline void Frame(bool draw = true) {
   systemTime = TimerLap(nullptr);
   SystemAnimate();
   if (draw) SystemDraw();
+  else GuiSendTopLevel(GUI_EVENT_POSITION, NULL);
 }
 
 // One run over the input's files (written over the game's of the same name; the
