@@ -129,7 +129,8 @@ dicts = {
     'gui_fuzz': propsyntax + props(gui_files),
     'guifile_fuzz': propsyntax + props(gui_files) + dirlist,
     'particle_fuzz': propsyntax + props(['world/particle.cpp', 'world/guiparticle.cpp', 'gui/gui.cpp',
-                                         'gui/guilayer.cpp']),
+                                         'gui/guilayer.cpp']) +
+                     ['fzanim/spark.anm', 'world/spark.pcx', 'fz/fire.ps', 'fz/spark.pcx'],
     'tilemap_fuzz': propsyntax + props(['world/tilemap.cpp', 'world/actor.cpp', 'media/animation.cpp']) +
                     ['TileSet', 'TileArray', 'ActorList', 'a.t', 'b.t', 'hero.ac'],
     'strlist_fuzz': propsyntax + props(['gui/strlist.cpp']),
