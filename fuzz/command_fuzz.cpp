@@ -57,17 +57,9 @@ void Start(void) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-  // The corpus directories stay reachable after the move to the scratch directory.
-  for (int i = 1; i < *argc; i++) {
-    char *full = (*argv)[i][0] != '-' ? realpath((*argv)[i], nullptr) : nullptr;
-    if (full) (*argv)[i] = full;
-  }
-  Start();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool started = (Start(), true);
+  (void)started;
   const bool stopped = FuzzFatalRun([&]() -> int {
     FILE *f = fopen(cfg.c_str(), "wb");
     if (!f) return 0;

@@ -6,6 +6,8 @@
 #include <dirent.h>
 
 #include <cstdlib>
+#include <set>
+#include <string>
 #include <unistd.h>
 
 #include "fuzz_fatal.h"
@@ -50,9 +52,22 @@ inline void FuzzResPut(const char *name, const uint8_t *data, size_t size) {
   fclose(f);
 }
 
-// Frees everything the last input made, also after a fatal stop.
+// Frees everything the last input made, also after a fatal stop, and removes the
+// files it left (image caches, listings) so that the next input finds the directory
+// as the first one did: what is there at the first call stays.
 inline void FuzzResReset() {
+  static std::set<std::string> kept;
+  static bool first = true;
   FuzzDropLogs();
+  if (DIR *d = opendir(".")) {
+    while (dirent *e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      if (first) kept.insert(e->d_name);
+      else if (!kept.count(e->d_name)) unlink(e->d_name);
+    }
+    closedir(d);
+  }
+  first = false;
   XFileCloseAll();
   ResPropReadReset();
   ResReleaseAll();

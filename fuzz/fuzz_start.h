@@ -21,6 +21,17 @@ inline std::string FuzzScratchDir(const char *tag) {
   return path;
 }
 
+// Every target that includes this moves into a scratch directory of its own, but
+// libFuzzer reads each input of a corpus directory when it runs it: the paths it is
+// given must hold from anywhere.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  for (int i = 1; i < *argc; i++) {
+    char *full = (*argv)[i][0] != '-' ? realpath((*argv)[i], nullptr) : nullptr;
+    if (full) (*argv)[i] = full;
+  }
+  return 0;
+}
+
 // Removes the log files of the working directory; a long run's would fill it.
 inline void FuzzDropLogs() {
   for (const char *log : {"boot.log", "error.log", "q7snoop.log", "debug.log", "warning.log"})

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/platform.h"
 #include "core/system.h"
 #include "fuzz_res.h"
 #include "gui/gui.h"
@@ -65,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!layer) return 0;
     const std::string shape = Shape(layer, 0);
     for (int frame = 0; frame < 2; frame++) {
+      // A gui is animated and drawn once the frame's time has reached its load time.
+      systemTime = TimerLap(nullptr);
       systemInfo.systemFrameCount++;
       GuiSendTopLevel(GUI_EVENT_ANIMATE, NULL);
       GuiSendTopLevel(GUI_EVENT_POSITION, NULL);

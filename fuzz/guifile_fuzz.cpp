@@ -37,9 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       const char *name = f.first == "fz.gl.p" ? "fz.gl" : "fz.gel";
       Res *r = ResByName(name, RES_LOAD_MAY_FAIL);
       if (!r) continue;
-      systemInfo.systemFrameCount++;
-      SystemAnimate();
-      SystemDraw();
+      fuzzengine::Frame();
       Route(INPUT_MOUSEMOTION, 0, x, y);
       Route(INPUT_MOUSE1, INPUT_FLAG_DOWN, x, y);
       Route(INPUT_MOUSEMOTION, 0, y, x);

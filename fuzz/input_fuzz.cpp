@@ -1,7 +1,10 @@
 // Input: a sequence of key, mouse and text events from the input, fed through the
 // handler stack as the engine's poll feeds it, into the demo's menu layer (a text
-// input, a list box and two buttons) with frames animated and drawn between them.
-// Each event is five bytes: kind, code, flags, x, y.
+// input, a list box and two buttons) with frames animated between them, their
+// positions worked out but nothing drawn: the routing, the widgets' handling and
+// their animation are what this reaches, and a draw of the whole screen would cost
+// most of the run (the draws are gui_fuzz's and guifile_fuzz's). Each event is five
+// bytes: kind, code, flags, x, y.
 #include <cstdint>
 
 #include "fuzz_engine.h"
@@ -11,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool started = (fuzzengine::Start("input_fuzz", "demo"), true);
   (void)started;
   fuzzengine::Run({}, [&] {
+    fuzzengine::Frame(false);
     for (size_t at = 0; at + 5 <= size && at < 5 * 200; at += 5) {
       const uint8_t *d = data + at;
       InputEvent e = {};
@@ -21,12 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       e.ieX = (i32)d[3] * 3 - 64;
       e.ieY = (i32)d[4] * 2 - 16;
       InputDispatch(&e);
-      if (d[0] & 0x40) {
-        systemInfo.systemFrameCount++;
-        SystemAnimate();
-        SystemDraw();
-      }
+      if (d[0] & 0x40) fuzzengine::Frame(false);
     }
-  }, 2);
+  }, 0);
   return 0;
 }

@@ -4,7 +4,9 @@ from the engine's own names: the words, operators and built-ins of Q7 (the built
 from docs/builtins.md, which the built-in table generates), event labels, system
 variables, type names, every property table and its constants, console commands,
 console variables and key names. Run it again when those change:
-    fuzz/make_dicts.py"""
+    fuzz/make_dicts.py
+With --check it writes nothing and fails, naming them, when a kept dictionary is not
+what it would write."""
 import os
 import re
 import sys
@@ -23,6 +25,23 @@ def sources(dirs=engine_dirs):
         for name in sorted(os.listdir(os.path.join(root, d))):
             if name.endswith('.cpp'):
                 yield os.path.join(d, name)
+
+
+def headers_and_sources(dirs=engine_dirs):
+    for d in dirs:
+        for name in sorted(os.listdir(os.path.join(root, d))):
+            if name.endswith('.cpp') or name.endswith('.h'):
+                yield os.path.join(d, name)
+
+
+def key_names():
+    """The named keys of the key X-macro groups (INPUT_KEYS_...), found by the macro's
+    name wherever it is defined, in the order of their definitions."""
+    names = []
+    for path in headers_and_sources():
+        for body in re.findall(r'#define INPUT_KEYS_\w+\(X\)((?:[^\n]*\\\n)*[^\n]*)', read(path)):
+            names += re.findall(r'\bX\((\w+),\s*\d+\)', body)
+    return names
 
 
 def literals(text):
@@ -56,19 +75,36 @@ def props(files):
 everything = list(sources())
 q7_words = literals(read('script/compile.cpp')[read('script/compile.cpp').find('reservedWords[]'):]
                     .split('};')[0])
-q7_operators = re.findall(r'\{"((?:[^"\\]|\\.)+)",\s*(?:OPER|PUNCT)', read('script/token.cpp'))
+# The operators as scripts write them (the source column of the opcode list), then
+# the tokenizer's punctuation.
+q7_operators = (re.findall(r'X\(OP_\w+, \d+, (?:"[^"]*"|nullptr), "((?:[^"\\]|\\.)+)"',
+                           read('script/codeblock.h')) +
+                re.findall(r'\{"((?:[^"\\]|\\.)+)", TOKEN_\w+ \* 256\}', read('script/token.cpp')))
 q7_operators = [o.replace('\\\\', '\\') for o in q7_operators]
 builtins = re.findall(r'^\| \d+ \| `[a-z.]+ (\w+)\(', read('docs/builtins.md'), re.M)
 labels = sorted(set(grep(r'"(@[A-Za-z]+)"', everything)))
 sysvars = grep(r'CodeSysVarAdd\w*\("(\w+)"', everything) + ['BLOCK_CMD', 'TIME']
-types = grep(r'ResTypeCreate\("(\w+)"', everything) + grep(r'ResTypeFindCached\(&\w+, "(\w+)"', everything)
+
+
+def type_names(files):
+    """Type names registered by a literal or by a constant of the same file."""
+    out = []
+    for path in files:
+        text = read(path)
+        constants = dict(re.findall(r'const char (k\w+)\[\] = "(\w+)";', text))
+        for name in re.findall(r'(?:ResTypeCreate\(|ResTypeFindCached\(&\w+, )("\w+"|k\w+)', text):
+            out.append(name.strip('"') if name.startswith('"') else constants.get(name, ''))
+    return [t for t in out if t]
+
+
+types = type_names(everything)
 extensions = grep(r'ResTypeExtRegister\("(\w+)"', everything)
 commands = (grep(r'CommandRegister\("([^"]+)"', everything) +
             re.findall(r'\{"(\w+)", Cmd\w+\}', read('core/syscmds.cpp')))
 cvars = grep(r'CVarCreate(?:Int|Str|Float)\("(\w+)"', everything)
 settings = (grep(r'INIGet\w+\([^,]+, "(\w+)"', everything) +
             re.findall(r'\{"(code\w+)", \d+, CODE_FLAG', read('script/code.cpp')))
-keys = re.findall(r'\{\d+, "(\w+)"\}', read('media/input.cpp')) + ['MOUSE1', 'MOUSE2', 'MOUSE3']
+keys = key_names() + ['MOUSE1', 'MOUSE2', 'MOUSE3']
 
 q7 = (q7_words + q7_operators + builtins + [b + '(' for b in builtins] + sysvars +
       ['//', '/*', '*/', '"', '\\"', '\\n', '\\t', '\\\\', "'A'", "'''", '2147483648', '4294967295',
@@ -93,7 +129,8 @@ dicts = {
     'gui_fuzz': propsyntax + props(gui_files),
     'guifile_fuzz': propsyntax + props(gui_files) + dirlist,
     'particle_fuzz': propsyntax + props(['world/particle.cpp', 'world/guiparticle.cpp', 'gui/gui.cpp',
-                                         'gui/guilayer.cpp']),
+                                         'gui/guilayer.cpp']) +
+                     ['fzanim/spark.anm', 'world/spark.pcx', 'fz/fire.ps', 'fz/spark.pcx'],
     'tilemap_fuzz': propsyntax + props(['world/tilemap.cpp', 'world/actor.cpp', 'media/animation.cpp']) +
                     ['TileSet', 'TileArray', 'ActorList', 'a.t', 'b.t', 'hero.ac'],
     'strlist_fuzz': propsyntax + props(['gui/strlist.cpp']),
@@ -120,20 +157,37 @@ def entry(token):
     return '"' + out + '"'
 
 
+def text_of(tokens):
+    seen, lines = set(), []
+    for t in tokens:
+        if t and t not in seen:
+            seen.add(t)
+            lines.append(entry(t))
+    return ('# Made by fuzz/make_dicts.py from the engine\'s names; do not edit.\n' +
+            '\n'.join(lines) + '\n'), len(lines)
+
+
 def main():
-    if len(builtins) < 100 or len(q7_words) < 30 or not labels or not commands:
+    if (len(builtins) < 100 or len(q7_words) < 30 or not labels or not commands or
+            len(keys) < 40 or len(q7_operators) < 30 or len(types) < 20):
         sys.exit('make_dicts.py: a source the names come from has changed its form')
+    check = sys.argv[1:] == ['--check']
+    stale = []
     os.makedirs(os.path.join(root, 'fuzz', 'dict'), exist_ok=True)
     for name, tokens in sorted(dicts.items()):
-        seen, lines = set(), []
-        for t in tokens:
-            if t and t not in seen:
-                seen.add(t)
-                lines.append(entry(t))
-        with open(os.path.join(root, 'fuzz', 'dict', name + '.dict'), 'w') as f:
-            f.write('# Made by fuzz/make_dicts.py from the engine\'s names; do not edit.\n')
-            f.write('\n'.join(lines) + '\n')
-        print(f'{name}: {len(lines)} entries')
+        text, count = text_of(tokens)
+        path = os.path.join(root, 'fuzz', 'dict', name + '.dict')
+        if check:
+            kept = read(path) if os.path.exists(path) else None
+            if kept != text:
+                stale.append(name)
+            continue
+        with open(path, 'w', encoding='latin-1') as f:
+            f.write(text)
+        print(f'{name}: {count} entries')
+    if stale:
+        sys.exit('make_dicts.py: fuzz/dict/' + '.dict, fuzz/dict/'.join(stale) +
+                 '.dict differ from what it makes; run fuzz/make_dicts.py')
 
 
 main()

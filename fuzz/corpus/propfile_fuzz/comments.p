@@ -1,2 +1,0 @@
-/* c /* nested */ */ { // x
- Text = Mangle( "q" ); Link = -1; On = ; Count = 1; }

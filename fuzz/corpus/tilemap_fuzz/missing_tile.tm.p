@@ -1,4 +1,0 @@
-{
-  TileCountX = 6;
-  TileCountY = 2;
-  TileSet = { ":a.pcx"ac";-}
