@@ -296,6 +296,10 @@ void GuiEditorLayerLoadedProc(Res *r, u32 loadFlags) {
 void GuiEditorLayerFreeProc(Res *r) {
   if (poolID >= 0 && ResPoolFind(kPoolName) == poolID) ReleaseKeepingIDs(ResPoolFree, poolID);
   poolID = -1;
+  // Left on, an editor loaded again would be on while hidden: it would take every
+  // click of the game screen, and CONTROL+E would not show it.
+  editorOn = 0;
+  selectedID = -1;
   GuiFreeProc(r);
 }
 

@@ -43,7 +43,8 @@ Res *GuiEditorLayerAllocProc(const char *name, i32 id, u32 loadFlags);
 void GuiEditorLayerInitProc(Res *r, u32 loadFlags);
 // Joins the layer chain, then finds or makes "EditorProperties" with its mark.
 void GuiEditorLayerLoadedProc(Res *r, u32 loadFlags);
-// Frees "EditorProperties" (keeping the id counter), then GuiFreeProc.
+// Frees "EditorProperties" (keeping the id counter; inside a release, when it ends),
+// turns the editor off without a selection, then GuiFreeProc.
 void GuiEditorLayerFreeProc(Res *r);
 // The event procedure: on and off, picking, the lock, the nudges; while off the
 // editor's own tree takes part in nothing.

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <strings.h>
 
+#include <vector>
+
 #include "core/cvar.h"
 #include "core/log.h"
 #include "core/mem.h"
@@ -20,6 +22,9 @@ static i32 poolIDNext = 0;
 static int releasing = 0;
 // Set while ResUnInit has every resource give back what it holds.
 static int freeingAll = 0;
+// Pools a FreeProc freed during a release: freeing one there would release inside the
+// release, so it goes when the release is over.
+static std::vector<i32> poolsAfterRelease;
 static ResLoading *resLoading = NULL;
 
 ResLoading::ResLoading(const char *name) : name(name ? name : ""), outer(resLoading) { resLoading = this; }
@@ -211,7 +216,9 @@ void ResPoolFree(i32 id) {
     return;
   }
   if (releasing) {
-    Log(LOG_ERROR, "ResPoolFree: pool '%s' not freed inside a release\n", pool->name);
+    for (i32 queued : poolsAfterRelease)
+      if (queued == id) return;
+    poolsAfterRelease.push_back(id);
     return;
   }
   i32 currentID = resPoolCurrent ? resPoolCurrent->id : -1;
@@ -276,6 +283,17 @@ static void Unlink(Res *r) {
   ResTypeCallFree(r);
 }
 
+// The pools freed during the release that just ended; the id counter stays where the
+// release put it.
+static void FreePoolsAfterRelease(void) {
+  while (!poolsAfterRelease.empty()) {
+    const i32 id = poolsAfterRelease.back(), next = resIDNext;
+    poolsAfterRelease.pop_back();
+    ResPoolFree(id);
+    resIDNext = next;
+  }
+}
+
 void ResRelease(const char *label) {
   ResPool *pool = resPoolCurrent;
   if (!pool || pool->rpMarkDArray.count == 0) return;
@@ -312,6 +330,7 @@ void ResRelease(const char *label) {
   pool = PoolByID(poolID);
   if (!pool) {
     releasing = 0;
+    FreePoolsAfterRelease();
     return;
   }
   u8 *old = pool->cur;
@@ -325,6 +344,7 @@ void ResRelease(const char *label) {
   pool->rpAllocIndex.count = n;
   if (pool->rpMarkDArray.count > m) DArrayShrink(&pool->rpMarkDArray, m);
   releasing = 0;
+  FreePoolsAfterRelease();
 }
 
 void ResReleaseToDepth(i32 n) {

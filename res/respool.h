@@ -61,7 +61,8 @@ i32 ResPoolAlloc(const char *name, i32 size);
 i32 ResPoolSet(i32 id);
 // Id of the pool of that name, or -1 with a warning.
 i32 ResPoolFind(const char *name);
-// Releases a pool's resources, then frees its block, marks and list.
+// Releases a pool's resources, then frees its block, marks and list; asked during a
+// release (by a FreeProc), when that release is over.
 void ResPoolFree(i32 id);
 // ResPoolFree for every pool.
 void ResPoolFreeAll(void);

@@ -1,7 +1,8 @@
 // The property editor: CONTROL+E and ESCAPE with the draw order and the hit test,
 // picking by click with cycling through stacked guis, the panel's rows and values,
 // the lock and the arrow steps with the grid, saving the moved layout, a long value
-// cut to its field, and the id counter kept across the panel's releases.
+// cut to its field, the id counter kept across the panel's releases, and the editor
+// released while on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +38,7 @@ class GuiEditorTest : public GuiWidgetTest {
         "  Gui(\"far\") { X = 200; Y = 200; Width = 20; Height = 20; }\n"
         "}; }\n");
     menu = (Gui *)ResByName("menu.gl", 0);
+    ResMark("editor");
     editor = (Gui *)ResByName("editor.gel", 0);
     // The editor's state outlives a test run in the same process.
     GuiEditorDeactivate();
@@ -247,6 +249,34 @@ TEST_F(GuiEditorTest, SavingWritesTheMovedLayoutAndThePanelNeverRewindsTheIdCoun
   EXPECT_NE(saved.find("Gui(\"a\") {"), std::string::npos) << saved;
   EXPECT_NE(saved.find("X = 15;"), std::string::npos) << saved;
   EXPECT_EQ(ReadFile("editor.gel.p"), EditorLayout());  // the editor's own layout is not written
+}
+
+// Released while on with a panel shown (a release frees the panel's pool when it is
+// over): the panel goes with it, and the editor loaded again starts off, out of the
+// game's clicks, until CONTROL+E.
+TEST_F(GuiEditorTest, ReleasedWhileOnItTakesItsPanelAlongAndComesBackOff) {
+  KeyEvent('e', INPUT_FLAG_DOWN | INPUT_FLAG_CONTROL);
+  Click(12, 12);
+  ASSERT_EQ(Selected(), "menu.gl/a");
+  ASSERT_NE(ResByName("editor.gel/property_label00000", RES_LOAD_FIND_ONLY), nullptr);
+  ResRelease("editor");
+  EXPECT_EQ(ResByName("editor.gel/property_label00000", RES_LOAD_FIND_ONLY), nullptr);
+  EXPECT_EQ(ResPoolFind("EditorProperties"), -1);
+  EXPECT_FALSE(GuiEditorIsOn());
+  EXPECT_EQ(GuiEditorSelection(), -1);
+
+  editor = (Gui *)ResByName("editor.gel", 0);
+  Tick();
+  GuiHitTest hit = {12, 12, -1};
+  EXPECT_EQ(GuiCall(editor, GUI_EVENT_HIT_TEST, &hit), 1);
+  EXPECT_EQ(hit.hitID, -1);
+  Click(12, 12);
+  EXPECT_EQ(GuiEditorSelection(), -1);
+  KeyEvent('e', INPUT_FLAG_DOWN | INPUT_FLAG_CONTROL);
+  EXPECT_FALSE(editor->gHidden);
+  Click(12, 12);
+  EXPECT_EQ(Selected(), "menu.gl/a");
+  EXPECT_NE(ResByName("editor.gel/property_label00000", RES_LOAD_FIND_ONLY), nullptr);
 }
 
 }  // namespace

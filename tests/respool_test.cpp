@@ -226,6 +226,30 @@ void FreeThingAndPool(Res *r) {
   ResPoolFree(poolFreedByOwner);
 }
 
+// A FreeProc that frees a pool during a release: the pool goes when the release is
+// over, its resources unloaded and freed, and ids go on from where the release left them.
+TEST_F(ResTest, APoolFreedDuringAReleaseGoesWhenTheReleaseIsOver) {
+  const i32 ownerType = ResTypeCreate("PoolOwner", RESTYPE_FLAG_VIRTUAL, ThingProps(), ThingAlloc,
+                                      FreeThingAndPool, ThingInit, NULL, NULL, NULL, -1);
+  const i32 main = resPoolCurrent->id;
+  poolFreedByOwner = ResPoolAlloc("other", 1 << 20);
+  ResPoolSet(poolFreedByOwner);
+  const i32 widget = Make("widget")->res.rID;
+  ResPoolSet(main);
+  ResMark("scene");
+  const i32 owner = ResCreateWithPropFileByTypeID(ownerType, 0, "owner", NULL)->rID;
+  Make("later");
+  ResEvents().clear();
+  ResRelease("scene");
+  EXPECT_EQ(ResEvents(), (std::vector<std::string>{"unload later", "unload owner", "free later",
+                                                   "free owner", "unload widget", "free widget"}));
+  EXPECT_EQ(ResPoolFind("other"), -1);
+  EXPECT_EQ(ResByID(widget), nullptr);
+  EXPECT_EQ(resPoolCurrent->id, main);
+  EXPECT_EQ(Make("again")->res.rID, owner + RES_ID_SLOTS);
+  EXPECT_EQ(ReadFile("error.log"), "");
+}
+
 // At shutdown every resource gives back what it holds, newest pool and resource first,
 // but runs no "@unload" (the script engine has stopped by then): also one whose id a
 // script changed, and with a FreeProc that frees a pool, each resource once.
