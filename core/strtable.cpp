@@ -244,6 +244,17 @@ i32 StrTableFind(const char *text) {
   return -1;
 }
 
+StrId StrTableIntern(const char *text) {
+  const i32 slot = StrTableFind(text);
+  if (slot >= 0) {
+    // A later file of another page moves this page's base: the slot may lie outside
+    // the ids the page's base gives now.
+    const StrId id = WrapAdd(slot, pageBase[strTableCurrentPtr->page & 0xFF]);
+    if (SlotOfId(id) == slot) return id;
+  }
+  return StrTableAdd(text);
+}
+
 const char *StrTableGetID(const char *text) { return text; }
 
 // The text file form: a line break becomes backslash and n; cut after 4094 characters.

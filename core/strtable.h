@@ -41,6 +41,9 @@ const char *StrTableGet(StrId id);
 const char *StrTableGetText(StrId id);
 // The last slot (not id) whose text equals text exactly; -1 for none.
 i32 StrTableFind(const char *text);
+// The id of the last slot of the current table holding text, when that id reads it
+// back, else StrTableAdd's: a text read again takes no further slot.
+StrId StrTableIntern(const char *text);
 // The text itself: callers keep it as their name entry (it is no id for StrTableGet).
 const char *StrTableGetID(const char *text);
 // Number of slots of the current table (0 for none).

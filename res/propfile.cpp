@@ -336,7 +336,9 @@ int ResPropReadStrID(Res *r, const char *name, XFile *file) {
     if (c < 0) PROP_FATAL("ResPropReadChar: %s - Unexpected end of file\n", file->path);
     Unread(file);
     c = ResPropReadChar(file);
-    value = StrTableAdd(text);
+    // A layout loaded again (a game's menu, every time it comes back) would add its
+    // texts each time, until the page is full and its captions read as nothing.
+    value = StrTableIntern(text);
   } else {
     if (!isdigit(c) && c != '+' && c != '-')
       PROP_FATAL("ResPropReadStrID: %s:%d - Invalid Integer\n", AT(file));

@@ -134,6 +134,18 @@ TEST_F(PropFileTest, ReadsEveryValueSyntax) {
   }
 }
 
+// A layout read again (a menu that comes back) gives its texts the ids they had.
+TEST_F(PropFileTest, TextsReadAgainKeepTheirIds) {
+  Thing *a = (Thing *)Load("{ Label = \"Play\"; }", "a.thing");
+  ASSERT_NE(a, nullptr);
+  const i32 slots = StrTableGetSlotCount();
+  Thing *b = (Thing *)Load("{ Label = Mangle(\"Play\"); }", "b.thing");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->label, a->label);
+  EXPECT_EQ(StrTableGetSlotCount(), slots);
+  EXPECT_STREQ(StrTableGet(b->label), "Play");
+}
+
 TEST_F(PropFileTest, ConstantsAndTheirWhitespaceRule) {
   Gadget *g = (Gadget *)Load("{ Flags = A|Big,B; Mode = B; }", "g.gadget", gadgetType);
   EXPECT_EQ(g->flags, 67);

@@ -42,6 +42,22 @@ TEST_F(StrTableTest, PlainFilesStartAtZeroAndUnescapeLineBreaks) {
   EXPECT_EQ(StrTableGetSlotCount(), 4);
 }
 
+// A text held already answers with its id, on a string file's page too; a slot that
+// a later page's base no longer reaches is not taken.
+TEST_F(StrTableTest, InternAnswersAHeldTextWithItsId) {
+  Put("p3.txt", "##CODEPAGE:3\nHello\nWorld\n");
+  Put("p4.txt", "##CODEPAGE:4\nFour\n");
+  StrTableRead("p3.txt");
+  EXPECT_EQ(StrTableIntern("World"), 196609);
+  EXPECT_EQ(StrTableIntern("new"), 196610);
+  EXPECT_EQ(StrTableIntern("new"), 196610);
+  EXPECT_EQ(StrTableGetSlotCount(), 3);
+  StrTableRead("p4.txt");
+  EXPECT_EQ(StrTableIntern("World"), 262145);
+  EXPECT_STREQ(StrTableGet(262145), "World");
+  EXPECT_EQ(StrTableIntern(nullptr), -1);
+}
+
 TEST_F(StrTableTest, AddSetFindAndClone) {
   EXPECT_EQ(StrTableAdd("one"), 16711680);
   EXPECT_EQ(StrTableAdd("two"), 16711681);
