@@ -96,12 +96,12 @@ int ResPropSetResID(Res *r, const char *name, i32 value) {
 }
 
 // Only a string property's field holds a pointer; reading one from an int
-// field would hand out an address made of integer bytes.
+// field, or from the getter of a computed int, would hand out an address made of
+// integer bytes.
 int ResPropGetStr(Res *r, const char *name, ResStr *out) {
   const ResProp *p = ResPropFind(r, name);
-  if (!p || !out) return 0;
+  if (!p || !out || p->propType != RESPROP_TYPE_STR) return 0;
   if (p->propGetProc) return p->propGetProc(r, name, out);
-  if (p->propType != RESPROP_TYPE_STR) return 0;
   memcpy(out, Field(r, p), sizeof(ResStr));
   return 1;
 }

@@ -47,6 +47,30 @@ TEST_F(ResTest, EveryAccessorSetsAndReadsBack) {
   EXPECT_FALSE(ResPropCopyStr(NULL, "Text", "x"));
 }
 
+int GetSeven(Res *, const char *, void *out) {
+  const i32 seven = 7;
+  memcpy(out, &seven, sizeof seven);
+  return 1;
+}
+
+// A computed int read or written as a string is refused: its value is no address.
+TEST_F(ResTest, AComputedIntIsNoString) {
+  static ResProp props[] = {
+      {"Seven", 0, 0, GetSeven, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, 0, 0},
+      {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+  };
+  const i32 type = ResTypeCreate("Computed", RESTYPE_FLAG_VIRTUAL, props, ThingAlloc, ThingFree,
+                                 ThingInit, NULL, NULL, NULL, -1);
+  Res *r = ResCreateWithPropFileByTypeID(type, 0, "c", NULL);
+  i32 v = 0;
+  EXPECT_TRUE(ResPropGetInt(r, "Seven", &v));
+  EXPECT_EQ(v, 7);
+  ResStr s = NULL;
+  EXPECT_FALSE(ResPropGetStr(r, "Seven", &s));
+  EXPECT_EQ(s, nullptr);
+  EXPECT_FALSE(ResPropCopyStr(r, "Seven", "text"));
+}
+
 TEST_F(ResTest, CopyStrSizesAndCuts) {
   Thing *a = Make(), *b = Make(), *c = Make();
   std::string long300(300, 'L');
