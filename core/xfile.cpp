@@ -945,6 +945,8 @@ void XFilePushPath(const char *path) {
 
 void XFilePopPath(char *out, i32 size) { PopPath(out, size > 0 ? (size_t)size : 0); }
 
+i32 XFilePathDepth(void) { return xFilePathStack.count; }
+
 XFileStatus XFileChDir(const char *path) {
   if (!path) return XFILE_STATUS_NULLARG;
   if (!*path) return XFILE_STATUS_OK;

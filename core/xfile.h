@@ -171,6 +171,8 @@ const char *XFileLastComponent(const char *path);
 void XFilePushPath(const char *path);
 // Removes the top game path, copying it into out when given.
 void XFilePopPath(char *out, i32 size);
+// Game paths on the stack, the base path included.
+i32 XFilePathDepth(void);
 // Sets the current subdirectory ("/x" replaces it, ".." climbs).
 XFileStatus XFileChDir(const char *path);
 // Logs "XFileLogPathStack: searched = %s/%s" for every game path, top first.

@@ -6,10 +6,10 @@
 // events), animates and draws a few frames on the dummy display, then puts the
 // engine back as it was after start-up, so that an input replays as it ran when it
 // was found: the resources back to the mark (reset first, should the run have
-// cleared or released it), the console variables' values, the random seed, the frame
-// count, and the game directory's files (what the run wrote or changed there, the
-// image caches and listings among them, goes). A fatal stop ends the run where it
-// happened (fuzz_fatal.h); the same reset follows.
+// cleared or released it), the console variables' values, the game paths, the random
+// seed, the frame count, and the game directory's files (what the run wrote or
+// changed there, the image caches and listings among them, goes). A fatal stop ends
+// the run where it happened (fuzz_fatal.h); the same reset follows.
 //
 //   static bool started = (fuzzengine::Start("font_fuzz", "demo"), true);
 //   fuzzengine::Run(files, [&] { ...act on the files... });
@@ -75,6 +75,7 @@ inline std::string &Home() {
 struct After {
   ResMarkEntry mark;
   u32 frameCount;
+  i32 pathDepth;  // game paths, which a script's AddGamePath pushes for good
   struct Var {
     u32 type, flags;
     std::string value;
@@ -261,9 +262,12 @@ inline void Start(const char *tag, const char *game, const Files &extra = {}) {
     abort();
   AfterStart().mark = *(const ResMarkEntry *)DArrayAt(&resPoolCurrent->rpMarkDArray, ResMark(kMark));
   AfterStart().frameCount = systemInfo.systemFrameCount;
-  SaveVars();
+  AfterStart().pathDepth = XFilePathDepth();
   // The caches a game keeps beside its images are made once, by the boot and by
   // loading every image, so that no run pays for them and every run finds them.
+  // The console variables are taken afterwards: the engine makes some of its own
+  // only when they are first needed ("guiInputEnabled" at the first gui), and one
+  // taken for a run's own would be emptied, which turns the gui input off for good.
   FuzzFatalRun([]() -> int {
     if (Res *boot = ResByName(kBoot, RES_LOAD_MAY_FAIL)) CodeRunBoot(boot);
     for (const auto &f : Game()) {
@@ -275,7 +279,7 @@ inline void Start(const char *tag, const char *game, const Files &extra = {}) {
   });
   ResRelease(kMark);
   ResMark(kMark);
-  RestoreVars();
+  SaveVars();
   FuzzDropLogs();
   Snapshot();
 }
@@ -329,6 +333,7 @@ bool Run(const Files &input, F &&act, int frames = 3) {
         XDirClose();
         ResPropReadReset();
         XFileCloseAll();
+        while (XFilePathDepth() > AfterStart().pathDepth) XFilePopPath(NULL, 0);
         resPoolCurrent = (ResPool *)DeckFirst(&resPoolDeck);
         RestoreMark();
         ResRelease(kMark);
