@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Writes generated seeds into OUT/NAME/ for a few targets whose inputs a fuzzer seldom
 builds from nothing: valid animation frames (PCX of each depth, BMP 24-bit and RLE8)
-with image property files of every kind for anm_fuzz and imageprop_fuzz, and for
-builtins_fuzz every built-in called with each argument of its pools in turn. A
+with image property files of every kind for anm_fuzz and imageprop_fuzz, for
+builtins_fuzz every built-in called with each argument of its pools in turn, and for
+guifile_fuzz sessions of the property editor over a layout. A
 campaign started on OUT (its inputs directory) takes them in, and its --merge keeps
 what they reach:
     fuzz/make_seeds.py build/fuzz/campaign
-    fuzz/campaign.sh -t 300 anm_fuzz imageprop_fuzz builtins_fuzz
-    fuzz/campaign.sh --merge anm_fuzz imageprop_fuzz builtins_fuzz"""
+    fuzz/campaign.sh -t 300 anm_fuzz imageprop_fuzz builtins_fuzz guifile_fuzz
+    fuzz/campaign.sh --merge anm_fuzz imageprop_fuzz builtins_fuzz guifile_fuzz"""
 import hashlib
 import os
 import re
@@ -174,11 +175,66 @@ def builtins_seeds():
             yield bytes(out)
 
 
+# guifile_fuzz: the places of its files in the target's list, and the editor's events.
+GL, EDITOR_GEL, LABEL_P, RES_SRC_P, EVENTS = 0, 3, 4, 7, 9
+KEY, CLICK, MOTION, FRAME, POSITION, SELECT, SAVE, FOCUS = range(8)
+E, ESCAPE, SPACE, UP, LEFT, RIGHT, DOWN, BACKSPACE = range(8)
+LETTER_A, DIGIT_0 = 14, 15
+ALT, SHIFT, CONTROL, PRESS, RELEASE, REPEAT = 1, 2, 4, 8, 16, 32
+
+editor_layout = b"""{ ChildID = {
+  Gui("a") { X = 12; Y = 20; Width = 40; Height = 40; },
+  Gui("b") { X = 30; Y = 30; Width = 40; Height = 40; ChildID = {
+    GuiAnimation("pic") { X = 2; Y = 2; AnimationID = "images/title.pcx"; TextID = "Brume"; } }; },
+  GuiTextinput("t") { X = 200; Y = 200; InputText = 16:"abc"; },
+  Gui("shut") { X = 10; Y = 10; Width = 50; Height = 50; Hidden = 1;
+    ChildID = { Gui("inner") { Width = 10; Height = 10; } }; }
+}; }
+"""
+
+
+def key(code, flags=PRESS):
+    return bytes([KEY, code, flags])
+
+
+def at(kind, x, y):
+    """A click or motion at the screen point (x, y), as near as the event's steps go."""
+    return bytes([kind, x // 3, y // 2])
+
+
+def guifile_seeds():
+    """The editor turned on over a layout, clicks cycling through the guis stacked at a
+    point, the lock, every arrow with each modifier, the panel clicked and its rows typed
+    into, saves, picks by tree order and the editor turned off and on again; then the same
+    with the input's own editor file whose label names a font, and the events with the
+    editor left off."""
+    session = b''.join([
+        key(E, CONTROL | PRESS), bytes([FRAME, 0, 0]), at(MOTION, 35, 35),
+        at(CLICK, 35, 35), at(CLICK, 35, 35), at(CLICK, 35, 35), bytes([FRAME, 0, 0]),
+        key(SPACE), key(RIGHT), key(RIGHT, SHIFT | PRESS), key(LEFT, CONTROL | PRESS),
+        key(UP, ALT | PRESS), key(DOWN, ALT | CONTROL | SHIFT | PRESS), key(RIGHT, REPEAT),
+        key(LEFT, SHIFT | PRESS), bytes([SAVE, 0, 0, FRAME, 0, 0]),
+        bytes([SELECT, 3, 0, SELECT, 255, 0, POSITION, 0, 0]), at(CLICK, 690, 20),
+        key(LETTER_A), key(BACKSPACE), bytes([FOCUS, 5, 0]), key(LETTER_A), key(BACKSPACE),
+        key(DIGIT_0, SHIFT | PRESS), bytes([FOCUS, 2, 1]), key(LETTER_A), key(SPACE),
+        key(RIGHT), bytes([FRAME, 0, 0]), key(ESCAPE), key(RIGHT), key(E, CONTROL | PRESS),
+        at(CLICK, 225, 225), at(CLICK, 600, 470), bytes([SAVE, 0, 0, FRAME, 0, 0])])
+    yield pack([(GL, editor_layout), (EVENTS, session)])
+    own = (b'{ ChildID = {\n'
+           b'  GuiTextinput("selected_display_name") { X = 650; Y = 2; InputFontID = "font/default_aliased.tf"; },\n'
+           b'  GuiButtonGroup("SelectionLock") { X = 650; Y = 300; ChildID = {\n'
+           b'    GuiButton("UnLocked") { }, GuiButton("Locked") { } }; }\n}; }\n')
+    yield pack([(GL, editor_layout), (EDITOR_GEL, own), (LABEL_P, b'{ InputText = 64:""; Width = 80; }\n'),
+                (RES_SRC_P, b'{ ChildID = { GuiTextinput("text") { }, Gui("expand") { Hidden = 1; } }; }\n'),
+                (EVENTS, session)])
+    yield pack([(GL, editor_layout), (EVENTS, session[3:])])
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     for name, seeds in (('anm_fuzz', anm_seeds()), ('imageprop_fuzz', imageprop_seeds()),
-                        ('builtins_fuzz', builtins_seeds())):
+                        ('builtins_fuzz', builtins_seeds()), ('guifile_fuzz', guifile_seeds())):
         d = os.path.join(sys.argv[1], name)
         os.makedirs(d, exist_ok=True)
         count = 0
