@@ -246,7 +246,7 @@ static int CompareText(const void *a, const void *b) {
 
 // A file that is there but may not be read (its permission bits, a folder on the way the
 // process may not enter) would pass for a missing one and leave its game maker guessing:
-// the first refusal of each path names the cause. errno is kept.
+// the first refusal of each file names the cause. errno is kept.
 static void LogUnreadable(const char *path) {
   const int error = errno;
   if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) return;
