@@ -462,6 +462,27 @@ static bool ReplacedFile(const char *target, char *real, size_t size, XFileStatu
   return true;
 }
 
+// Writes a twin's tail, ".<pid>-<count>", at out (room bytes); false when it does not fit.
+// By hand: every rewrite of a cache names a twin, and printf would double what that costs.
+static bool PutTwinTail(char *out, size_t room, u32 pid, u32 count) {
+  char back[24];  // the tail backwards
+  size_t n = 0;
+  for (u32 v = count;; v /= 10) {
+    back[n++] = (char)('0' + v % 10);
+    if (v < 10) break;
+  }
+  back[n++] = '-';
+  for (u32 v = pid;; v /= 10) {
+    back[n++] = (char)('0' + v % 10);
+    if (v < 10) break;
+  }
+  back[n++] = '.';
+  if (n >= room) return false;
+  for (size_t i = 0; i < n; i++) out[i] = back[n - 1 - i];
+  out[n] = 0;
+  return true;
+}
+
 FILE *XFileReplaceBegin(const char *target, const char *suffix, char *twin, size_t twinSize,
                         XFileStatus *status, u32 mode) {
   XFileStatus ignored;
@@ -489,10 +510,12 @@ FILE *XFileReplaceBegin(const char *target, const char *suffix, char *twin, size
   // is there (another's twin, a killed run's leftover, a planted link) is left alone and the
   // next name is tried.
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  const int head = snprintf(twin, twinSize, "%s%s", real, suffix);
+  if (head < 0 || (size_t)head >= twinSize) return errno = ENAMETOOLONG, nullptr;
   int fd = -1;
   for (i32 tries = 0; fd < 0 && tries < XFILE_TWIN_TRIES; tries++) {
-    int len = snprintf(twin, twinSize, "%s%s.%ld-%u", real, suffix, (long)getpid(), ++xFileTwinCount);
-    if (len < 0 || (size_t)len >= twinSize) return errno = ENAMETOOLONG, nullptr;
+    if (!PutTwinTail(twin + head, twinSize - (size_t)head, (u32)getpid(), ++xFileTwinCount))
+      return errno = ENAMETOOLONG, nullptr;
     fd = open(twin, flags, 0666);
     if (fd < 0 && errno != EEXIST) return nullptr;
   }
