@@ -114,6 +114,8 @@ std::vector<std::string> im1GhostHeldSources;
 const char *im1GhostAdding;
 // Whether the run said that caches are left out where they cannot be written.
 bool im1SkipSaid;
+// The sources the run named for a name their listing cannot hold.
+std::vector<std::string> im1UnlistableSaid;
 
 int CompareSigned(const char *a, const char *b) {
   for (;; a++, b++) {
@@ -281,11 +283,39 @@ void UpdateGhostDir(Image *image) {
 
 bool ReadImage(Image *image, const char *name, u32 loadFlags);
 
+// A source whose name "dirlist.txt" cannot hold (a line break would make two lines of it, a
+// '|' other fields, and later runs would read them as other files) gets no entry there, and
+// so no cache either: the two go together, an image cached where no listing names it is one
+// the listings would not show. Said once a run for each source; true when it is so.
+bool Unlistable(const char *source) {
+  if (XDirListHolds(XFileLastComponent(source))) return false;
+  for (const std::string &said : im1UnlistableSaid)
+    if (said == source) return true;
+  im1UnlistableSaid.push_back(source);
+  // The name's control characters are shown, so that the line stays one line.
+  std::string shown;
+  for (const char *p = source; *p; p++) {
+    const unsigned char c = (unsigned char)*p;
+    char hex[8];
+    if (c >= 0x20 && c != 0x7F) {
+      shown += *p;
+    } else {
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    }
+  }
+  Log(LOG_WARNING,
+      "ImageLoadedProc: %s - dirlist.txt cannot hold that name, the image is neither cached nor "
+      "listed\n",
+      shown.c_str());
+  return true;
+}
+
 // An image read from a valid cache reads no source, so an entry its listing lacks (a run
 // killed before the listing of its batch was written) would never enter it: it enters now,
 // in the same write as the other images of the batch. An archive's listing is not on disk.
 void ListCachedSource(const char *source, const XFile *file) {
-  if (file->mode & XFILE_MODE_ARCHIVE) return;
+  if ((file->mode & XFILE_MODE_ARCHIVE) || Unlistable(source)) return;
   SelectGhostDir(source);
   if (BAllocDataFind(&im1BAlloc, XFileLastComponent(source), NULL)) return;
   PutGhostEntry(source, file);
@@ -378,7 +408,7 @@ void ImageLoadedProc(Res *r, u32 loadFlags) {
     char source[IMAGE_PATH_MAX + 1];
     if (XFileFindPath(NameOf(r), source, sizeof source) != XFILE_STATUS_OK) {
       Log(LOG_ERROR, "ImageLoadedProc: XFileFindPath said that '%s' doesnt exist!\n", NameOf(r));
-    } else {
+    } else if (!Unlistable(source)) {
       char cache[IMAGE_PATH_MAX + 1];
       StrBoundedCopy(cache, source, sizeof cache);
       PathSetExtension(cache, CacheExtension(), sizeof cache);

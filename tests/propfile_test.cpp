@@ -7,6 +7,7 @@
 #include "res_fixture.h"
 
 #include "res/propfile.h"
+#include "twins.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ TEST_F(PropFileTest, WritesTheLayoutAndReadsItBack) {
       "  ScriptID = -1;\n"
       "}\n";
   EXPECT_EQ(ReadFile("out.p"), expected);
-  EXPECT_FALSE(FileExists("out.p.tmp"));
+  EXPECT_FALSE(TwinLeft("out.p.tmp"));
 
   ASSERT_EQ(ResLoadAs("Thing", "back", "out.p"), 1);
   Thing *b = (Thing *)ResByName("back", RES_LOAD_FIND_ONLY);
@@ -289,7 +290,7 @@ TEST_F(PropFileTest, InlineTargetsAndConstantNames) {
                      "ResPropWriteIntWithConsts: value dosn't match a constanst. Resource "
                      "g.gadget, property Mode\n"));
   EXPECT_NE(ReadFile("g.out").find("Mode = A;"), std::string::npos);
-  EXPECT_FALSE(FileExists("g.out.tmp"));
+  EXPECT_FALSE(TwinLeft("g.out.tmp"));
   // A reference cycle through inline blocks is written by name the second time round.
   Thing *kid = (Thing *)ResByID(g->link);
   g->mode = 1;
