@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/cvar.h"
+#include "core/frame.h"
 #include "core/log.h"
 #include "core/system.h"
 #include "core/xfile.h"
@@ -125,55 +126,43 @@ Gui *GuiWalk::Next(bool into) { return WalkStep(*this, into); }
 
 namespace {
 
-// The label of each code with a label, and the result GuiEventProc gives after it.
+// What the list says of each code: its label, the pre-label a tree send runs, the
+// gate it asks and the result GuiEventProc gives after the label.
 struct EventLabel {
-  const char *label;
+  const char *label;     // NULL: the code runs none
   u32 bit;
   const char *preLabel;  // run by the tree send before the procedure
   u32 preBit;
   i32 result;
+  i32 gate;              // -1: none
 };
 
-const EventLabel eventLabels[GUI_EVENT_COUNT] = {
-    {NULL, 0, NULL, 0, 0},  // NEEDS_ANIMATE
-    {NULL, 0, NULL, 0, 0},  // IS_VISIBLE
-    {NULL, 0, NULL, 0, 0},  // CAN_FOCUS
-    {NULL, 0, NULL, 0, 0},  // WANTS_INPUT
-    {NULL, 0, NULL, 0, 0},  // CAN_SELECT
-    {NULL, 0, NULL, 0, 0},  // POSITION
-    {NULL, 0, NULL, 0, 0},  // HIT_TEST
-    {NULL, 0, NULL, 0, 0},  // RADIO
-    {"@activate", CODE_EVENT_ACTIVATE, NULL, 0, 1},
-    {"@animateend", CODE_EVENT_ANIMATEEND, NULL, 0, 1},
-    {"@create", CODE_EVENT_CREATE, NULL, 0, 1},
-    {"@free", CODE_EVENT_FREE, NULL, 0, 1},
-    {"@hide", CODE_EVENT_HIDE, NULL, 0, 0},
-    {"@input", CODE_EVENT_INPUT, NULL, 0, 0},
-    {"@mousedown", CODE_EVENT_MOUSEDOWN, NULL, 0, 1},
-    {"@mouseenter", CODE_EVENT_MOUSEENTER, NULL, 0, 1},
-    {"@mouseleave", CODE_EVENT_MOUSELEAVE, NULL, 0, 1},
-    {"@mousemove", CODE_EVENT_MOUSEMOVE, NULL, 0, 1},
-    {"@mouseup", CODE_EVENT_MOUSEUP, NULL, 0, 1},
-    {"@scroll", CODE_EVENT_SCROLL, NULL, 0, 1},
-    {"@select", CODE_EVENT_SELECT, NULL, 0, 1},
-    {"@show", CODE_EVENT_SHOW, NULL, 0, 0},
-    {"@animate", CODE_EVENT_ANIMATE, "@preanimate", CODE_EVENT_PREANIMATE, 0},
-    {"@draw", CODE_EVENT_DRAW, "@predraw", CODE_EVENT_PREDRAW, 0},
-    {"@gainfocus", CODE_EVENT_GAINFOCUS, "@pregainfocus", CODE_EVENT_PREGAINFOCUS, 1},
-    {"@losefocus", CODE_EVENT_LOSEFOCUS, "@prelosefocus", CODE_EVENT_PRELOSEFOCUS, 1},
+constexpr EventLabel eventLabels[GUI_EVENT_COUNT] = {
+#define GUI_EVENT_ROW(name, bit, preBit, gate, handled) \
+  {CodeEventLabelOf(bit), bit, CodeEventLabelOf(preBit), preBit, handled, gate},
+    GUI_EVENT_LIST(GUI_EVENT_ROW)
+#undef GUI_EVENT_ROW
 };
+
+constexpr bool EventLabelsResolve() {
+  for (i32 code = 0; code < GUI_EVENT_COUNT; code++) {
+    const EventLabel &e = eventLabels[code];
+    // GuiEventProc's default runs the labels of the codes from ACTIVATE on.
+    if (!e.label != (code < GUI_EVENT_ACTIVATE) || !e.label != !e.bit) return false;
+    if (!e.preLabel != !e.preBit || e.gate >= GUI_EVENT_ACTIVATE) return false;
+  }
+  return true;
+}
+static_assert(EventLabelsResolve(),
+              "the codes from ACTIVATE on each name a label of script/code.h, the others "
+              "none; a gate is a code without a label");
+
+static_assert((i32)FRAME_GUI_POSITION == GUI_EVENT_POSITION &&
+                  (i32)FRAME_GUI_ANIMATE == GUI_EVENT_ANIMATE && (i32)FRAME_GUI_DRAW == GUI_EVENT_DRAW,
+              "the frame sends these codes by number");
 
 // The gate a tree send asks before a code, or -1.
-i32 GateOf(i32 code) {
-  switch (code) {
-    case GUI_EVENT_INPUT: return GUI_EVENT_WANTS_INPUT;
-    case GUI_EVENT_SELECT: return GUI_EVENT_CAN_SELECT;
-    case GUI_EVENT_ANIMATE: return GUI_EVENT_NEEDS_ANIMATE;
-    case GUI_EVENT_DRAW: return GUI_EVENT_IS_VISIBLE;
-    case GUI_EVENT_GAINFOCUS: return GUI_EVENT_CAN_FOCUS;
-    default: return -1;
-  }
-}
+i32 GateOf(i32 code) { return code >= 0 && code < GUI_EVENT_COUNT ? eventLabels[code].gate : -1; }
 
 const char *NameOf(const Gui *g) { return g && g->res.rName ? g->res.rName : ""; }
 
