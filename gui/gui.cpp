@@ -439,31 +439,28 @@ const ResPropConst autoSizeConsts[] = {{"NO", GUI_AUTOSIZE_NONE},
                                        {"BOTH", GUI_AUTOSIZE_BOTH},
                                        {NULL, 0}};
 
-#define GUI_PROP(name, field, type, def, flags)                                             \
-  {name, (i32)offsetof(Gui, field), 4, NULL, NULL, NULL, NULL, type, NULL, def, flags, 0}
-
 ResProp guiProps[] = {
-    GUI_PROP("LastAnimatedFrame", gLastAnimatedFrame, RESPROP_TYPE_INT, 0, RESPROP_FLAG_ENGINE),
-    GUI_PROP("PauseOnEdit", gPauseOnEdit, RESPROP_TYPE_BOOL, 1, RESPROP_FLAG_STREAM),
-    GUI_PROP("ScreenX", gScreenX, RESPROP_TYPE_INT, 0, RESPROP_FLAG_ENGINE),
-    GUI_PROP("ScreenY", gScreenY, RESPROP_TYPE_INT, 0, RESPROP_FLAG_ENGINE),
-    GUI_PROP("X", gX, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
-    GUI_PROP("Y", gY, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
-    GUI_PROP("Width", gWidth, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
-    GUI_PROP("Height", gHeight, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
-    GUI_PROP("Disabled", gDisabled, RESPROP_TYPE_BOOL, 0, RESPROP_FLAG_STREAM),
-    GUI_PROP("ActiveWhileHidden", gActiveWhileHidden, RESPROP_TYPE_BOOL, 0, RESPROP_FLAG_STREAM),
-    GUI_PROP("ParentID", gParentID, RESPROP_TYPE_RESID, -1, RESPROP_FLAG_ENGINE),
-    GUI_PROP("NextID", gNextID, RESPROP_TYPE_RESID, -1, RESPROP_FLAG_ENGINE),
-    GUI_PROP("PrevID", gPrevID, RESPROP_TYPE_RESID, -1, RESPROP_FLAG_ENGINE),
-    {"Hidden", (i32)offsetof(Gui, gHidden), 4, GuiGetHidden, GuiSetHidden, NULL, NULL,
-     RESPROP_TYPE_BOOL, NULL, 0, RESPROP_FLAG_STREAM, 0},
-    {"AutoSize", (i32)offsetof(Gui, gAutoSize), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT,
-     autoSizeConsts, GUI_AUTOSIZE_BOTH, RESPROP_FLAG_STREAM | RESPROP_FLAG_CONSTS_ONLY, 0},
-    {"ChildID", (i32)offsetof(Gui, gChildID), 4, NULL, NULL, GuiLoadChildProp, GuiSaveChildProp,
-     RESPROP_TYPE_RESID, NULL, -1,
-     RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM | RESPROP_FLAG_ALLOW_EMBED, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropInt("LastAnimatedFrame", RESPROP_AT(Gui, gLastAnimatedFrame), 0, RESPROP_FLAG_ENGINE),
+    ResPropBool("PauseOnEdit", RESPROP_AT(Gui, gPauseOnEdit), 1, RESPROP_FLAG_STREAM),
+    ResPropInt("ScreenX", RESPROP_AT(Gui, gScreenX), 0, RESPROP_FLAG_ENGINE),
+    ResPropInt("ScreenY", RESPROP_AT(Gui, gScreenY), 0, RESPROP_FLAG_ENGINE),
+    ResPropInt("X", RESPROP_AT(Gui, gX), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("Y", RESPROP_AT(Gui, gY), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("Width", RESPROP_AT(Gui, gWidth), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("Height", RESPROP_AT(Gui, gHeight), 0, RESPROP_FLAG_STREAM),
+    ResPropBool("Disabled", RESPROP_AT(Gui, gDisabled), 0, RESPROP_FLAG_STREAM),
+    ResPropBool("ActiveWhileHidden", RESPROP_AT(Gui, gActiveWhileHidden), 0, RESPROP_FLAG_STREAM),
+    ResPropResID("ParentID", RESPROP_AT(Gui, gParentID), RESPROP_FLAG_ENGINE),
+    ResPropResID("NextID", RESPROP_AT(Gui, gNextID), RESPROP_FLAG_ENGINE),
+    ResPropResID("PrevID", RESPROP_AT(Gui, gPrevID), RESPROP_FLAG_ENGINE),
+    ResPropBool("Hidden", RESPROP_AT(Gui, gHidden), 0, RESPROP_FLAG_STREAM).Hooks(GuiGetHidden, GuiSetHidden),
+    ResPropInt("AutoSize", RESPROP_AT(Gui, gAutoSize), GUI_AUTOSIZE_BOTH,
+               RESPROP_FLAG_STREAM | RESPROP_FLAG_CONSTS_ONLY)
+        .Consts(autoSizeConsts),
+    ResPropResID("ChildID", RESPROP_AT(Gui, gChildID),
+                 RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM | RESPROP_FLAG_ALLOW_EMBED)
+        .Syntax(GuiLoadChildProp, GuiSaveChildProp),
+    ResPropEnd(),
 };
 
 // An animation player whose run ends tells a gui owner through its event procedure.
@@ -525,10 +522,6 @@ void GuiInitProc(Res *r, u32 loadFlags) {
   if (!g->gEventProc) g->gEventProc = GuiEventProc;
   ResInitProc(r, loadFlags);
   g->gParentID = guiLoadingParent;
-  g->gChildID = g->gNextID = g->gPrevID = -1;
-  g->gScreenX = g->gScreenY = g->gWidth = g->gHeight = 0;
-  g->gAutoSize = GUI_AUTOSIZE_BOTH;
-  g->gPauseOnEdit = 1;
   // Once: made again at every gui, it lost the flags given to it since.
   if (!guiInputEnabled) guiInputEnabled = CVarCreateInt("guiInputEnabled", 1, 0);
   guiCreated++;

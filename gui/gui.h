@@ -141,8 +141,9 @@ Gui *GuiByID(i32 id);
 // AllocProc of "Gui": a zeroed record from the current pool.
 Res *GuiAllocProc(const char *name, i32 id, u32 loadFlags);
 // InitProc of "Gui", called by every widget InitProc after it set its own procedure:
-// GuiEventProc unless one is set, no links, parent from guiLoadingParent; the first
-// one finds or creates "guiInputEnabled" (int, default 1, no flags).
+// GuiEventProc unless one is set, parent from guiLoadingParent (the other links start
+// as their rows' none); the first one finds or creates "guiInputEnabled" (int, default
+// 1, no flags).
 void GuiInitProc(Res *r, u32 loadFlags);
 // FreeProc of every gui type: moves the focus off it, then takes it out of the tree as
 // GuiUnlink does, except that the only top-level gui hands guiRoot on to its parent,

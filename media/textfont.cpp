@@ -30,13 +30,10 @@ const char textfontDefaultGlyphs[] =
 namespace {
 
 ResProp textfontProps[] = {
-    {"ImageID", (i32)offsetof(Textfont, ImageID), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_RESID,
-     NULL, -1, RESPROP_FLAG_STREAM, 0},
-    {"GlyphNum", (i32)offsetof(Textfont, GlyphNum), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT,
-     NULL, 0, RESPROP_FLAG_ENGINE, 0},
-    {"GlyphStr", (i32)offsetof(Textfont, GlyphStr), (i32)sizeof(ResStr), NULL, NULL, NULL, NULL,
-     RESPROP_TYPE_STR, NULL, 0, RESPROP_FLAG_STREAM, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropResID("ImageID", RESPROP_AT(Textfont, ImageID), RESPROP_FLAG_STREAM),
+    ResPropInt("GlyphNum", RESPROP_AT(Textfont, GlyphNum), 0, RESPROP_FLAG_ENGINE),
+    ResPropStr("GlyphStr", RESPROP_AT(Textfont, GlyphStr), RESPROP_FLAG_STREAM),
+    ResPropEnd(),
 };
 
 i32 textfontTypeID = -1;

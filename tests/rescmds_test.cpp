@@ -100,8 +100,8 @@ TEST_F(ResCmdsTest, StatByNameAndByIdListsEveryPropertyUpTheTypeChain) {
 
 TEST_F(ResCmdsTest, StatOfAnUnreadablePropertyStopsTheEngine) {
   static ResProp props[] = {
-      {"Odd", (i32)sizeof(Res), 3, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, 0, 0},
-      {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+      ResPropInt("Odd", (ResPropAt{(i32)sizeof(Res), 3}), 0, 0),
+      ResPropEnd(),
   };
   i32 odd = ResTypeCreate("Odd", RESTYPE_FLAG_VIRTUAL, props, ThingAlloc, NULL, ThingInit, NULL,
                           NULL, NULL, -1);
