@@ -230,6 +230,7 @@ void WalkVisit(Walk *w, const Gui *g, size_t depth) {
     return;
   }
   WalkFrame *f = w->first + depth;
+  BRUME_ASSERT(f >= walkFrames && f < walkFrames + WALK_FRAMES);
   f->id = g->res.rID;
   f->hiddenAt = f->screenAt = 0;
   w->frame = f;
@@ -318,8 +319,12 @@ void Unlink(Gui *g, bool freed) {
   ResChanged();
   Gui *parent = Lookup(g->gParentID);
   if (parent && parent->gChildID == g->res.rID) parent->gChildID = g->gNextID;
-  if (Gui *prev = Lookup(g->gPrevID)) prev->gNextID = g->gNextID;
-  if (Gui *next = Lookup(g->gNextID)) next->gPrevID = g->gPrevID;
+  Gui *prev = Lookup(g->gPrevID), *next = Lookup(g->gNextID);
+  if (prev) prev->gNextID = g->gNextID;
+  if (next) next->gPrevID = g->gPrevID;
+  // The neighbours name each other now (unless data made g its own neighbour).
+  BRUME_ASSERT(!prev || !next || prev == g || next == g ||
+               (prev->gNextID == next->res.rID && next->gPrevID == prev->res.rID));
   g->gParentID = g->gPrevID = g->gNextID = -1;
 }
 

@@ -173,7 +173,7 @@ Res *AnimationAllocProc(const char *name, i32, u32 loadFlags) {
     SysExit(SYSEXIT_FATAL);
   }
   a->FrameCount = a->FramesSize = (i32)count;
-  a->Frames = (i32 *)ResDataAlloc((i32)(count * sizeof(i32)), (i32)alignof(i32));
+  a->Frames = (i32 *)ResDataAlloc(SizeProduct((int64_t)count, sizeof(i32)), (i32)alignof(i32));
   for (size_t i = 0; i < count; i++) a->Frames[i] = -1;
   return &a->res;
 }

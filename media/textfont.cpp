@@ -505,8 +505,10 @@ Res *TextfontFamilyAllocProc(const char *name, i32, u32) {
     XDirClose();
   }
   if (family->FontCount > 0) {
-    family->FontIDs = (i32 *)ResDataAlloc(family->FontCount * 4, 4);
-    memset(family->FontIDs, 0, (size_t)family->FontCount * 4);
+    // A product too large for a pool block reaches ResDataAlloc as -1, which it refuses.
+    const i32 bytes = SizeProduct(family->FontCount, sizeof(i32));
+    family->FontIDs = (i32 *)ResDataAlloc(bytes, 4);
+    memset(family->FontIDs, 0, (size_t)bytes);
   }
   return &family->res;
 }

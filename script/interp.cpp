@@ -568,6 +568,7 @@ struct EventCallSite {
 __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block, Res *r, BlockInfo &info,
                                                  const Script *script, Offsets at, EventCallSite site) {
   SStrRef(block);
+  BRUME_ASSERT(interpDepth >= 0 && interpDepth < INTERP_MAX_DEPTH);
   const i32 index = interpDepth++;
   InterpState *__restrict const st = &interpStates[index];
   Frame *__restrict const f = &iFrames[index];
@@ -658,6 +659,8 @@ __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block,
 // Ends the top run: the library closes its scope, the system variables get back
 // what they held at its start, and its state is popped.
 __attribute__((always_inline)) inline void End() {
+  // The room a run needs was found before it began: its cells never pass the stack's end.
+  BRUME_ASSERT(interpDepth > 0 && iTop >= iStack && iTop - iStack < INTERP_STACK_CELLS);
   const i32 index = interpDepth - 1;
   InterpState *const st = &interpStates[index];
   Frame *const f = &iFrames[index];
@@ -1238,6 +1241,8 @@ int InterpEvent(const char *label, SSTR *block, Res *r, i32 *blockCmd, const Scr
   }
   INTERP_DEBUG("^ainterp: ^Cfound code - running\n");
   Run();
+  // The runs it began in place have ended; its own is still the top one.
+  BRUME_ASSERT(interpDepth == guard.depth);
   INTERP_DEBUG("^wInstructions executed: ^y%i\n", iInstrCount);
   if (blockCmd) *blockCmd = (i32)(u32)iBlockCmd->ivValue;
   // The last reference to the block may go here, and its description with it.

@@ -213,8 +213,8 @@ void TileMapTileArrayAlloc(TileMap *map) {
   if (map->TileWidth < 1) TILEMAP_FATAL(SYSEXIT_FATAL, "TileMapTileArrayAlloc: TileWidth <= 0!\n");
   if (map->TileHeight < 1) TILEMAP_FATAL(SYSEXIT_FATAL, "TileMapTileArrayAlloc: TileHeight <= 0!\n");
   // Each array is one pool block, whose size is a 32-bit count of bytes.
-  int64_t bytes = (int64_t)map->TileCountX * map->TileCountY * (int64_t)sizeof(i32);
-  if (bytes > INT32_MAX)
+  const i32 bytes = SizeProduct((int64_t)map->TileCountX * map->TileCountY, sizeof(i32));
+  if (bytes < 0)
     TILEMAP_FATAL(SYSEXIT_FATAL, "TileMapTileArrayAlloc: %s - %d x %d cells are too many!\n",
                   NameOf(&map->res), map->TileCountX, map->TileCountY);
   map->TileStartX = map->TileStartY = 0;
@@ -223,7 +223,7 @@ void TileMapTileArrayAlloc(TileMap *map) {
   map->TileOriginX = map->TileOriginY = 0;
   i32 *arrays[3];
   for (i32 *&a : arrays) {
-    a = (i32 *)ResDataAlloc((i32)bytes, (i32)alignof(i32));
+    a = (i32 *)ResDataAlloc(bytes, (i32)alignof(i32));
     memset(a, 0xFF, (size_t)bytes);
   }
   map->tmForegroundArray = arrays[0];
