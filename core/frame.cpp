@@ -21,9 +21,6 @@ enum {
   CONSOLE_LINE_MAX = 1024,
   FRAMERATE_MAX = 1000,  // above this a tick would last 0 ms and never exhaust the bank
   SLOW_TICK_LIMIT = 100,
-  GUI_EVENT_POSITION = 5,
-  GUI_EVENT_ANIMATE = 22,
-  GUI_EVENT_DRAW = 23,
   STATS_ABOVE_BOTTOM = 15,  // the statistics line's top, above the display's bottom edge
   CONSOLE_MARGIN = 5,       // the console lines' left and top margin
   CONSOLE_BOTTOM_ROOM = 20, // display rows the console lines leave free below them
@@ -86,15 +83,15 @@ void FramePumpEvents(void) {
 
 void SystemAnimate(void) {
   systemInfo.systemFrameCount++;
-  if (systemHooks.sendTopLevel) systemHooks.sendTopLevel(GUI_EVENT_ANIMATE);
+  if (systemHooks.sendTopLevel) systemHooks.sendTopLevel(FRAME_GUI_ANIMATE);
 }
 
 void SystemDraw(void) {
   if (!systemInfo.systemStarted) return;
   u32 start = clock->engineTime();
   if (systemHooks.sendTopLevel) {
-    systemHooks.sendTopLevel(GUI_EVENT_POSITION);
-    systemHooks.sendTopLevel(GUI_EVENT_DRAW);
+    systemHooks.sendTopLevel(FRAME_GUI_POSITION);
+    systemHooks.sendTopLevel(FRAME_GUI_DRAW);
   }
   // The console's output is kept in its buffer only, so the overlay that
   // "toggleconsole" (the tilde key) turns on is where it is seen: over the frame,

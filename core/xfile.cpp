@@ -47,19 +47,6 @@ static Index xFileUnreadable;
 // Twins made by this process: each gets a name of its own (XFileReplaceBegin).
 static u32 xFileTwinCount;
 
-static const char *const xFileStatusText[] = {
-    "XFILE_STATUS_ERROR: error",
-    "XFILE_STATUS_FILENOTFOUND: file not found",
-    "XFILE_STATUS_NULLARG: null xfile argument",
-    "XFILE_STATUS_IMPROPERMODE: mode does not allow that operation",
-    "XFILE_STATUS_BADSEEK: seek out of range",
-    "XFILE_STATUS_FILENOTOPEN: no open file",
-    "XFILE_STATUS_FILENOTIMAGE: this operation only works on memory images",
-    "XFILE_STATUS_CANTWRITEIMAGE: write operations are not permitted on memory images",
-    "XFILE_STATUS_WRITEERROR: write operation failed - out of disk space?",
-    "XFILE_STATUS_EOF: eof encountered",
-};
-
 static bool IsSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
 
 const char *XFileLastComponent(const char *path) {
@@ -1056,9 +1043,13 @@ void XFileLogPathStack(i32 level, const char *name) {
 }
 
 const char *XFileStatusText(XFileStatus status) {
-  if (status == XFILE_STATUS_OK) return "XFILE_STATUS_OK: ok";
-  if (status >= XFILE_STATUS_ERROR && status <= XFILE_STATUS_EOF)
-    return xFileStatusText[status - XFILE_STATUS_ERROR];
+  switch (status) {
+#define XFILE_STATUS_TEXT(name, code, text) \
+  case XFILE_STATUS_##name:                 \
+    return "XFILE_STATUS_" #name ": " text;
+    XFILE_STATUS_LIST(XFILE_STATUS_TEXT)
+#undef XFILE_STATUS_TEXT
+  }
   return "unknown error";
 }
 

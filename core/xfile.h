@@ -26,19 +26,26 @@ enum : u32 {
   XFILE_MODE_CACHE = 0x1000,
 };
 
+// Every status of the file layer, once: X(name, code, text). XFileStatusText gives
+// "XFILE_STATUS_name: text".
+#define XFILE_STATUS_LIST(X)                                                               \
+  X(OK, 0, "ok")                                                                           \
+  X(ERROR, 0x80000000u, "error")                                                           \
+  X(FILENOTFOUND, 0x80000001u, "file not found")                                           \
+  X(NULLARG, 0x80000002u, "null xfile argument")                                           \
+  X(IMPROPERMODE, 0x80000003u, "mode does not allow that operation")                       \
+  X(BADSEEK, 0x80000004u, "seek out of range")                                             \
+  X(FILENOTOPEN, 0x80000005u, "no open file")                                              \
+  X(FILENOTIMAGE, 0x80000006u, "this operation only works on memory images")               \
+  X(CANTWRITEIMAGE, 0x80000007u, "write operations are not permitted on memory images")    \
+  X(WRITEERROR, 0x80000008u, "write operation failed - out of disk space?")                \
+  X(EOF, 0x80000009u, "eof encountered")
+
 typedef u32 XFileStatus;
 enum : u32 {
-  XFILE_STATUS_OK = 0,
-  XFILE_STATUS_ERROR = 0x80000000u,
-  XFILE_STATUS_FILENOTFOUND = 0x80000001u,
-  XFILE_STATUS_NULLARG = 0x80000002u,
-  XFILE_STATUS_IMPROPERMODE = 0x80000003u,
-  XFILE_STATUS_BADSEEK = 0x80000004u,
-  XFILE_STATUS_FILENOTOPEN = 0x80000005u,
-  XFILE_STATUS_FILENOTIMAGE = 0x80000006u,
-  XFILE_STATUS_CANTWRITEIMAGE = 0x80000007u,
-  XFILE_STATUS_WRITEERROR = 0x80000008u,
-  XFILE_STATUS_EOF = 0x80000009u,
+#define XFILE_STATUS_ENUM(name, code, text) XFILE_STATUS_##name = code,
+  XFILE_STATUS_LIST(XFILE_STATUS_ENUM)
+#undef XFILE_STATUS_ENUM
 };
 
 enum {

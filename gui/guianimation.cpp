@@ -29,39 +29,40 @@ const ResPropConst stateConsts[] = {
 const ResPropConst directionConsts[] = {
     {"FORWARD", ANIMATION_FORWARD}, {"REVERSE", ANIMATION_REVERSE}, {NULL, 0}};
 
-#define FIELD(name, field, type, consts, def, flags)                                          \
-  {name, (i32)offsetof(GuiAnimation, field), 4, NULL, NULL, NULL, NULL, type, consts, def,    \
-   flags, 0}
-#define PLAYER(name, set, type, consts, def, flags)                                           \
-  {name, 0, 0, GuiAnimationGetPlayerProp, set, NULL, NULL, type, consts, def, flags, 0}
-
 ResProp animProps[] = {
-    FIELD("IgnoreTransparency", gIgnoreTransparency, RESPROP_TYPE_BOOL, NULL, 0,
-          RESPROP_FLAG_STREAM),
-    FIELD("TextX", gTextX, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM),
-    FIELD("TextY", gTextY, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM),
-    FIELD("HorizontalPadding", gHorizontalPadding, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM),
-    FIELD("VerticalPadding", gVerticalPadding, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM),
-    FIELD("TextID", gTextID, RESPROP_TYPE_STRID, NULL, -1, RESPROP_FLAG_STREAM),
-    FIELD("FontID", gFontID, RESPROP_TYPE_RESID, NULL, -1, RESPROP_FLAG_STREAM),
-    FIELD("AnimationPlayerID", gAnimationPlayerID, RESPROP_TYPE_RESID, NULL, -1,
-          RESPROP_FLAG_ENGINE),
-    FIELD("HorizontalAlign", gHorizontalAlign, RESPROP_TYPE_INT, guiHAlignConsts, GUI_ALIGN_CENTER,
-          RESPROP_FLAG_STREAM),
-    FIELD("VerticalAlign", gVerticalAlign, RESPROP_TYPE_INT, guiVAlignConsts, GUI_ALIGN_MIDDLE,
-          RESPROP_FLAG_STREAM),
-    {"AnimationID", 0, 0, GuiAnimationGetAnimationID, GuiAnimationSetAnimationID, NULL, NULL,
-     RESPROP_TYPE_RESID, NULL, -1, RESPROP_FLAG_STREAM, 0},
-    PLAYER("Loop", GuiAnimationSetPlayerProp, RESPROP_TYPE_BOOL, NULL, 1, RESPROP_FLAG_STREAM),
-    PLAYER("FrameCount", GuiAnimationSetPlayerProp, RESPROP_TYPE_INT, NULL, 0, 0),
-    PLAYER("CurrentFrame", GuiAnimationSetPlayerProp, RESPROP_TYPE_INT, NULL, 0, 0),
-    PLAYER("State", GuiAnimationSetPlayerProp, RESPROP_TYPE_INT, stateConsts, ANIMATION_PLAYING,
-           RESPROP_FLAG_STREAM),
-    PLAYER("Direction", GuiAnimationSetPlayerProp, RESPROP_TYPE_INT, directionConsts,
-           ANIMATION_FORWARD, RESPROP_FLAG_STREAM),
-    PLAYER("OffsetX", NULL, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_ENGINE),
-    PLAYER("OffsetY", NULL, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_ENGINE),
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropBool("IgnoreTransparency", RESPROP_AT(GuiAnimation, gIgnoreTransparency), 0,
+                RESPROP_FLAG_STREAM),
+    ResPropInt("TextX", RESPROP_AT(GuiAnimation, gTextX), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("TextY", RESPROP_AT(GuiAnimation, gTextY), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("HorizontalPadding", RESPROP_AT(GuiAnimation, gHorizontalPadding), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("VerticalPadding", RESPROP_AT(GuiAnimation, gVerticalPadding), 0, RESPROP_FLAG_STREAM),
+    ResPropStrID("TextID", RESPROP_AT(GuiAnimation, gTextID), RESPROP_FLAG_STREAM),
+    ResPropResID("FontID", RESPROP_AT(GuiAnimation, gFontID), RESPROP_FLAG_STREAM),
+    ResPropResID("AnimationPlayerID", RESPROP_AT(GuiAnimation, gAnimationPlayerID), RESPROP_FLAG_ENGINE),
+    ResPropInt("HorizontalAlign", RESPROP_AT(GuiAnimation, gHorizontalAlign), GUI_ALIGN_CENTER,
+               RESPROP_FLAG_STREAM)
+        .Consts(guiHAlignConsts),
+    ResPropInt("VerticalAlign", RESPROP_AT(GuiAnimation, gVerticalAlign), GUI_ALIGN_MIDDLE,
+               RESPROP_FLAG_STREAM)
+        .Consts(guiVAlignConsts),
+    ResPropResID("AnimationID", RESPROP_NOWHERE, RESPROP_FLAG_STREAM)
+        .Hooks(GuiAnimationGetAnimationID, GuiAnimationSetAnimationID),
+    // The player's properties, kept by the player.
+    ResPropBool("Loop", RESPROP_NOWHERE, 1, RESPROP_FLAG_STREAM)
+        .Hooks(GuiAnimationGetPlayerProp, GuiAnimationSetPlayerProp),
+    ResPropInt("FrameCount", RESPROP_NOWHERE, 0, 0)
+        .Hooks(GuiAnimationGetPlayerProp, GuiAnimationSetPlayerProp),
+    ResPropInt("CurrentFrame", RESPROP_NOWHERE, 0, 0)
+        .Hooks(GuiAnimationGetPlayerProp, GuiAnimationSetPlayerProp),
+    ResPropInt("State", RESPROP_NOWHERE, ANIMATION_PLAYING, RESPROP_FLAG_STREAM)
+        .Hooks(GuiAnimationGetPlayerProp, GuiAnimationSetPlayerProp)
+        .Consts(stateConsts),
+    ResPropInt("Direction", RESPROP_NOWHERE, ANIMATION_FORWARD, RESPROP_FLAG_STREAM)
+        .Hooks(GuiAnimationGetPlayerProp, GuiAnimationSetPlayerProp)
+        .Consts(directionConsts),
+    ResPropInt("OffsetX", RESPROP_NOWHERE, 0, RESPROP_FLAG_ENGINE).Hooks(GuiAnimationGetPlayerProp),
+    ResPropInt("OffsetY", RESPROP_NOWHERE, 0, RESPROP_FLAG_ENGINE).Hooks(GuiAnimationGetPlayerProp),
+    ResPropEnd(),
 };
 
 struct AnimStaticInit {
@@ -149,13 +150,6 @@ void GuiAnimationInitProc(Res *r, u32 loadFlags) {
   Res *player = ResCreateWithPropFileByTypeID(AnimationPlayerTypeID(), loadFlags, NULL, NULL);
   ((AnimationPlayer *)player)->OwnerID = r->rID;
   a->gAnimationPlayerID = player->rID;
-  a->gHorizontalAlign = GUI_ALIGN_CENTER;
-  a->gVerticalAlign = GUI_ALIGN_MIDDLE;
-  a->gHorizontalPadding = a->gVerticalPadding = 0;
-  a->gTextX = a->gTextY = 0;
-  a->gIgnoreTransparency = 0;
-  a->gTextID = -1;
-  a->gFontID = -1;
 }
 
 void GuiAnimationLoadedProc(Res *r, u32) {

@@ -48,7 +48,7 @@ i32 GuiAnimationIs(const Res *r);
 Res *GuiAnimationAllocProc(const char *name, i32 id, u32 loadFlags);
 // Installs GuiAnimationEventProc unless a procedure is set, GuiInitProc, then
 // creates the owned player (owner: this widget, so its run end arrives as
-// GUI_EVENT_ANIMATEEND) and resets the caption fields.
+// GUI_EVENT_ANIMATEEND); the caption fields start at their rows' defaults.
 void GuiAnimationInitProc(Res *r, u32 loadFlags);
 // Takes the size of the current frame.
 void GuiAnimationLoadedProc(Res *r, u32 loadFlags);

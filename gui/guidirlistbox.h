@@ -21,10 +21,10 @@ enum {
 
 struct GuiDirListbox {
   GuiListbox listbox;
-  ResStr Directory;   // the directory shown, as given to the last successful load
-  ResStr FileFilter;  // stored and saved only
-  i32 ShowFiles;      // stored and saved only
-  i32 gIconWidth;     // widest child of the icon layer
+  ResStr gDirectory;   // the directory shown, as given to the last successful load
+  ResStr gFileFilter;  // stored and saved only
+  i32 gShowFiles;      // stored and saved only
+  i32 gIconWidth;      // widest child of the icon layer
   i32 gDefaultDirMark, gDefaultFileMark;  // -1 until the icon layer's children are found
 };
 

@@ -63,41 +63,29 @@ int GetSurfaceValue(Res *r, const char *name, void *out) {
   return 1;
 }
 
-#define IMAGE_INT(name, field, flags)                                                     \
-  {name, (i32)offsetof(Image, field), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, \
-   flags, 0}
-#define IMAGE_BOOL(name, field)                                                           \
-  {name, (i32)offsetof(Image, field), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_BOOL, NULL, 0, \
-   RESPROP_FLAG_STREAM, 0}
-#define IMAGE_COMPUTED(name)                                                                \
-  {name, 0, 0, GetSurfaceValue, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_ENGINE, \
-   0}
-
 ResProp imageProps[] = {
-    {"Type", (i32)offsetof(Image, Type), 4, NULL, NULL, ReadType, WriteType, RESPROP_TYPE_INT,
-     NULL, 0, RESPROP_FLAG_STREAM, 0},
-    {"CollisionMaskType", (i32)offsetof(Image, CollisionMaskType), 4, NULL, NULL, ReadMaskType,
-     WriteMaskType, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM, 0},
-    {"CollisionMaskFilename", (i32)offsetof(Image, CollisionMaskFilename), (i32)sizeof(ResStr),
-     NULL, NULL, NULL, NULL, RESPROP_TYPE_STR, NULL, 0, RESPROP_FLAG_STREAM, 0},
-    IMAGE_INT("Width", Width, RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT),
-    IMAGE_INT("Height", Height, RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT),
-    IMAGE_INT("X1", X1, RESPROP_FLAG_STREAM),
-    IMAGE_INT("Y1", Y1, RESPROP_FLAG_STREAM),
-    IMAGE_INT("X2", X2, RESPROP_FLAG_STREAM),
-    IMAGE_INT("Y2", Y2, RESPROP_FLAG_STREAM),
-    IMAGE_INT("OffsetX", OffsetX, RESPROP_FLAG_STREAM),
-    IMAGE_INT("OffsetY", OffsetY, RESPROP_FLAG_STREAM),
-    IMAGE_BOOL("PreservePalette", PreservePalette),
-    IMAGE_BOOL("Uncompress", Uncompress),
-    IMAGE_BOOL("SkipMiddle", SkipMiddle),
-    IMAGE_COMPUTED("DataSize"),
-    IMAGE_COMPUTED("VideoFlag"),
-    IMAGE_COMPUTED("InVideoMemory"),
-    IMAGE_COMPUTED("Palette16"),
-    IMAGE_COMPUTED("Native"),
-    IMAGE_COMPUTED("Chromakey"),
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropInt("Type", RESPROP_AT(Image, Type), 0, RESPROP_FLAG_STREAM).Syntax(ReadType, WriteType),
+    ResPropInt("CollisionMaskType", RESPROP_AT(Image, CollisionMaskType), 0, RESPROP_FLAG_STREAM)
+        .Syntax(ReadMaskType, WriteMaskType),
+    ResPropStr("CollisionMaskFilename", RESPROP_AT(Image, CollisionMaskFilename), RESPROP_FLAG_STREAM),
+    ResPropInt("Width", RESPROP_AT(Image, Width), 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT),
+    ResPropInt("Height", RESPROP_AT(Image, Height), 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT),
+    ResPropInt("X1", RESPROP_AT(Image, X1), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("Y1", RESPROP_AT(Image, Y1), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("X2", RESPROP_AT(Image, X2), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("Y2", RESPROP_AT(Image, Y2), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("OffsetX", RESPROP_AT(Image, OffsetX), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("OffsetY", RESPROP_AT(Image, OffsetY), 0, RESPROP_FLAG_STREAM),
+    ResPropBool("PreservePalette", RESPROP_AT(Image, PreservePalette), 0, RESPROP_FLAG_STREAM),
+    ResPropBool("Uncompress", RESPROP_AT(Image, Uncompress), 0, RESPROP_FLAG_STREAM),
+    ResPropBool("SkipMiddle", RESPROP_AT(Image, SkipMiddle), 0, RESPROP_FLAG_STREAM),
+    ResPropComputed("DataSize", GetSurfaceValue),
+    ResPropComputed("VideoFlag", GetSurfaceValue),
+    ResPropComputed("InVideoMemory", GetSurfaceValue),
+    ResPropComputed("Palette16", GetSurfaceValue),
+    ResPropComputed("Native", GetSurfaceValue),
+    ResPropComputed("Chromakey", GetSurfaceValue),
+    ResPropEnd(),
 };
 
 i32 imageTypeID = -1;

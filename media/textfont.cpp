@@ -30,13 +30,10 @@ const char textfontDefaultGlyphs[] =
 namespace {
 
 ResProp textfontProps[] = {
-    {"ImageID", (i32)offsetof(Textfont, ImageID), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_RESID,
-     NULL, -1, RESPROP_FLAG_STREAM, 0},
-    {"GlyphNum", (i32)offsetof(Textfont, GlyphNum), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT,
-     NULL, 0, RESPROP_FLAG_ENGINE, 0},
-    {"GlyphStr", (i32)offsetof(Textfont, GlyphStr), (i32)sizeof(ResStr), NULL, NULL, NULL, NULL,
-     RESPROP_TYPE_STR, NULL, 0, RESPROP_FLAG_STREAM, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropResID("ImageID", RESPROP_AT(Textfont, ImageID), RESPROP_FLAG_STREAM),
+    ResPropInt("GlyphNum", RESPROP_AT(Textfont, GlyphNum), 0, RESPROP_FLAG_ENGINE),
+    ResPropStr("GlyphStr", RESPROP_AT(Textfont, GlyphStr), RESPROP_FLAG_STREAM),
+    ResPropEnd(),
 };
 
 i32 textfontTypeID = -1;
@@ -508,8 +505,10 @@ Res *TextfontFamilyAllocProc(const char *name, i32, u32) {
     XDirClose();
   }
   if (family->FontCount > 0) {
-    family->FontIDs = (i32 *)ResDataAlloc(family->FontCount * 4, 4);
-    memset(family->FontIDs, 0, (size_t)family->FontCount * 4);
+    // A product too large for a pool block reaches ResDataAlloc as -1, which it refuses.
+    const i32 bytes = SizeProduct(family->FontCount, sizeof(i32));
+    family->FontIDs = (i32 *)ResDataAlloc(bytes, 4);
+    memset(family->FontIDs, 0, (size_t)bytes);
   }
   return &family->res;
 }

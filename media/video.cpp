@@ -336,7 +336,10 @@ void VideoPalettedToIndexed(VideoSurface *s) {
     const size_t w = (size_t)s->vsWidth, h = (size_t)s->vsHeight;
     s->vsBytesPerPixel = 1;
     s->vsPitch = s->vsWidth;
-    u8 *pixels = (u8 *)ResDataAlloc((i32)(w * h), 0);
+    // VideoCreateSoftware refused every size whose pixels a pool block cannot hold.
+    const i32 bytes = SizeProduct((int64_t)w, (int64_t)h);
+    BRUME_ASSERT(bytes >= 0);
+    u8 *pixels = (u8 *)ResDataAlloc(bytes, 0);
     if (scratch)
       for (size_t y = 0; y < h; y++) memcpy(pixels + y * w, scratch + y * w, w);
     s->vsPixels = pixels;
@@ -352,7 +355,9 @@ void VideoPalettedTo16Bit(VideoSurface *s) {
     s->vsBytesPerPixel = 2;
     s->vsFlags = VIDEO_FLAG_16BIT;
     s->vsPitch = 2 * s->vsWidth;
-    u16 *pixels = (u16 *)ResDataAlloc((i32)(2 * n), 8);
+    const i32 bytes = SizeProduct((int64_t)n, sizeof(u16));
+    BRUME_ASSERT(bytes >= 0);  // bounded as above
+    u16 *pixels = (u16 *)ResDataAlloc(bytes, 8);
     // No palette16 exists on an 8-bit display: its colours count as 0 rather than
     // reading through a NULL table.
     const u16 *pal = s->vsPalette16;

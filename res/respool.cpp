@@ -128,6 +128,7 @@ void *ResDataAlloc(i32 size, i32 align) {
   }
   void *p = pool->cur;
   pool->cur += size;
+  BRUME_ASSERT(pool->cur > pool->base && pool->cur <= pool->base + pool->size);
   return p;
 }
 
@@ -315,6 +316,8 @@ void ResRelease(const char *label) {
     return;
   }
   u8 *old = pool->cur;
+  // Marks are taken of the pool's own fill position.
+  BRUME_ASSERT(mark.cur >= pool->base && mark.cur <= pool->base + pool->size);
   pool->cur = mark.cur;
   ResIteratorInvalidate(mark.cur, old);
   resStatCurrentAllocs = mark.stat;

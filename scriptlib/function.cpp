@@ -167,8 +167,8 @@ InterpVar *LocalAt(const InterpState *st, i32 slot) {
 
 void TraceLine(const char *format, const std::string &a, const std::string &b, const std::string &c,
                const std::string &d) {
-  if (!InterpTraceCount) return;
-  std::string indent((size_t)(InterpTraceIndent > 0 ? InterpTraceIndent : 0), ' ');
+  if (!interpTraceCount) return;
+  std::string indent((size_t)(interpTraceIndent > 0 ? interpTraceIndent : 0), ' ');
   char line[4096];
   snprintf(line, sizeof line, format, a.c_str(), b.c_str(), c.c_str(), d.c_str());
   CodeDebugPrintf(1, nullptr, "%s%s", indent.c_str(), line);

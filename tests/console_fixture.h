@@ -9,6 +9,14 @@
 #include "core/cvar.h"
 #include "vfs_fixture.h"
 
+// The line "cmdlist" ends with, whatever its prefix: the commands of the whole table,
+// counted by walking it.
+inline std::string CommandTableCountLine() {
+  int n = 0;
+  while (CommandAt(n)) n++;
+  return std::to_string(n) + " commands\n";
+}
+
 class ConsoleTest : public VfsTest {
  protected:
   void SetUp() override {

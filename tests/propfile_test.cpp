@@ -23,15 +23,12 @@ const ResPropConst kGadgetConsts[] = {{"A", 1}, {"B", 2}, {"Big", 64}, {NULL, 0}
 
 ResProp *GadgetProps() {
   static ResProp props[] = {
-      {"Flags", (i32)offsetof(Gadget, flags), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT,
-       kGadgetConsts, 0, RESPROP_FLAG_STREAM, 0},
-      {"Mode", (i32)offsetof(Gadget, mode), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT,
-       kGadgetConsts, 1, RESPROP_FLAG_STREAM | RESPROP_FLAG_CONSTS_ONLY, 0},
-      {"Link", (i32)offsetof(Gadget, link), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_RESID, NULL,
-       -1, RESPROP_FLAG_STREAM | RESPROP_FLAG_ALLOW_EMBED, 0},
-      {"Hidden", (i32)offsetof(Gadget, hidden), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL,
-       0, RESPROP_FLAG_ENGINE, 0},
-      {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+      ResPropInt("Flags", RESPROP_AT(Gadget, flags), 0, RESPROP_FLAG_STREAM).Consts(kGadgetConsts),
+      ResPropInt("Mode", RESPROP_AT(Gadget, mode), 1, RESPROP_FLAG_STREAM | RESPROP_FLAG_CONSTS_ONLY)
+          .Consts(kGadgetConsts),
+      ResPropResID("Link", RESPROP_AT(Gadget, link), RESPROP_FLAG_STREAM | RESPROP_FLAG_ALLOW_EMBED),
+      ResPropInt("Hidden", RESPROP_AT(Gadget, hidden), 0, RESPROP_FLAG_ENGINE),
+      ResPropEnd(),
   };
   return props;
 }
