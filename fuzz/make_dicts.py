@@ -82,7 +82,11 @@ q7_operators = (re.findall(r'X\(OP_\w+, \d+, (?:"[^"]*"|nullptr), "((?:[^"\\]|\\
                 re.findall(r'\{"((?:[^"\\]|\\.)+)", TOKEN_\w+ \* 256\}', read('script/token.cpp')))
 q7_operators = [o.replace('\\\\', '\\') for o in q7_operators]
 builtins = re.findall(r'^\| \d+ \| `[a-z.]+ (\w+)\(', read('docs/builtins.md'), re.M)
-labels = sorted(set(grep(r'"(@[A-Za-z]+)"', everything)))
+# Labels compare without case: the event list's own spelling and the upper case
+# that game scripts mostly write.
+event_labels = re.findall(r'X\(\w+, "(@[a-z]+)", 0x[0-9A-Fa-f]+\)', read('script/code.h'))
+labels = sorted(set(grep(r'"(@[A-Za-z]+)"', everything) + event_labels +
+                     [l.upper() for l in event_labels]))
 sysvars = grep(r'CodeSysVarAdd\w*\("(\w+)"', everything) + ['BLOCK_CMD', 'TIME']
 
 
