@@ -240,6 +240,13 @@ struct ReadySpan {
   u32 y, x, n, at;  // opaque pixels [x, x + n) of row y; their pixels start at at
 };
 
+// A span as the copy a draw of whole rows makes at one destination pitch: its bytes
+// from the pixels' start and to the image's top left corner. Made on such a draw, so
+// that the span loop only adds and copies.
+struct ReadyCopy {
+  u32 to, from, bytes;
+};
+
 struct ReadyForm {
   const VideoSurface *owner;
   const void *stream;
@@ -255,11 +262,13 @@ struct ReadyForm {
   bool solid;  // every row one span of the full width: the pixels are rows of width
   std::vector<u32> rows;  // height + 1 entries: the first span of each row
   std::vector<ReadySpan> spans;  // row by row, left to right
+  std::vector<ReadyCopy> copies;  // the spans at copyPitch; empty for none yet
+  i32 copyPitch;
   std::vector<u8> pixels8;
   std::vector<u16> pixels16;
   size_t Bytes() const {
     return sizeof *this + rows.size() * sizeof(u32) + spans.size() * sizeof(ReadySpan) +
-           pixels8.size() + pixels16.size() * sizeof(u16);
+           copies.capacity() * sizeof(ReadyCopy) + pixels8.size() + pixels16.size() * sizeof(u16);
   }
 };
 
@@ -282,7 +291,7 @@ size_t readyBytes = 0;
 u32 ReadyHandle(u32 slot) { return (u32)readySlots[slot].generation << 16 | slot; }
 
 // The form the surface's handle names, if it is still that surface's.
-ReadyForm *ReadyOf(const VideoSurface *s) {
+inline ReadyForm *ReadyOf(const VideoSurface *s) {
   const u32 slot = s->vsReady & 0xFFFF;
   if (!slot || slot >= readySlots.size() || ReadyHandle(slot) != s->vsReady) return NULL;
   ReadyForm *f = readySlots[slot].form;
@@ -389,16 +398,11 @@ inline bool SameColors(const ReadyForm *f, const u16 *pal16) {
   return true;
 }
 
-// The usable form for drawing src (its stream at stream) at bpp bytes a pixel, made
-// or made again when needed; NULL when the stream must be walked instead.
-ReadyForm *ReadyFor(VideoSurface *src, const u8 *stream, i32 bpp) {
+// ReadyFor when src has no form that draws what its stream draws now.
+__attribute__((noinline)) ReadyForm *ReadyMake(VideoSurface *src, const u8 *stream, i32 bpp,
+                                               ReadyForm *f) {
   const u32 key = videoTransparentKey;
   const u16 *pal16 = bpp == 2 ? src->vsPalette16 : NULL;
-  ReadyForm *f = ReadyOf(src);
-  if (f && f->stream == stream && f->dataSize == src->vsDataSize && f->width == src->vsWidth &&
-      f->height == src->vsHeight && f->bytesPerPixel == bpp && f->key == key &&
-      f->palette == pal16 && SameColors(f, pal16))
-    return f->usable ? f : NULL;
   if (f) ReadyDrop(src->vsReady & 0xFFFF);
   f = new ReadyForm();
   f->owner = src;
@@ -419,6 +423,18 @@ ReadyForm *ReadyFor(VideoSurface *src, const u8 *stream, i32 bpp) {
   f->spans.shrink_to_fit();
   src->vsReady = ReadyKeep(f);
   return f->usable ? f : NULL;
+}
+
+// The usable form for drawing src (its stream at stream) at bpp bytes a pixel, made
+// or made again when needed; NULL when the stream must be walked instead.
+inline ReadyForm *ReadyFor(VideoSurface *src, const u8 *stream, i32 bpp) {
+  const u16 *pal16 = bpp == 2 ? src->vsPalette16 : NULL;
+  ReadyForm *f = ReadyOf(src);
+  if (f && f->stream == stream && f->dataSize == src->vsDataSize && f->width == src->vsWidth &&
+      f->height == src->vsHeight && f->bytesPerPixel == bpp && f->key == videoTransparentKey &&
+      f->palette == pal16 && SameColors(f, pal16))
+    return f->usable ? f : NULL;
+  return ReadyMake(src, stream, bpp, f);
 }
 
 // n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as two words that may overlap.
@@ -468,15 +484,39 @@ inline void CopyPixels(Pixel *d, const Pixel *s, u32 n) {
 }
 
 // h rows of n bytes, n known when compiled: the copy is a few moves with no tests.
+// Two rows a step: the loop's own work is a good part of a tile row's.
 template <size_t N>
-void CopyRows(u8 *d, i32 pitch, const u8 *s, size_t stride, i32 h) {
-  for (i32 i = 0; i < h; i++, d += pitch, s += stride) CopyBytes(d, s, N);
+inline __attribute__((always_inline)) void CopyRows(u8 *d, i32 pitch, const u8 *s, size_t stride,
+                                                    i32 h) {
+  const i64 step = pitch;
+  for (; h >= 2; h -= 2, d += 2 * step, s += 2 * stride) {
+    CopyBytes(d, s, N);
+    CopyBytes(d + step, s + stride, N);
+  }
+  if (h > 0) CopyBytes(d, s, N);
+}
+
+// The form's spans as copies at a destination pitch, made again when the pitch is
+// another; NULL when an offset would not fit in 32 bits.
+__attribute__((noinline)) const ReadyCopy *ReadyCopies(ReadyForm *f, i32 pitch) {
+  const uint64_t size = (uint64_t)f->bytesPerPixel;
+  if (pitch <= 0 || (uint64_t)f->height * (uint64_t)pitch + (uint64_t)f->width * size > 0xFFFFFFFFu) return NULL;
+  readyBytes -= f->Bytes();
+  f->copies.resize(f->spans.size());
+  for (size_t i = 0; i < f->spans.size(); i++) {
+    const ReadySpan &s = f->spans[i];
+    f->copies[i] = {(u32)((uint64_t)s.y * (uint64_t)pitch + (uint64_t)s.x * size), (u32)((uint64_t)s.at * size),
+                    (u32)((uint64_t)s.n * size)};
+  }
+  f->copyPitch = pitch;
+  readyBytes += f->Bytes();
+  return f->copies.data();
 }
 
 // The rectangle (sx, sy, w, h), inside the source, from the form.
 template <typename Pixel>
-void BlitReady(const ReadyForm *f, const Pixel *px, i32 sx, i32 sy, i32 w, i32 h, u8 *dst,
-               i32 pitch, i32 dx, i32 dy) {
+inline __attribute__((always_inline)) void BlitReady(ReadyForm *f, const Pixel *px, i32 sx, i32 sy, i32 w, i32 h, u8 *dst, i32 pitch,
+               i32 dx, i32 dy) {
   const size_t size = sizeof(Pixel);
   if (f->solid) {
     u8 *d = dst + (i64)dy * pitch + (i64)dx * (i64)size;
@@ -497,6 +537,13 @@ void BlitReady(const ReadyForm *f, const Pixel *px, i32 sx, i32 sy, i32 w, i32 h
   const ReadySpan *e = f->spans.data() + f->rows[(size_t)sy + (size_t)h];
   const i64 base = ((i64)dy - sy) * pitch + ((i64)dx - sx) * (i64)size;
   if (sx == 0 && w == f->width) {
+    const ReadyCopy *c = f->copyPitch == pitch && !f->copies.empty() ? f->copies.data() : ReadyCopies(f, pitch);
+    if (c) {
+      const u8 *from = (const u8 *)px;
+      const ReadyCopy *end = c + f->rows[(size_t)sy + (size_t)h];
+      for (c += f->rows[(size_t)sy]; c < end; c++) CopyBytes(dst + (base + c->to), from + c->from, c->bytes);
+      return;
+    }
     for (; s < e; s++)
       CopyPixels((Pixel *)(dst + (base + (i64)s->y * pitch + (i64)s->x * (i64)size)), px + s->at,
                  s->n);
@@ -513,28 +560,58 @@ void BlitReady(const ReadyForm *f, const Pixel *px, i32 sx, i32 sy, i32 w, i32 h
 
 // Chroma-key rows: a pixel equal to the key keeps the destination. Sixteen bytes
 // at a time: all-key groups are skipped, key-free groups stored whole, and only
-// mixed groups blended with the destination.
+// mixed groups blended with the destination. room is how many pixels both rows have
+// from the rectangle's left edge on (at least w), apart whether the two surfaces'
+// rows share no memory: then a row narrower than a group (a glyph) is one group whose
+// lanes past w keep the destination's own pixels, and a wider row's last pixels one
+// group over the end of the row that the groups before it already drew (drawing a
+// pixel twice gives what drawing it once does).
 template <typename Pixel>
-void BlitKeyed(const u8 *s, i32 spitch, u8 *d, i32 dpitch, i32 w, i32 h, Pixel key) {
+inline __attribute__((always_inline)) void BlitKeyed(const u8 *s, i32 spitch, u8 *d, i32 dpitch, i32 w, i32 h, Pixel key, i64 room,
+               bool apart) {
   const i32 perGroup = 16 / (i32)sizeof(Pixel);
 #ifdef __SSE2__
-  __m128i k = sizeof(Pixel) == 1 ? _mm_set1_epi8((char)key) : _mm_set1_epi16((short)key);
+  const __m128i k = sizeof(Pixel) == 1 ? _mm_set1_epi8((char)key) : _mm_set1_epi16((short)key);
+  if (apart && w <= perGroup && room >= perGroup) {
+    const __m128i lane = sizeof(Pixel) == 1
+                             ? _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)
+                             : _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i past = sizeof(Pixel) == 1 ? _mm_cmpgt_epi8(lane, _mm_set1_epi8((char)(w - 1)))
+                                            : _mm_cmpgt_epi16(lane, _mm_set1_epi16((short)(w - 1)));
+    for (i32 y = 0; y < h; y++, s += spitch, d += dpitch) {
+      const __m128i v = _mm_loadu_si128((const __m128i *)s);
+      const __m128i m = _mm_or_si128(
+          past, sizeof(Pixel) == 1 ? _mm_cmpeq_epi8(v, k) : _mm_cmpeq_epi16(v, k));
+      if (_mm_movemask_epi8(m) == 0xFFFF) continue;
+      const __m128i old = _mm_loadu_si128((const __m128i *)d);
+      _mm_storeu_si128((__m128i *)d, _mm_or_si128(_mm_and_si128(m, old), _mm_andnot_si128(m, v)));
+    }
+    return;
+  }
+#else
+  (void)room;
+  (void)apart;
 #endif
   for (i32 y = 0; y < h; y++, s += spitch, d += dpitch) {
     const Pixel *sp = (const Pixel *)s;
     Pixel *dp = (Pixel *)d;
     i32 x = 0;
 #ifdef __SSE2__
-    for (; x + perGroup <= w; x += perGroup) {
-      __m128i v = _mm_loadu_si128((const __m128i *)(sp + x));
-      __m128i m = sizeof(Pixel) == 1 ? _mm_cmpeq_epi8(v, k) : _mm_cmpeq_epi16(v, k);
-      int bits = _mm_movemask_epi8(m);
-      if (bits == 0xFFFF) continue;
+    const auto group = [&](i32 at) {
+      __m128i v = _mm_loadu_si128((const __m128i *)(sp + at));
+      const __m128i m = sizeof(Pixel) == 1 ? _mm_cmpeq_epi8(v, k) : _mm_cmpeq_epi16(v, k);
+      const int bits = _mm_movemask_epi8(m);
+      if (bits == 0xFFFF) return;
       if (bits != 0) {
-        __m128i old = _mm_loadu_si128((const __m128i *)(dp + x));
+        const __m128i old = _mm_loadu_si128((const __m128i *)(dp + at));
         v = _mm_or_si128(_mm_and_si128(m, old), _mm_andnot_si128(m, v));
       }
-      _mm_storeu_si128((__m128i *)(dp + x), v);
+      _mm_storeu_si128((__m128i *)(dp + at), v);
+    };
+    for (; x + perGroup <= w; x += perGroup) group(x);
+    if (x < w && x > 0 && apart) {
+      group(w - perGroup);
+      continue;
     }
     // Then eight bytes, so that narrow rows (glyphs) seldom go pixel by pixel.
     if (x + perGroup / 2 <= w) {
@@ -807,19 +884,18 @@ void VideoReadyRelease(VideoSurface *s) {
   s->vsReady = 0;
 }
 
-void VideoBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx, i32 dy) {
-  u8 *sp = (u8 *)VideoLock(src);
-  if (!sp) return;
-  u8 *dp = (u8 *)VideoLock(dst);
-  if (!dp) {
-    VideoUnlock(src);
-    return;
-  }
+namespace {
+
+// VideoBlit's work with both surfaces' pixels at hand; inside when the rectangle is
+// known to lie inside the source (the clipped blit's always does).
+inline __attribute__((always_inline)) void BlitPixels(VideoSurface *src, u8 *sp, i32 sx, i32 sy,
+                                                      i32 w, i32 h, VideoSurface *dst, u8 *dp,
+                                                      i32 dx, i32 dy, bool inside) {
   i32 b = dst->vsBytesPerPixel;
   if (src->vsFlags & VIDEO_FLAG_RLE) {
-    const bool inside = sx >= 0 && sy >= 0 && w > 0 && h > 0 && (i64)sx + w <= src->vsWidth &&
-                        (i64)sy + h <= src->vsHeight;
-    const ReadyForm *f = inside && (b == 1 || (b == 2 && src->vsPalette16)) ? ReadyFor(src, sp, b) : NULL;
+    inside = inside || (sx >= 0 && sy >= 0 && w > 0 && h > 0 && (i64)sx + w <= src->vsWidth &&
+                        (i64)sy + h <= src->vsHeight);
+    ReadyForm *f = inside && (b == 1 || (b == 2 && src->vsPalette16)) ? ReadyFor(src, sp, b) : NULL;
     if (f && b == 1)
       BlitReady<u8>(f, f->pixels8.data(), sx, sy, w, h, dp, dst->vsPitch, dx, dy);
     else if (f)
@@ -828,22 +904,59 @@ void VideoBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *ds
       BlitRLE<u8>(src, sp, sx, sy, w, h, dp, dst->vsPitch, dx, dy);
     else if (b == 2 && src->vsPalette16)
       BlitRLE<u16>(src, sp, sx, sy, w, h, dp, dst->vsPitch, dx, dy);
-  } else {
-    const u8 *s = sp + (i64)sy * src->vsPitch + (i64)sx * b;
-    u8 *d = dp + (i64)dy * dst->vsPitch + (i64)dx * b;
-    u32 key = videoTransparentKey;
-    int keyed = (src->vsFlags & VIDEO_FLAG_CHROMAKEY) && key < (b == 1 ? 0x100u : 0x10000u);
-    if (keyed && b == 1) {
-      BlitKeyed<u8>(s, src->vsPitch, d, dst->vsPitch, w, h, (u8)key);
-    } else if (keyed && b == 2) {
-      BlitKeyed<u16>(s, src->vsPitch, d, dst->vsPitch, w, h, (u16)key);
-    } else {
-      size_t bytes = (size_t)w * (size_t)b;
-      for (i32 y = 0; y < h; y++, s += src->vsPitch, d += dst->vsPitch) memmove(d, s, bytes);
-    }
+    return;
   }
-  VideoUnlock(dst);
+  const u8 *s = sp + (i64)sy * src->vsPitch + (i64)sx * b;
+  u8 *d = dp + (i64)dy * dst->vsPitch + (i64)dx * b;
+  u32 key = videoTransparentKey;
+  int keyed = (src->vsFlags & VIDEO_FLAG_CHROMAKEY) && key < (b == 1 ? 0x100u : 0x10000u);
+  if (keyed && (b == 1 || b == 2)) {
+    // Rows are within [s, s + h * pitch): the rectangle's last row ends before that.
+    const uintptr_t s0 = (uintptr_t)s, d0 = (uintptr_t)d;
+    const bool apart = h > 0 && src->vsPitch > 0 && dst->vsPitch > 0 &&
+                       (s0 + (uintptr_t)h * (uintptr_t)src->vsPitch <= d0 ||
+                        d0 + (uintptr_t)h * (uintptr_t)dst->vsPitch <= s0);
+    // Pixels to the right of the rectangle, within both rows.
+    const auto roomOf = [b](const VideoSurface *v, i32 x) {
+      return (i64)v->vsWidth * b <= v->vsPitch ? (i64)v->vsWidth - x : 0;
+    };
+    const i64 srcRoom = roomOf(src, sx), dstRoom = roomOf(dst, dx);
+    const i64 room = srcRoom < dstRoom ? srcRoom : dstRoom;
+    if (b == 1)
+      BlitKeyed<u8>(s, src->vsPitch, d, dst->vsPitch, w, h, (u8)key, room, apart);
+    else
+      BlitKeyed<u16>(s, src->vsPitch, d, dst->vsPitch, w, h, (u16)key, room, apart);
+  } else {
+    size_t bytes = (size_t)w * (size_t)b;
+    for (i32 y = 0; y < h; y++, s += src->vsPitch, d += dst->vsPitch) memmove(d, s, bytes);
+  }
+}
+
+// Locks both surfaces around BlitPixels. The display's lock is the platform's alone:
+// its count would go up and down again with nothing run between.
+inline __attribute__((always_inline)) void BlitLocked(VideoSurface *src, i32 sx, i32 sy, i32 w,
+                                                      i32 h, VideoSurface *dst, i32 dx, i32 dy,
+                                                      bool inside) {
+  u8 *sp = (u8 *)VideoLock(src);
+  if (!sp) return;
+  const bool display = (dst->vsFlags & 3) == VIDEO_FLAG_NATIVE;
+  u8 *dp = (u8 *)(display ? VideoSDLLock() : VideoLock(dst));
+  if (!dp) {
+    VideoUnlock(src);
+    return;
+  }
+  BlitPixels(src, sp, sx, sy, w, h, dst, dp, dx, dy, inside);
+  if (display)
+    VideoSDLUnlock();
+  else
+    VideoUnlock(dst);
   VideoUnlock(src);
+}
+
+}  // namespace
+
+void VideoBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx, i32 dy) {
+  BlitLocked(src, sx, sy, w, h, dst, dx, dy, false);
 }
 
 // The open passes (nested ones join the outermost), its clock and whether it drew.
@@ -853,8 +966,10 @@ static int blitPassDrawn = 0;
 
 // VideoBlitClipped without the time: counts the blit and its pixels and returns 1
 // when something was drawn.
-static int BlitClippedUntimed(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst,
-                              i32 dx, i32 dy) {
+static inline __attribute__((always_inline)) int BlitClippedUntimed(VideoSurface *src, i32 sx,
+                                                                    i32 sy, i32 w, i32 h,
+                                                                    VideoSurface *dst, i32 dx,
+                                                                    i32 dy) {
   // 64-bit so that positions near the ends of the int range cannot wrap.
   i64 x = sx, y = sy, ww = w, hh = h, tx = dx, ty = dy;
   if (tx < dst->vsClipX1) {
@@ -883,7 +998,7 @@ static int BlitClippedUntimed(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, V
   if (ww > dst->vsClipX2 - tx + 1) ww = dst->vsClipX2 - tx + 1;
   if (hh > dst->vsClipY2 - ty + 1) hh = dst->vsClipY2 - ty + 1;
   if (ww < 1 || hh < 1) return 0;
-  VideoBlit(src, (i32)x, (i32)y, (i32)ww, (i32)hh, dst, (i32)tx, (i32)ty);
+  BlitLocked(src, (i32)x, (i32)y, (i32)ww, (i32)hh, dst, (i32)tx, (i32)ty, true);
   videoBlitCount++;
   videoBlitPixels += (double)ww * (double)hh;
   return 1;
