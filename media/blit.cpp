@@ -234,7 +234,8 @@ void BlitRLE(VideoSurface *src, const u8 *stream, i32 sx, i32 sy, i32 w, i32 h, 
 // the pool (tests, tools) are never freed through the engine, and a form dropped for
 // room leaves their handles stale rather than dangling.
 
-enum : u32 { READY_USED_MAX = 24 };
+// Palette entries go eight to a block of sixteen bytes, compared as one.
+enum : u32 { READY_BLOCK_ENTRIES = 8, READY_BLOCKS = VIDEO_PALETTE_ENTRIES / READY_BLOCK_ENTRIES, READY_BLOCKS_MAX = 8 };
 
 struct ReadySpan {
   u32 y, x, n, at;  // opaque pixels [x, x + n) of row y; their pixels start at at
@@ -254,10 +255,12 @@ struct ReadyForm {
   u32 key;
   const u16 *palette;  // the 16-bit palette it was made through, and its colours then
   u16 colors[VIDEO_PALETTE_ENTRIES];
-  // The indices the stream uses, whose colours are all a draw must find unchanged;
-  // usedCount READY_USED_MAX + 1 when there are more, and the whole palette is compared.
-  u8 used[READY_USED_MAX];
-  u32 usedCount;
+  // The blocks holding the indices the stream uses, whose colours are all a draw must
+  // find unchanged, each with the byte lanes of those entries; blockCount
+  // READY_BLOCKS_MAX + 1 when there are more, and the whole palette is compared.
+  u8 blockAt[READY_BLOCKS_MAX];
+  u16 blockLanes[READY_BLOCKS_MAX];
+  u32 blockCount;
   bool usable;
   bool solid;  // every row one span of the full width: the pixels are rows of width
   std::vector<u32> rows;  // height + 1 entries: the first span of each row
@@ -291,7 +294,7 @@ size_t readyBytes = 0;
 u32 ReadyHandle(u32 slot) { return (u32)readySlots[slot].generation << 16 | slot; }
 
 // The form the surface's handle names, if it is still that surface's.
-inline ReadyForm *ReadyOf(const VideoSurface *s) {
+inline __attribute__((always_inline)) ReadyForm *ReadyOf(const VideoSurface *s) {
   const u32 slot = s->vsReady & 0xFFFF;
   if (!slot || slot >= readySlots.size() || ReadyHandle(slot) != s->vsReady) return NULL;
   ReadyForm *f = readySlots[slot].form;
@@ -375,9 +378,16 @@ bool ReadyBuild(ReadyForm *f, const u8 *p, const u16 *pal16) {
     x += len;
     if (x == width) x = 0, y++, f->rows.push_back((u32)f->spans.size());
   }
-  f->usedCount = 0;
-  for (u32 i = 0; i < VIDEO_PALETTE_ENTRIES && f->usedCount <= READY_USED_MAX; i++)
-    if (used[i] && f->usedCount++ < READY_USED_MAX) f->used[f->usedCount - 1] = (u8)i;
+  f->blockCount = 0;
+  for (u32 b = 0; b < READY_BLOCKS && f->blockCount <= READY_BLOCKS_MAX; b++) {
+    u32 lanes = 0;
+    for (u32 i = 0; i < READY_BLOCK_ENTRIES; i++)
+      if (used[b * READY_BLOCK_ENTRIES + i]) lanes |= 3u << (2 * i);
+    if (lanes && f->blockCount++ < READY_BLOCKS_MAX) {
+      f->blockAt[f->blockCount - 1] = (u8)b;
+      f->blockLanes[f->blockCount - 1] = (u16)lanes;
+    }
+  }
   f->solid = f->spans.size() == (size_t)f->height;
   for (size_t i = 0; f->solid && i < f->spans.size(); i++)
     f->solid = f->spans[i].x == 0 && f->spans[i].n == (u32)width;
@@ -389,12 +399,21 @@ bool ReadyBuild(ReadyForm *f, const u8 *p, const u16 *pal16) {
 }
 
 // Whether the colours the form was made from are still pal16's.
-inline bool SameColors(const ReadyForm *f, const u16 *pal16) {
+inline __attribute__((always_inline)) bool SameColors(const ReadyForm *f, const u16 *pal16) {
   if (!pal16) return true;
-  if (!f->usable || f->usedCount > READY_USED_MAX)
+  if (!f->usable || f->blockCount > READY_BLOCKS_MAX)
     return memcmp(f->colors, pal16, sizeof f->colors) == 0;
-  for (u32 i = 0; i < f->usedCount; i++)
-    if (pal16[f->used[i]] != f->colors[f->used[i]]) return false;
+  for (u32 i = 0; i < f->blockCount; i++) {
+    const u32 at = f->blockAt[i] * READY_BLOCK_ENTRIES, lanes = f->blockLanes[i];
+#ifdef __SSE2__
+    const __m128i now = _mm_loadu_si128((const __m128i *)(pal16 + at));
+    const __m128i then = _mm_loadu_si128((const __m128i *)(f->colors + at));
+    if (((u32)_mm_movemask_epi8(_mm_cmpeq_epi16(now, then)) & lanes) != lanes) return false;
+#else
+    for (u32 k = 0; k < READY_BLOCK_ENTRIES; k++)
+      if ((lanes >> (2 * k) & 1) && pal16[at + k] != f->colors[at + k]) return false;
+#endif
+  }
   return true;
 }
 
@@ -427,7 +446,7 @@ __attribute__((noinline)) ReadyForm *ReadyMake(VideoSurface *src, const u8 *stre
 
 // The usable form for drawing src (its stream at stream) at bpp bytes a pixel, made
 // or made again when needed; NULL when the stream must be walked instead.
-inline ReadyForm *ReadyFor(VideoSurface *src, const u8 *stream, i32 bpp) {
+inline __attribute__((always_inline)) ReadyForm *ReadyFor(VideoSurface *src, const u8 *stream, i32 bpp) {
   const u16 *pal16 = bpp == 2 ? src->vsPalette16 : NULL;
   ReadyForm *f = ReadyOf(src);
   if (f && f->stream == stream && f->dataSize == src->vsDataSize && f->width == src->vsWidth &&
@@ -964,14 +983,13 @@ static int blitPassDepth = 0;
 static Timer blitPassTimer = 0;
 static int blitPassDrawn = 0;
 
-// VideoBlitClipped without the time: counts the blit and its pixels and returns 1
-// when something was drawn.
-static inline __attribute__((always_inline)) int BlitClippedUntimed(VideoSurface *src, i32 sx,
-                                                                    i32 sy, i32 w, i32 h,
-                                                                    VideoSurface *dst, i32 dx,
-                                                                    i32 dy) {
+// Cuts the rectangle (sx, sy, w, h) going to (dx, dy) to dst's clip rectangle and to
+// src; false when nothing is left of it.
+static inline __attribute__((always_inline)) bool ClipRect(const VideoSurface *src,
+                                                           const VideoSurface *dst,
+                                                           VideoBlitRect *r) {
   // 64-bit so that positions near the ends of the int range cannot wrap.
-  i64 x = sx, y = sy, ww = w, hh = h, tx = dx, ty = dy;
+  i64 x = r->sx, y = r->sy, ww = r->w, hh = r->h, tx = r->dx, ty = r->dy;
   if (tx < dst->vsClipX1) {
     x += dst->vsClipX1 - tx;
     ww -= dst->vsClipX1 - tx;
@@ -997,10 +1015,27 @@ static inline __attribute__((always_inline)) int BlitClippedUntimed(VideoSurface
   if (y + hh > src->vsHeight) hh = src->vsHeight - y;
   if (ww > dst->vsClipX2 - tx + 1) ww = dst->vsClipX2 - tx + 1;
   if (hh > dst->vsClipY2 - ty + 1) hh = dst->vsClipY2 - ty + 1;
-  if (ww < 1 || hh < 1) return 0;
-  BlitLocked(src, (i32)x, (i32)y, (i32)ww, (i32)hh, dst, (i32)tx, (i32)ty, true);
+  if (ww < 1 || hh < 1) return false;
+  *r = {(i32)x, (i32)y, (i32)ww, (i32)hh, (i32)tx, (i32)ty};
+  return true;
+}
+
+// A clipped blit's place in the statistics.
+static inline void CountBlit(const VideoBlitRect &r) {
   videoBlitCount++;
-  videoBlitPixels += (double)ww * (double)hh;
+  videoBlitPixels += (double)r.w * (double)r.h;
+}
+
+// VideoBlitClipped without the time: counts the blit and its pixels and returns 1
+// when something was drawn.
+static inline __attribute__((always_inline)) int BlitClippedUntimed(VideoSurface *src, i32 sx,
+                                                                    i32 sy, i32 w, i32 h,
+                                                                    VideoSurface *dst, i32 dx,
+                                                                    i32 dy) {
+  VideoBlitRect r = {sx, sy, w, h, dx, dy};
+  if (!ClipRect(src, dst, &r)) return 0;
+  BlitLocked(src, r.sx, r.sy, r.w, r.h, dst, r.dx, r.dy, true);
+  CountBlit(r);
   return 1;
 }
 
@@ -1013,6 +1048,46 @@ void VideoBlitClipped(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurf
   Timer timer = 0;
   TimerLap(&timer);
   if (BlitClippedUntimed(src, sx, sy, w, h, dst, dx, dy)) videoBlitTime += TimerLap(&timer);
+}
+
+void VideoBlitClippedMany(VideoSurface *src, const VideoBlitRect *rects, i32 n, VideoSurface *dst) {
+  if (n <= 0) return;
+  VideoBlitPass pass;
+  u8 *sp = (u8 *)VideoLock(src);
+  const bool display = (dst->vsFlags & 3) == VIDEO_FLAG_NATIVE;
+  u8 *dp = sp ? (u8 *)(display ? VideoSDLLock() : VideoLock(dst)) : NULL;
+  if (sp && !dp) {
+    VideoUnlock(src);
+    sp = NULL;
+  }
+  const i32 b = dst->vsBytesPerPixel;
+  const bool readyKind = (src->vsFlags & VIDEO_FLAG_RLE) && (b == 1 || (b == 2 && src->vsPalette16));
+  ReadyForm *f = NULL;
+  bool looked = false;
+  for (i32 i = 0; i < n; i++) {
+    VideoBlitRect r = rects[i];
+    if (!ClipRect(src, dst, &r)) continue;
+    if (sp) {
+      if (readyKind && !looked) {
+        f = ReadyFor(src, sp, b);
+        looked = true;
+      }
+      if (f && b == 1)
+        BlitReady<u8>(f, f->pixels8.data(), r.sx, r.sy, r.w, r.h, dp, dst->vsPitch, r.dx, r.dy);
+      else if (f)
+        BlitReady<u16>(f, f->pixels16.data(), r.sx, r.sy, r.w, r.h, dp, dst->vsPitch, r.dx, r.dy);
+      else
+        BlitPixels(src, sp, r.sx, r.sy, r.w, r.h, dst, dp, r.dx, r.dy, true);
+    }
+    CountBlit(r);
+    blitPassDrawn = 1;
+  }
+  if (!sp) return;
+  if (display)
+    VideoSDLUnlock();
+  else
+    VideoUnlock(dst);
+  VideoUnlock(src);
 }
 
 VideoBlitPass::VideoBlitPass() {
