@@ -101,6 +101,7 @@ void BM_EngineTick(benchmark::State &state) {
 
 void BM_LuaTick(benchmark::State &state) {
   const int n = (int)state.range(0);
+  EngineStart(EngineSize());  // the Lua files go in its scratch directory
   const double t = benchlua::SecondsPerRep({"lua5.4"}, LuaProgram(n), 20);
   if (t < 0) {
     state.SkipWithError("lua5.4 did not run");
