@@ -8,8 +8,10 @@
 // field reads, the bounce tests, up to two writes and the move (without the animation's
 // frame step, which the engine's tick makes besides).
 //
-// BM_EngineTick/N and BM_LuaTick/N time a tick each (Lua as a child process timing
-// itself); BM_EnginePerLua/N reports both on the CPU clock, counter engine_per_lua.
+// BM_EngineTick and BM_LuaTick/N time a tick each (Lua as a child process timing
+// itself); BM_EnginePerLua times both on the CPU clock in interleaved rounds, counter
+// engine_per_lua. The engine's side runs 1,000 actors, or BRUME_ACTORS (one engine a
+// process).
 // "--count actors_N REPS" runs REPS ticks after a warm-up, and "--lua DIR" writes
 // actors_N.lua, for bench/callgrind.sh, which gives the instructions an actor.
 #include <benchmark/benchmark.h>
@@ -111,21 +113,30 @@ void BM_LuaTick(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-// The engine's CPU time a tick over Lua's for the same actors.
+// The engine's CPU time a tick over Lua's for the same actors, in interleaved rounds:
+// each round the best of three runs of 10 ticks of each.
 void BM_EnginePerLua(benchmark::State &state) {
   const int n = EngineSize();
   EngineStart(n);
   Ticks(kWarmup);
-  const double lua = benchlua::SecondsPerRep({"lua5.4"}, LuaProgram(n), 20);
-  double engine = 0;
-  long ticks = 0;
+  double engine = 0, lua = 0;
   for (auto _ : state) {
-    const double t0 = benchlua::CpuNow();
-    Ticks(10);
-    engine += benchlua::CpuNow() - t0;
-    ticks += 10;
+    double best = -1;
+    for (int k = 0; k < 3; k++) {
+      const double t0 = benchlua::CpuNow();
+      Ticks(10);
+      const double t = (benchlua::CpuNow() - t0) / 10;
+      if (best < 0 || t < best) best = t;
+    }
+    engine += best;
+    const double t = benchlua::SecondsPerRep({"lua5.4"}, LuaProgram(n), 10);
+    if (t < 0) {
+      state.SkipWithError("lua5.4 did not run");
+      return;
+    }
+    lua += t;
   }
-  state.counters["engine_per_lua"] = lua > 0 ? engine / ticks / lua : -1;
+  state.counters["engine_per_lua"] = lua > 0 ? engine / lua : -1;
 }
 
 }  // namespace
