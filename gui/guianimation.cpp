@@ -212,7 +212,8 @@ void GuiAnimationDrawText(Gui *g, i32 x, i32 y, i32 width, i32 height) {
   const Textfont *font = GuiAnimationGetFont(g);
   const char *text = StrTableGet(a->gTextID);
   if (!text) text = "";
-  const i32 tw = TextfontTextWidth(font, text), th = TextfontTextHeight(font, text);
+  i32 tw = 0, th = 0;
+  TextfontMeasure(font, text, &th, &tw, 0, NULL, NULL);
   i32 tx = a->gTextX ? WrapAdd(x, a->gTextX)
                      : GuiAlignX(a->gHorizontalAlign, x, width, tw, a->gHorizontalPadding);
   i32 ty = a->gTextY ? WrapAdd(y, a->gTextY)

@@ -100,8 +100,12 @@ struct AnimationStaticInit {
   AnimationStaticInit() { RegisterTypes(); }
 } animationStaticInit;
 
+// Asked at every draw and tick of every player: a record of the type itself, the usual
+// case, is answered without the walk up a derived type's ancestry.
 Animation *AsAnimation(Res *r) {
-  return r && ResTypeIsA(r->rTypeID, AnimationTypeID()) ? (Animation *)r : NULL;
+  if (!r) return NULL;
+  const i32 type = AnimationTypeID();
+  return (type >= 0 && r->rTypeID == type) || ResTypeIsA(r->rTypeID, type) ? (Animation *)r : NULL;
 }
 
 // The directory and the prefix a .anm name stands for.

@@ -192,6 +192,8 @@ void DrawLine(VideoSurface *surface, const Textfont *font, VideoSurface *sheet, 
               const u8 *end, i32 x, i32 y) {
   i32 penX = x, penY = y;
   VideoBlitPass pass;
+  VideoBlitRect glyphs[64];
+  i32 n = 0;
   for (const u8 *c = text; end ? c < end : *c; c++) {
     if (*c == '\n') {
       if (!end) {
@@ -202,9 +204,14 @@ void DrawLine(VideoSurface *surface, const Textfont *font, VideoSurface *sheet, 
     }
     const TextfontGlyph *g = GlyphOf(font, *c);
     if (!g) continue;
-    VideoBlitClipped(sheet, g->x, g->y, g->width, g->height, surface, penX, penY);
+    glyphs[n++] = {g->x, g->y, g->width, g->height, penX, penY};
+    if (n == (i32)(sizeof glyphs / sizeof glyphs[0])) {
+      VideoBlitClippedMany(sheet, glyphs, n, surface);
+      n = 0;
+    }
     penX = WrapAdd(penX, g->width);
   }
+  VideoBlitClippedMany(sheet, glyphs, n, surface);
 }
 
 inline bool EndsWrappedLine(u8 c) { return c == ' ' || c == '\n' || c == '-'; }

@@ -319,7 +319,18 @@ void ParticleSystemDraw(ParticleSystem *ps, i32 originX, i32 originY) {
   VideoSurface *display = VideoGetPrimary();
   const Image *image = (Image *)r;
   if (!display || !image->Surface) return;
+  VideoSurface *s = image->Surface;
   VideoBlitPass pass;
-  for (Particle *p = (Particle *)DeckFirst(&ps->psList); p; p = (Particle *)DeckNext(p))
-    BlitAt(display, image, WrapAdd(p->pMX / 1000, originX), WrapAdd(p->pMY / 1000, originY));
+  VideoBlitRect at[64];
+  i32 n = 0;
+  for (Particle *p = (Particle *)DeckFirst(&ps->psList); p; p = (Particle *)DeckNext(p)) {
+    at[n++] = {0, 0, s->vsWidth, s->vsHeight,
+               WrapAdd(WrapAdd(p->pMX / 1000, originX), image->OffsetX),
+               WrapAdd(WrapAdd(p->pMY / 1000, originY), image->OffsetY)};
+    if (n == (i32)(sizeof at / sizeof at[0])) {
+      VideoBlitClippedMany(s, at, n, display);
+      n = 0;
+    }
+  }
+  VideoBlitClippedMany(s, at, n, display);
 }
