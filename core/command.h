@@ -24,7 +24,8 @@ struct Command {
 // 1 while CommandParseFile runs the lines of a file (nested files included), else 0.
 extern i32 commandFromFile;
 
-// Creates the command index and registers the built-in commands.
+// Creates the command index (an empty one, whatever an earlier start left) and
+// registers the built-in commands.
 void CommandInit(void);
 // Frees the command index and logs the uninit line.
 void CommandUnInit(void);

@@ -20,11 +20,6 @@ ResProp groupProps[] = {
     {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
 };
 
-// Groups are named by type in the child lists of layer files.
-struct GroupStaticInit {
-  GroupStaticInit() { GuiButtonGroupTypeID(); }
-} groupStaticInit;
-
 GuiButtonGroup *GroupByID(i32 id) {
   Res *r = ResByID(id);
   return GuiButtonGroupIs(r) ? (GuiButtonGroup *)r : NULL;

@@ -30,10 +30,6 @@ ResProp dirProps[] = {
     {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
 };
 
-struct DirStaticInit {
-  DirStaticInit() { GuiDirListboxStaticInit(); }
-} dirStaticInit;
-
 // Why a game path is refused, or NULL for one that stays inside the game directory
 // and fits the listing's path buffer whole.
 const char *Refusal(const char *path) {
@@ -127,11 +123,6 @@ i32 GuiDirListboxTypeID(void) {
                             GuiFreeProc, GuiDirListboxInitProc, GuiDirListboxLoadedProc, NULL,
                             GuiCopyProc, GuiListboxTypeID());
   return dirTypeID;
-}
-
-void GuiDirListboxStaticInit(void) {
-  GuiListboxStaticInit();
-  GuiDirListboxTypeID();
 }
 
 GuiDirListbox *GuiDirListboxByID(i32 id) {

@@ -18,10 +18,6 @@ ResProp layerProps[] = {
     {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
 };
 
-struct LayerStaticInit {
-  LayerStaticInit() { GuiLayerTypeID(); }
-} layerStaticInit;
-
 // A layer about to join the chain must be linked nowhere yet.
 void SanityCheck(const Gui *layer) {
   const char *message = NULL;

@@ -42,10 +42,6 @@ ResProp listboxProps[] = {
     {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
 };
 
-struct ListboxStaticInit {
-  ListboxStaticInit() { GuiListboxStaticInit(); }
-} listboxStaticInit;
-
 Gui *GuiOf(GuiListbox *lb) { return &lb->anim.gui; }
 
 Textfont *FontByID(i32 id) {
@@ -135,12 +131,6 @@ i32 GuiListboxTypeID(void) {
                                 GuiListboxAllocProc, GuiFreeProc, GuiListboxInitProc,
                                 GuiListboxLoadedProc, NULL, GuiCopyProc, GuiAnimationTypeID());
   return listboxTypeID;
-}
-
-void GuiListboxStaticInit(void) {
-  StrListTypeID();
-  GuiScrollBarTypeID();
-  GuiListboxTypeID();
 }
 
 GuiListbox *GuiListboxByID(i32 id) {

@@ -31,11 +31,6 @@ ResProp barProps[] = {
     {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
 };
 
-// Bars are named by type in child lists, so the type must exist before any file is read.
-struct BarStaticInit {
-  BarStaticInit() { GuiScrollBarStaticInit(); }
-} barStaticInit;
-
 Gui *GuiOf(GuiScrollBar *bar) { return &bar->anim.gui; }
 
 // The bar a hooked button belongs to: its parent, when that is a scroll bar.
@@ -112,7 +107,6 @@ i32 GuiScrollBarTypeID(void) {
   return barTypeID;
 }
 
-void GuiScrollBarStaticInit(void) { GuiScrollBarTypeID(); }
 
 i32 GuiScrollBarIs(const Res *r) {
   return r && ResByID(r->rID) == r && ResTypeIsA(r->rTypeID, GuiScrollBarTypeID());

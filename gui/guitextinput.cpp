@@ -70,11 +70,6 @@ ResProp inputProps[] = {
     {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
 };
 
-// Text inputs are named by type in the child lists of layer files.
-struct InputStaticInit {
-  InputStaticInit() { GuiTextinputTypeID(); }
-} inputStaticInit;
-
 Gui *GuiOf(GuiTextinput *t) { return &t->anim.gui; }
 
 const char *NameOf(const GuiTextinput *t) {

@@ -107,10 +107,6 @@ void RegisterTypes(void) {
                       AnimationPlayerDrawProc, NULL, -1);
 }
 
-struct AnimationStaticInit {
-  AnimationStaticInit() { RegisterTypes(); }
-} animationStaticInit;
-
 Animation *AsAnimation(Res *r) {
   return r && ResTypeIsA(r->rTypeID, AnimationTypeID()) ? (Animation *)r : NULL;
 }

@@ -328,11 +328,6 @@ i32 ImageTypeID(void) {
   return imageTypeID;
 }
 
-namespace {
-struct ImageStaticInit {
-  ImageStaticInit() { ImageTypeID(); }
-} imageStaticInit;
-}  // namespace
 
 Res *ImageAllocProc(const char *name, i32, u32 loadFlags) {
   if (!name || !name[0]) SysFatal("ImageAllocProc: Images must have a name!");

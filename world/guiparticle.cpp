@@ -23,11 +23,6 @@ ResProp viewProps[] = {
     {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
 };
 
-// Layer files name the widget by type in their child lists.
-struct ViewStaticInit {
-  ViewStaticInit() { GuiParticleSystemTypeID(); }
-} viewStaticInit;
-
 bool Alive(const Gui *g) { return ResByID(g->res.rID) == &g->res; }
 
 i32 Draw(Gui *g, GuiParticleSystem *view, void *data) {

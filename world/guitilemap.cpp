@@ -25,11 +25,6 @@ ResProp viewProps[] = {
     {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
 };
 
-// Layer files name the widget by type in their child lists.
-struct ViewStaticInit {
-  ViewStaticInit() { GuiTileMapTypeID(); }
-} viewStaticInit;
-
 Gui *AsGui(GuiTileMap *view) { return &view->gui; }
 
 // How far, from a cell's top-left corner, the pictures of the map's tiles can
