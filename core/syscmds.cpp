@@ -94,14 +94,9 @@ void CmdExec(Command *, const char *args) { CommandParseFile(args); }
 
 void CmdQuit(Command *, const char *) { SystemQuit(); }
 
-struct SysCmd {
-  const char *name;
-  CommandHandler handler;
-};
-
 // In the order of the engine's command table; the commands of the resource, script,
 // gui and audio layers register themselves from their own modules.
-const SysCmd sysCmds[] = {
+const CommandDef sysCmds[] = {
     {"set", CmdSet},
     {"bindclear", CmdBindClear},
     {"bind", CmdBind},
@@ -118,6 +113,4 @@ const SysCmd sysCmds[] = {
 
 }  // namespace
 
-void SysCmdsRegister(void) {
-  for (const SysCmd &c : sysCmds) CommandRegister(c.name, c.handler);
-}
+void SysCmdsRegister(void) { CommandRegisterTable(sysCmds); }

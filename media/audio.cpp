@@ -542,6 +542,10 @@ void CmdAudioInfo(Command *, const char *) {
   AudioMixerUnlock();
 }
 
+const CommandDef audioCmds[] = {
+    {"audioinfo", CmdAudioInfo},
+};
+
 }  // namespace
 
-void AudioCmdsRegister(void) { CommandRegister("audioinfo", CmdAudioInfo); }
+void AudioCmdsRegister(void) { CommandRegisterTable(audioCmds); }
