@@ -107,7 +107,6 @@ i32 GuiScrollBarTypeID(void) {
   return barTypeID;
 }
 
-
 i32 GuiScrollBarIs(const Res *r) {
   return r && ResByID(r->rID) == r && ResTypeIsA(r->rTypeID, GuiScrollBarTypeID());
 }

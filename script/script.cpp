@@ -192,7 +192,6 @@ i32 ScriptTypeID(void) {
   return id;
 }
 
-
 void ScriptFree(Res *r) {
   Script *script = (Script *)r;
   if (!script) return;
