@@ -100,9 +100,11 @@ enum : unsigned {
 };
 
 // Every module's registration (types, hooks, script constants), once a process, as
-// the engine's main runs it before its start-up.
+// the engine's main runs it first: a program's main calls it before anything else
+// (what it allocates lies where it lay in the engine), and Start calls it for the
+// programs whose main is the benchmark library's.
 inline void RegisterOnce() {
-  static const bool registered = (SysHooksRegister(), true);
+  static const bool registered = (SysHooksProgramStart(), true);
   (void)registered;
 }
 

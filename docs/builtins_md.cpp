@@ -226,7 +226,7 @@ std::string Signature(i32 index) {
 
 int main() {
   // The table as the engine has it once its modules registered.
-  SysHooksRegister();
+  SysHooksProgramStart();
   std::map<std::string, const char *> headings(std::begin(kFamilies), std::end(kFamilies));
   std::set<std::string> unused;
   for (const auto &h : headings) unused.insert(h.first);

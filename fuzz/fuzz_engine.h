@@ -32,7 +32,6 @@
 #include "gui/gui.h"
 #include "res/propfile.h"
 #include "res/respool.h"
-#include "scriptlib/syshooks.h"
 
 #ifndef BRUME_SOURCE_DIR
 #error "fuzz targets are built with BRUME_SOURCE_DIR"
@@ -119,7 +118,6 @@ inline void Start(const char *tag, const char *game, const Files &extra = {}) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   if (FuzzFatalRun([]() -> int {
-        SysHooksRegister();
         SysSDLInit();
         SystemInit();
         return 0;

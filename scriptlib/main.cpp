@@ -1,6 +1,5 @@
 // The engine program. It sits above every floor, beside the wiring it starts.
 #include "core/frame.h"
-#include "core/log.h"
 #include "core/system.h"
 #include "core/xfile.h"
 #include "scriptlib/syshooks.h"
@@ -14,9 +13,7 @@ extern "C" const char *__lsan_default_suppressions() { return "leak:libX11.so\n"
 int main(int, char **) {
   // The log starts before anything can write to it, and the modules register before
   // SDL starts, so that a start that fails there has logged them as every start does.
-  LogPreInit();
-  EndianInit();
-  SysHooksRegister();
+  SysHooksProgramStart();
   SysSDLInit();
   SystemInit();
   while (systemRunning) {

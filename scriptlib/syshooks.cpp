@@ -184,6 +184,12 @@ void RegisterModules(void) {
 
 }  // namespace
 
+void SysHooksProgramStart(void) {
+  LogPreInit();
+  EndianInit();
+  SysHooksRegister();
+}
+
 void SysHooksRegister(void) {
   RegisterModules();
   SystemHooks &h = systemHooks;

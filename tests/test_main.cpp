@@ -26,7 +26,7 @@ class FreshStart : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char **argv) {
-  SysHooksRegister();
+  SysHooksProgramStart();
   ::testing::InitGoogleTest(&argc, argv);
   char cwd[4096];
   if (!getcwd(cwd, sizeof cwd)) return 1;
