@@ -93,6 +93,12 @@ class InputTest : public TempDirTest {
     systemInfo.systemStarted = 1;
     InputHandlerPush(Record);
   }
+  void TearDown() override {
+    InputUnInit();
+    ResUnInit();
+    CVarUnInit();
+    TempDirTest::TearDown();
+  }
   virtual void BeforeInit() {}
   // One tick; returns the events it sent, mouse motion left out unless asked for.
   static std::vector<std::string> Tick(int ms = 62, bool withMotion = false) {
