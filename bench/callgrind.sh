@@ -42,6 +42,8 @@ rows=(
   "world_bench cull_tree_100000 256 512 cull 1 =cull_scan_100000"
   "gui_bench gui_walks 10 30 gui 10000 =plain_walks"
   "frame_bench frame 10 30 frame 1 =plain_frame"
+  "actor_bench actors_1000 10 30 actor 1000 lua5.4"
+  "actor_bench actors_10000 2 6 actor 10000 lua5.4"
 )
 
 instructions() {  # command... -> instructions executed

@@ -27,12 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "bench_actor.h"
 #include "bench_lua.h"
 #include "bench_start.h"
 #include "core/common.h"
-#include "core/frame.h"
-#include "core/system.h"
-#include "core/xfile.h"
 #include "media/video.h"
 #include "tests/e2e.h"
 
@@ -65,9 +63,6 @@ struct Pcx {
   std::vector<u32> palette;  // 256 colours 0xRRGGBB
 };
 
-struct ActorSpec {
-  i32 mx, my, vx, vy, animation;
-};
 struct Glyph {
   char c;
   int x, y, w;
@@ -78,17 +73,11 @@ struct Scene {
   Pcx tiles[kTileKinds], sprites[kAnimations][kFrames], spark, face, sheet, cursor;
   std::vector<Glyph> glyphs;
   int cells[kRows][kCols];
-  std::vector<ActorSpec> actors;
+  std::vector<benchactor::Spec> actors;
   std::string captions[kButtons];
 };
 
-// Index 0 is the transparent colour; the other colours never equal it.
-std::vector<u32> SpritePalette() {
-  std::vector<u32> p(256);
-  p[0] = 0xFF00FF;
-  for (u32 i = 1; i < 256; i++) p[i] = (i * 5 & 255) << 16 | (255 - i) << 8 | (i * 11 & 255);
-  return p;
-}
+using benchactor::SpritePalette;
 std::vector<u32> TilePalette() {
   std::vector<u32> p(256);
   for (u32 i = 0; i < 256; i++) p[i] = (i * 3 & 255) << 16 | (i * 7 & 255) << 8 | (128 + i / 2);
@@ -114,20 +103,9 @@ Scene MakeScene() {
       }
     }
   }
-  // Sprites: a disc on the transparent colour, in bands that move from frame to frame.
   for (int a = 0; a < kAnimations; a++)
-    for (int f = 0; f < kFrames; f++) {
-      Pcx &p = s.sprites[a][f];
-      p = Blank(kSprite, kSprite, SpritePalette());
-      for (int y = 0; y < kSprite; y++)
-        for (int x = 0; x < kSprite; x++) {
-          int cx = 2 * x - kSprite + 1, cy = 2 * y - kSprite + 1, r = kSprite - 2 - f;
-          u8 v = 0;
-          if (cx * cx + cy * cy <= r * r)
-            v = ((y + f) / 3) & 1 ? (u8)(1 + (a * 31 + (x + y + f) * 7) % 255) : (u8)(40 + a * 20 + f);
-          p.px[(size_t)y * kSprite + x] = v;
-        }
-    }
+    for (int f = 0; f < kFrames; f++)
+      s.sprites[a][f] = {kSprite, kSprite, benchactor::Disc(a, f, kSprite), SpritePalette()};
   s.spark = Blank(kParticle, kParticle, SpritePalette());
   for (int i = 0; i < kParticle * kParticle; i++) {
     int x = i % kParticle, y = i / kParticle;
@@ -205,14 +183,7 @@ void WriteGame(const Scene &s) {
   benchlua::WriteFile("default_cursor.pcx", PcxBytes(s.cursor));
   benchlua::WriteFile("q7.ini", "");
   benchlua::WriteFile("gui/button.gbs.p", "{ UpID = \"gui/face.pcx\"; }\n");
-  benchlua::WriteFile("actor.q7",
-                      "{\n  @animate\n  {\n    int mx; int my; int vx; int vy;\n"
-                      "    mx = ResPropGetInt(SELF, \"MX\");\n    my = ResPropGetInt(SELF, \"MY\");\n"
-                      "    vx = ResPropGetInt(SELF, \"VelMX\");\n    vy = ResPropGetInt(SELF, \"VelMY\");\n"
-                      "    if (((mx + vx) < 0) || ((mx + vx) > " + std::to_string(kMaxMX) +
-                          ")) ResPropSetInt(SELF, \"VelMX\", 0 - vx);\n"
-                      "    if (((my + vy) < 0) || ((my + vy) > " + std::to_string(kMaxMY) +
-                          ")) ResPropSetInt(SELF, \"VelMY\", 0 - vy);\n  }\n}\n");
+  benchlua::WriteFile("actor.q7", benchactor::Script(kMaxMX, kMaxMY));
   benchlua::WriteFile("autoexec.q7", "{\n  @BOOT\n  {\n    ResByName(\"scene.gl\");\n  }\n}\n");
   std::string map = "{\n  TileCountX = " + std::to_string(kCols) + ";\n  TileCountY = " +
                     std::to_string(kRows) + ";\n  TileSet = {";
@@ -221,13 +192,8 @@ void WriteGame(const Scene &s) {
   for (int r = 0; r < kRows; r++)
     for (int c = 0; c < kCols; c++) map += (r || c ? "," : "") + std::to_string(s.cells[r][c]);
   map += "};\n  ActorList = {\n";
-  for (size_t i = 0; i < s.actors.size(); i++) {
-    const ActorSpec &a = s.actors[i];
-    map += "    Actor { AnimationID = \"sprites/s" + std::to_string(a.animation) + ".anm\"; MX = " +
-           std::to_string(a.mx) + "; MY = " + std::to_string(a.my) + "; VelMX = " + std::to_string(a.vx) +
-           "; VelMY = " + std::to_string(a.vy) + "; ScriptID = \"actor.q7\"; }" +
-           (i + 1 < s.actors.size() ? ",\n" : "\n");
-  }
+  for (size_t i = 0; i < s.actors.size(); i++)
+    map += "    " + benchactor::Entry(s.actors[i], "actor.q7") + (i + 1 < s.actors.size() ? ",\n" : "\n");
   benchlua::WriteFile("map.tm.p", map + "  };\n}\n");
   std::string layer = "{\n  ChildID = {\n    GuiTileMap(\"map\") { X = 0; Y = 0; Width = 640; Height = 480; TileMapID = \"map.tm\"; },\n";
   for (int k = 0; k < kSystems; k++) {
@@ -252,41 +218,12 @@ void WriteGame(const Scene &s) {
 
 // ---- the engine ----
 
-void UseDummyDrivers() {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-}
-
-bool engineStarted = false;
-
 void EngineStart() {
-  if (engineStarted) return;
-  engineStarted = true;
-  UseDummyDrivers();
-  static std::string dir = benchstart::ScratchDir("frame_bench");
-  WriteGame(TheScene());
-  SysSDLInit();
-  SystemInit();
-  // Nothing plays: the audio thread stays out of the counts.
-  SDL_PauseAudio(1);
-  atexit([] {
-    SystemUnInit();
-    benchstart::RemoveDir(dir);
-  });
-  if (!systemInfo.systemStarted || !VideoGetPrimary()) abort();
   // The particle births draw from rand, which the start-up seeds with the time.
-  srand(1);
+  if (benchactor::EngineStart("frame_bench", [] { WriteGame(TheScene()); })) srand(1);
 }
 
-// One pass of the frame loop with one tick due, without its clock and its sleep.
-void EngineFrame() {
-  XFileHoldBegin();
-  const u32 now = SystemEngineTime();
-  SystemAnimate();
-  SystemDraw();
-  systemTime = now;
-  XFileHoldEnd();
-}
+void EngineFrame() { benchactor::EngineStep(true); }
 
 // ---- the plain program ----
 
@@ -359,7 +296,7 @@ Program &Start() {
   static Program *p = [] {
     Program *q = new Program();
     if (!SDL_GetVideoSurface()) {
-      UseDummyDrivers();
+      benchactor::UseDummyDrivers();
       static std::string dir = benchstart::ScratchDir("frame_bench_plain");
       WriteGame(TheScene());
       atexit([] { benchstart::RemoveDir(dir); });
@@ -374,7 +311,7 @@ Program &Start() {
     q->face = Load("gui/face.pcx", SPRITE);
     q->sheet = Load("font/default_aliased.pcx", KEYED);
     q->cursor = Load("default_cursor.pcx", SPRITE);
-    for (const ActorSpec &a : TheScene().actors) q->actors.push_back({a.mx, a.my, a.vx, a.vy, a.animation, 0});
+    for (const benchactor::Spec &a : TheScene().actors) q->actors.push_back({a.mx, a.my, a.vx, a.vy, a.animation, 0});
     for (const Glyph &g : TheScene().glyphs) q->glyphOf[(u8)g.c] = &g;
     return q;
   }();
@@ -520,6 +457,7 @@ BENCHMARK(BM_PlainFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EnginePerPlain)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char **argv) {
+  benchstart::RegisterOnce();
   if (benchlua::CountMode(argc, argv,
                           {{"frame",
                             [](long n) {

@@ -47,13 +47,7 @@ void ItemInit(Res *r, u32 loadFlags) {
 }
 
 void Prop(i32 i, const char *name, i32 offset, i32 size, i32 type, const ResPropConst *consts) {
-  ResProp &p = itemProps[i];
-  snprintf(p.propName, sizeof p.propName, "%s", name);
-  p.propOffset = offset;
-  p.propSize = size;
-  p.propType = type;
-  p.propConsts = consts;
-  p.propFlags = RESPROP_FLAG_STREAM;
+  itemProps[i] = ResPropRow(name, type, ResPropAt{offset, size}, 0, RESPROP_FLAG_STREAM).Consts(consts);
 }
 
 i32 itemType = -1;

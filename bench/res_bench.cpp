@@ -34,9 +34,8 @@ struct Item {
 };
 
 ResProp itemProps[] = {
-    {"Value", (i32)offsetof(Item, value), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0,
-     RESPROP_FLAG_STREAM, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropInt("Value", RESPROP_AT(Item, value), 0, RESPROP_FLAG_STREAM),
+    ResPropEnd(),
 };
 
 Res *ItemAlloc(const char *, i32, u32) {
@@ -205,6 +204,7 @@ void CountScale(int n, long reps) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  benchstart::RegisterOnce();
   Setup();
   if (benchlua::CountMode(argc, argv,
                           {{"res_by_name", [](long n) { CountLookups(true, n); }},

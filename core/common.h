@@ -1,9 +1,12 @@
 // Shared basics of every module: fixed-width types, the engine's fixed limits,
-// exit codes and the one bounded-copy helper.
+// exit codes, the one bounded-copy helper, the checked size product and the
+// assertion of invariants.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 typedef int32_t i32;
@@ -55,4 +58,36 @@ inline i32 WrapMul(i32 a, i32 b) { return (i32)((u32)a * (u32)b); }
 #else
 #define BRUME_PRINTF(f, a)
 #define BRUME_NORETURN
+#endif
+
+// count * size, the byte count of a block sized from file data, when it is one that a
+// pool block (a 32-bit count) can hold; -1 for a negative or larger product. Products of
+// sizes that came from files are formed here, never in 32 bits.
+inline i32 SizeProduct(int64_t count, int64_t size) {
+  if (count < 0 || size < 0) return -1;
+  if (size && count > INT32_MAX / size) return -1;
+  return (i32)(count * size);
+}
+
+// What the code holds true by construction (a link it has just written, a depth it
+// keeps), checked in the debug and sanitizer builds and compiled out of release ones.
+// A failure names the condition and where it failed, and aborts: it is a fault of the
+// engine, never of a game's data, which is refused with a message of its own.
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
+#define BRUME_ASSERTS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRUME_ASSERTS 1
+#endif
+#endif
+#ifdef BRUME_ASSERTS
+[[noreturn]] __attribute__((cold, noinline)) inline void BrumeAssertFailed(const char *condition,
+                                                                          const char *file, int line) {
+  fprintf(stderr, "%s:%d: assertion failed: %s\n", file, line, condition);
+  abort();
+}
+#define BRUME_ASSERT(condition) \
+  ((condition) ? (void)0 : BrumeAssertFailed(#condition, __FILE__, __LINE__))
+#else
+#define BRUME_ASSERT(condition) ((void)0)
 #endif

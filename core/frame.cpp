@@ -8,12 +8,12 @@
 #include "core/command.h"
 #include "core/console.h"
 #include "core/cvar.h"
+// The key codes of the quit keys only: the key state comes through
+// systemHooks.inputGetKeyState.
+#include "core/keys.h"
 #include "core/log.h"
 #include "core/platform.h"
 #include "core/system.h"
-// The key codes of the quit keys only: the key state comes through
-// systemHooks.inputGetKeyState.
-#include "media/input.h"
 
 namespace {
 
@@ -21,9 +21,6 @@ enum {
   CONSOLE_LINE_MAX = 1024,
   FRAMERATE_MAX = 1000,  // above this a tick would last 0 ms and never exhaust the bank
   SLOW_TICK_LIMIT = 100,
-  GUI_EVENT_POSITION = 5,
-  GUI_EVENT_ANIMATE = 22,
-  GUI_EVENT_DRAW = 23,
   STATS_ABOVE_BOTTOM = 15,  // the statistics line's top, above the display's bottom edge
   CONSOLE_MARGIN = 5,       // the console lines' left and top margin
   CONSOLE_BOTTOM_ROOM = 20, // display rows the console lines leave free below them
@@ -51,6 +48,18 @@ int KeyDown(int code) {
 }  // namespace
 
 void FrameSetClock(const FrameClock *c) { clock = c ? c : &platformClock; }
+
+void FrameInit(void) {
+  systemIdleTimer = 0;
+  systemIdleTimerStarted = 0;
+  systemTimeBank = 0;
+  consoleLength = 0;
+  systemInfo.systemFrameCount = 0;
+  systemInfo.systemDroppedFrames = 0;
+  systemInfo.systemMsPerFrame = 0;
+  systemInfo.systemDrawTimeTotal = 0;
+  systemInfo.systemDrawTimeLast = 0;
+}
 
 void FrameConsoleInput(const char *bytes, int n) {
   for (int i = 0; i < n; i++) {
@@ -86,15 +95,15 @@ void FramePumpEvents(void) {
 
 void SystemAnimate(void) {
   systemInfo.systemFrameCount++;
-  if (systemHooks.sendTopLevel) systemHooks.sendTopLevel(GUI_EVENT_ANIMATE);
+  if (systemHooks.sendTopLevel) systemHooks.sendTopLevel(FRAME_GUI_ANIMATE);
 }
 
 void SystemDraw(void) {
   if (!systemInfo.systemStarted) return;
   u32 start = clock->engineTime();
   if (systemHooks.sendTopLevel) {
-    systemHooks.sendTopLevel(GUI_EVENT_POSITION);
-    systemHooks.sendTopLevel(GUI_EVENT_DRAW);
+    systemHooks.sendTopLevel(FRAME_GUI_POSITION);
+    systemHooks.sendTopLevel(FRAME_GUI_DRAW);
   }
   // The console's output is kept in its buffer only, so the overlay that
   // "toggleconsole" (the tilde key) turns on is where it is seen: over the frame,

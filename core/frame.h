@@ -13,6 +13,18 @@ struct FrameClock {
 };
 void FrameSetClock(const FrameClock *clock);  // NULL restores the platform clock
 
+// The gui event codes a frame sends through systemHooks.sendTopLevel; the core sees no
+// gui header, so gui/gui.cpp checks them against its list when it compiles.
+enum {
+  FRAME_GUI_POSITION = 5,
+  FRAME_GUI_ANIMATE = 22,
+  FRAME_GUI_DRAW = 23,
+};
+
+// Starts the loop afresh: its first pass only starts the clock, and the frame counts,
+// the time bank and the console line being typed begin empty.
+void FrameInit(void);
+
 // One pass of the frame loop.
 void SystemIdle(void);
 // One animation tick: counts the frame and sends the animate event to every top-level gui.

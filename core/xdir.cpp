@@ -119,6 +119,13 @@ bool XDirParseListLine(char *line, char *name, i32 nameSize, u32 *time, u32 *siz
   return true;
 }
 
+bool XDirListHolds(const char *name) {
+  if (!name || strlen(name) > XDIR_NAME_MAX) return false;
+  for (const unsigned char *p = (const unsigned char *)name; *p; p++)
+    if (*p < 0x20 || *p == 0x7F || *p == '|') return false;
+  return true;
+}
+
 void XDirInit(void) { IndexInit(&xDirIndex, 2048, "XDirIndex", INDEX_FLAG_RETURNEXISTING); }
 
 void XDirUnInit(void) {

@@ -48,6 +48,10 @@ enum { XDIR_ENTRY_HEADER = 12 };  // bytes of an XDirEntry's numbers before its 
 int XDirCompareNames(const void *a, const void *b);
 // Parses one "dirlist.txt" line (name|time|size) in place; false for a line to skip.
 bool XDirParseListLine(char *line, char *name, i32 nameSize, u32 *time, u32 *size);
+// True when a "dirlist.txt" line can hold name: a control character would break the line
+// or hide in it, a '|' would cut the name into other fields, and a line keeps no more than
+// XDIR_NAME_MAX characters of it.
+bool XDirListHolds(const char *name);
 
 // Creates the listing index.
 void XDirInit(void);

@@ -41,19 +41,11 @@ static char xFileHeldName[XFILE_NAME_COMPONENT_MAX + 1];
 // The last file a read refused for not being a regular file, so that it is named once.
 static dev_t xFileIrregularDev;
 static ino_t xFileIrregularIno;
-
-static const char *const xFileStatusText[] = {
-    "XFILE_STATUS_ERROR: error",
-    "XFILE_STATUS_FILENOTFOUND: file not found",
-    "XFILE_STATUS_NULLARG: null xfile argument",
-    "XFILE_STATUS_IMPROPERMODE: mode does not allow that operation",
-    "XFILE_STATUS_BADSEEK: seek out of range",
-    "XFILE_STATUS_FILENOTOPEN: no open file",
-    "XFILE_STATUS_FILENOTIMAGE: this operation only works on memory images",
-    "XFILE_STATUS_CANTWRITEIMAGE: write operations are not permitted on memory images",
-    "XFILE_STATUS_WRITEERROR: write operation failed - out of disk space?",
-    "XFILE_STATUS_EOF: eof encountered",
-};
+// The files a read found there but could not open, each named once: heap copies of their keys
+// (LogUnreadable), sorted by strcmp.
+static Index xFileUnreadable;
+// Twins made by this process: each gets a name of its own (XFileReplaceBegin).
+static u32 xFileTwinCount;
 
 static bool IsSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
 
@@ -235,13 +227,46 @@ static void PopPath(char *out, size_t size) {
   Str256Free(s);
 }
 
+static int CompareText(const void *a, const void *b) {
+  return strcmp((const char *)a, (const char *)b);
+}
+
+// A file that is there but may not be read (its permission bits, a folder on the way the
+// process may not enter) would pass for a missing one and leave its game maker guessing:
+// the first refusal of each file names the cause. errno is kept.
+static void LogUnreadable(const char *path) {
+  const int error = errno;
+  if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) return;
+  if (xFileUnreadable.state == INDEX_STATE_ALLOCATED) {
+    // Keyed by the file itself where it can be told: the retry with the name as given
+    // reaches the same file by another path.
+    char key[XFILE_PATH_SIZE + 2];
+    struct stat st;
+    if (stat(path, &st) == 0)
+      snprintf(key, sizeof key, "#%llu:%llu", (unsigned long long)st.st_dev,
+               (unsigned long long)st.st_ino);
+    else
+      snprintf(key, sizeof key, "/%s", path);
+    if (IndexFind(&xFileUnreadable, key, CompareText, NULL)) return;
+    size_t n = strlen(key) + 1;
+    char *copy = (char *)MemAlloc(n);
+    memcpy(copy, key, n);
+    IndexInsert(&xFileUnreadable, copy, CompareText);
+  }
+  Log(LOG_ERROR, "XFileOpen: %s - %s, not read\n", path, strerror(error));
+  errno = error;
+}
+
 // A read of a fifo waits for a writer that may never come, and one of a device may never end:
 // only regular files (and directories, which fopen opens too and whose reads fail) are opened.
 // st receives the file's status.
 static FILE *OpenRegular(const char *path, const char *mode, struct stat *st) {
   // Without O_NONBLOCK the open of a fifo itself would wait; on the files kept it does nothing.
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return NULL;
+  if (fd < 0) {
+    LogUnreadable(path);
+    return NULL;
+  }
   if (fstat(fd, st) != 0) {
     int error = errno;
     close(fd);
@@ -424,6 +449,27 @@ static bool ReplacedFile(const char *target, char *real, size_t size, XFileStatu
   return true;
 }
 
+// Writes a twin's tail, ".<pid>-<count>", at out (room bytes); false when it does not fit.
+// By hand: every rewrite of a cache names a twin, and printf would double what that costs.
+static bool PutTwinTail(char *out, size_t room, u32 pid, u32 count) {
+  char back[24];  // the tail backwards
+  size_t n = 0;
+  for (u32 v = count;; v /= 10) {
+    back[n++] = (char)('0' + v % 10);
+    if (v < 10) break;
+  }
+  back[n++] = '-';
+  for (u32 v = pid;; v /= 10) {
+    back[n++] = (char)('0' + v % 10);
+    if (v < 10) break;
+  }
+  back[n++] = '.';
+  if (n >= room) return false;
+  for (size_t i = 0; i < n; i++) out[i] = back[n - 1 - i];
+  out[n] = 0;
+  return true;
+}
+
 FILE *XFileReplaceBegin(const char *target, const char *suffix, char *twin, size_t twinSize,
                         XFileStatus *status, u32 mode) {
   XFileStatus ignored;
@@ -445,13 +491,21 @@ FILE *XFileReplaceBegin(const char *target, const char *suffix, char *twin, size
     Log(LOG_ERROR, "XFileOpen: %s - %s, the file is left unchanged\n", real, strerror(error));
     return errno = error, nullptr;
   }
-  int len = snprintf(twin, twinSize, "%s%s", real, suffix);
-  if (len < 0 || (size_t)len >= twinSize) return errno = ENAMETOOLONG, nullptr;
-  // O_EXCL never opens what lies at the name, a link included; a leftover twin, or a link
-  // planted there, is removed (unlink removes a link, not what it names) and the name made anew.
+  // A second engine in the same folder writes the same files: a twin shared with it would
+  // be emptied under its writer, or renamed by it half written. So each twin is this
+  // process's own, and O_EXCL never opens what lies at its name, a link included: whatever
+  // is there (another's twin, a killed run's leftover, a planted link) is left alone and the
+  // next name is tried.
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = open(twin, flags, 0666);
-  if (fd < 0 && errno == EEXIST && unlink(twin) == 0) fd = open(twin, flags, 0666);
+  const int head = snprintf(twin, twinSize, "%s%s", real, suffix);
+  if (head < 0 || (size_t)head >= twinSize) return errno = ENAMETOOLONG, nullptr;
+  int fd = -1;
+  for (i32 tries = 0; fd < 0 && tries < XFILE_TWIN_TRIES; tries++) {
+    if (!PutTwinTail(twin + head, twinSize - (size_t)head, (u32)getpid(), ++xFileTwinCount))
+      return errno = ENAMETOOLONG, nullptr;
+    fd = open(twin, flags, 0666);
+    if (fd < 0 && errno != EEXIST) return nullptr;
+  }
   if (fd < 0) return nullptr;
   FILE *f = exists && fchmod(fd, st.st_mode & 0777) != 0 ? nullptr : fdopen(fd, "wb");
   if (!f) {
@@ -475,6 +529,21 @@ static void SyncFolderOf(const char *path) {
   close(fd);
 }
 
+// The file a twin stands for: the twin without its process's tail (".<pid>-<count>", the text
+// from its last '.') and the suffixLength bytes of the suffix before it. False when twin is
+// no such name.
+static bool TwinTarget(const char *twin, size_t suffixLength, char *out, size_t size) {
+  const char *tail = twin ? strrchr(twin, '.') : NULL;
+  if (!tail || !tail[1]) return false;
+  for (const char *p = tail + 1; *p; p++)
+    if (!(*p >= '0' && *p <= '9') && *p != '-') return false;
+  size_t n = (size_t)(tail - twin);
+  if (n <= suffixLength || n - suffixLength >= size) return false;
+  memcpy(out, twin, n - suffixLength);
+  out[n - suffixLength] = 0;
+  return true;
+}
+
 bool XFileReplaceEnd(FILE *f, const char *twin, size_t suffixLength, bool ok, u32 mode) {
   const bool durable = !(mode & XFILE_MODE_CACHE);
   // A late write error shows at the flush or the close.
@@ -482,10 +551,7 @@ bool XFileReplaceEnd(FILE *f, const char *twin, size_t suffixLength, bool ok, u3
   if (ok && durable && fsync(fileno(f)) != 0) ok = false;
   if (f && fclose(f) != 0) ok = false;
   char target[XFILE_PATH_SIZE];
-  size_t n = twin ? strlen(twin) : 0;
-  if (n <= suffixLength || n >= sizeof target) return errno = EINVAL, false;
-  memcpy(target, twin, n - suffixLength);
-  target[n - suffixLength] = 0;
+  if (!TwinTarget(twin, suffixLength, target, sizeof target)) return errno = EINVAL, false;
   if (ok && rename(twin, target) == 0) {
     if (durable) SyncFolderOf(target);
     return true;
@@ -567,6 +633,11 @@ XFileStatus XFileOpenReplacement(XFile **out, const char *name, const char *suff
   IndexInsert(&xFileOpenList, xf, NULL);
   *out = xf;
   return XFILE_STATUS_OK;
+}
+
+bool XFileReplacementTarget(const XFile *xf, char *out, size_t size) {
+  if (!xf || !out || xf->replaceSuffix <= 0) return false;
+  return TwinTarget(xf->path, (size_t)xf->replaceSuffix, out, size);
 }
 
 bool XFileCloseReplacement(XFile **pxf, bool ok) {
@@ -974,9 +1045,13 @@ void XFileLogPathStack(i32 level, const char *name) {
 }
 
 const char *XFileStatusText(XFileStatus status) {
-  if (status == XFILE_STATUS_OK) return "XFILE_STATUS_OK: ok";
-  if (status >= XFILE_STATUS_ERROR && status <= XFILE_STATUS_EOF)
-    return xFileStatusText[status - XFILE_STATUS_ERROR];
+  switch (status) {
+#define XFILE_STATUS_TEXT(name, code, text) \
+  case XFILE_STATUS_##name:                 \
+    return "XFILE_STATUS_" #name ": " text;
+    XFILE_STATUS_LIST(XFILE_STATUS_TEXT)
+#undef XFILE_STATUS_TEXT
+  }
   return "unknown error";
 }
 
@@ -1016,6 +1091,7 @@ void XFileInit(void) {
   IndexInit(&xFileOpenList, 256, "xFileOpenList", 0);
   IndexInit(&xFilePathStack, 256, "xFilePathStack", INDEX_FLAG_KEEPORDER);
   DArrayInit(&xFilePathRoots, (i32)sizeof(GameRoot), "xFilePathRoots");
+  IndexInit(&xFileUnreadable, 256, "xFileUnreadable", 0);
   // Records are larger than on the 32-bit engine; the block bound keeps several per block.
   BAllocInit(&xFileBAlloc, "xFileBAlloc", (i32)sizeof(XFile), 16384, 0, NULL, NULL, NULL);
   PushPath("");
@@ -1030,6 +1106,11 @@ void XFileUnInit(void) {
   for (i32 i = 0; i < xFilePathStack.count; i++) Str256Free((Str256)xFilePathStack.data[i]);
   IndexFree(&xFilePathStack);
   DArrayFree(&xFilePathRoots);
+  for (i32 i = 0; i < xFileUnreadable.count; i++) {
+    char *copy = (char *)xFileUnreadable.data[i];
+    MemFree(copy, (int64_t)strlen(copy) + 1);
+  }
+  if (xFileUnreadable.state == INDEX_STATE_ALLOCATED) IndexFree(&xFileUnreadable);
   Log(LOG_BOOT, "XFileUnInit: UnInitializing\n");
 }
 

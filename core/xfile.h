@@ -26,19 +26,26 @@ enum : u32 {
   XFILE_MODE_CACHE = 0x1000,
 };
 
+// Every status of the file layer, once: X(name, code, text). XFileStatusText gives
+// "XFILE_STATUS_name: text".
+#define XFILE_STATUS_LIST(X)                                                               \
+  X(OK, 0, "ok")                                                                           \
+  X(ERROR, 0x80000000u, "error")                                                           \
+  X(FILENOTFOUND, 0x80000001u, "file not found")                                           \
+  X(NULLARG, 0x80000002u, "null xfile argument")                                           \
+  X(IMPROPERMODE, 0x80000003u, "mode does not allow that operation")                       \
+  X(BADSEEK, 0x80000004u, "seek out of range")                                             \
+  X(FILENOTOPEN, 0x80000005u, "no open file")                                              \
+  X(FILENOTIMAGE, 0x80000006u, "this operation only works on memory images")               \
+  X(CANTWRITEIMAGE, 0x80000007u, "write operations are not permitted on memory images")    \
+  X(WRITEERROR, 0x80000008u, "write operation failed - out of disk space?")                \
+  X(EOF, 0x80000009u, "eof encountered")
+
 typedef u32 XFileStatus;
 enum : u32 {
-  XFILE_STATUS_OK = 0,
-  XFILE_STATUS_ERROR = 0x80000000u,
-  XFILE_STATUS_FILENOTFOUND = 0x80000001u,
-  XFILE_STATUS_NULLARG = 0x80000002u,
-  XFILE_STATUS_IMPROPERMODE = 0x80000003u,
-  XFILE_STATUS_BADSEEK = 0x80000004u,
-  XFILE_STATUS_FILENOTOPEN = 0x80000005u,
-  XFILE_STATUS_FILENOTIMAGE = 0x80000006u,
-  XFILE_STATUS_CANTWRITEIMAGE = 0x80000007u,
-  XFILE_STATUS_WRITEERROR = 0x80000008u,
-  XFILE_STATUS_EOF = 0x80000009u,
+#define XFILE_STATUS_ENUM(name, code, text) XFILE_STATUS_##name = code,
+  XFILE_STATUS_LIST(XFILE_STATUS_ENUM)
+#undef XFILE_STATUS_ENUM
 };
 
 enum {
@@ -48,6 +55,7 @@ enum {
   XFILE_ALIAS_MEMBER_MAX = 1024,  // largest alias file inside an archive
   XFILE_ALIAS_DEPTH_MAX = 16,     // aliases followed through other aliases
   XFILE_PRINTF_BYTES = 131072,    // indented XFilePrintf output is cut here
+  XFILE_TWIN_TRIES = 64,          // twin names tried when the ones before are taken
 };
 
 // One field of a record to byte-swap: offset and size in bytes. A table ends with size 0.
@@ -83,12 +91,15 @@ void XFileCloseAll(void);
 // Turns a file opened with XFILE_MODE_NOIMAGE into a memory image (found again by its path).
 XFileStatus XFileReopenAsImage(XFile **xf);
 
-// Every rewrite of a file goes to a temporary twin beside it (its path plus a suffix) that is
-// renamed over it once every byte landed, so no failure loses the old file. A target the
-// process may not write is refused (the old file kept, a log line); a symbolic link is written
-// through (the file it names is replaced in its own directory, the link stays), and a write
-// whose folder, every link on the way resolved, lies outside the working directory is refused;
-// the twin is created afresh, never through a link planted at its name; a replaced file keeps
+// Every rewrite of a file goes to a temporary twin beside it (its path, a suffix and a tail
+// of the writing process's own, ".<pid>-<count>") that is renamed over it once every byte
+// landed, so no failure loses the old file and two engines writing one file never share a
+// twin: a reader sees the old file or the new one, whole. A target the process may not write
+// is refused (the old file kept, a log line); a symbolic link is written through (the file it
+// names is replaced in its own directory, the link stays), and a write whose folder, every
+// link on the way resolved, lies outside the working directory is refused; the twin is
+// created afresh, never through a link planted at its name, and what lies at a twin's name
+// (another writer's twin, a killed run's leftover) is never removed; a replaced file keeps
 // its permission bits. Unless it is a cache (XFILE_MODE_CACHE), the twin is synced to the disk
 // before the rename and its folder after it, so that a save survives a power loss.
 
@@ -96,14 +107,16 @@ XFileStatus XFileReopenAsImage(XFile **xf);
 // (may be NULL) telling why. twin receives the twin's path. mode: XFILE_MODE_CACHE or 0.
 FILE *XFileReplaceBegin(const char *target, const char *suffix, char *twin, size_t twinSize,
                         XFileStatus *status, u32 mode);
-// Closes f and renames the twin over the file it stands for (twin without its last
-// suffixLength bytes) when ok and every byte landed, else removes it; syncs unless mode holds
-// XFILE_MODE_CACHE. False when nothing was replaced; errno then tells why.
+// Closes f and renames the twin over the file it stands for (twin without its tail and the
+// suffixLength bytes of the suffix) when ok and every byte landed, else removes it; syncs
+// unless mode holds XFILE_MODE_CACHE. False when nothing was replaced; errno then tells why.
 bool XFileReplaceEnd(FILE *f, const char *twin, size_t suffixLength, bool ok, u32 mode);
 // Opens a replacement of name, written where XFileOpen (name, mode with XFILE_MODE_WRITE) would
 // write it; finish with XFileCloseReplacement. When name's folder does not exist, the folder is
 // named in a line (not for a cache).
 XFileStatus XFileOpenReplacement(XFile **out, const char *name, const char *suffix, u32 mode);
+// The host path of the file the replacement xf stands for, into out; false when xf is none.
+bool XFileReplacementTarget(const XFile *xf, char *out, size_t size);
 // Closes a replacement; when ok and every write landed its target is replaced, else the target
 // is untouched. True when replaced (errno tells why not after a failed rename).
 bool XFileCloseReplacement(XFile **xf, bool ok);

@@ -321,13 +321,16 @@ XZipFileEntry *XZipFind(const char *memberPath) {
   return (XZipFileEntry *)BAllocDataFind(&xZipBAlloc, memberPath, NULL);
 }
 
+// The member's path, for a message.
+static void MemberPath(const XZipFileEntry *entry, char *out, size_t size) {
+  ZipTableScope scope;
+  StrBoundedCopy(out, StrTableGet(entry->pathId), size);
+}
+
 // The read's fatal stop, with the member's path.
 BRUME_NORETURN static void ReadFailed(const XZipArchive *a, const XZipFileEntry *entry, int rc) {
   char member[XZIP_MEMBER_PATH_SIZE];
-  {
-    ZipTableScope scope;
-    StrBoundedCopy(member, StrTableGet(entry->pathId), sizeof member);
-  }
+  MemberPath(entry, member, sizeof member);
   Log(LOG_ERROR,
       "XZipGetFile: %s - unable to unzReadCurrentFile %s - internal unzip error - rc %d\n",
       a->path, member, rc);
@@ -337,6 +340,16 @@ BRUME_NORETURN static void ReadFailed(const XZipArchive *a, const XZipFileEntry 
 void XZipCheckFile(XZipFileEntry *entry) {
   if (!entry) return;
   XZipArchive *a = ArchiveAt(entry->archiveIndex);
+  // A deflated member of zeros claims a thousand times its archive's bytes and passes the
+  // check below: a small archive would take gigabytes of memory. No file of a game is that
+  // large, so the claim alone is refused, before anything is taken for it.
+  if (entry->size > XZIP_MEMBER_BYTES_MAX) {
+    char member[XZIP_MEMBER_PATH_SIZE];
+    MemberPath(entry, member, sizeof member);
+    Log(LOG_ERROR, "XZipGetFile: %s - member %s is %u bytes, more than the %d a file of a game may have\n",
+        a->path, member, entry->size, XZIP_MEMBER_BYTES_MAX);
+    SysExit(SYSEXIT_FATAL);
+  }
   unz64_file_pos pos = {entry->filePos[0], entry->filePos[1]};
   unz_file_info64 info;
   int rc = unzGoToFilePos64(a->handle, &pos);

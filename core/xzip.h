@@ -40,10 +40,15 @@ void XZipAdd(const char *dir, const char *fileName);
 XZipFileEntry *XZipAddEntry(const char *path, i32 archiveIndex, const XZipMemberInfo *info);
 // The member with exactly that path, or NULL.
 XZipFileEntry *XZipFind(const char *memberPath);
+// The largest member that is read: no file of a game comes near it, and a member is read
+// whole into memory.
+enum { XZIP_MEMBER_BYTES_MAX = 256 << 20 };
+
 // Stops the engine (314, with the read's message) when the member claims more bytes
 // than its archive can hold: a stored member more than the archive has left after
-// its start, a compressed one more than deflate can make of those bytes. Callers
-// check before they take a buffer of the claimed size.
+// its start, a compressed one more than deflate can make of those bytes; and, with
+// a message naming both sizes, when it claims more than XZIP_MEMBER_BYTES_MAX.
+// Callers check before they take a buffer of the claimed size.
 void XZipCheckFile(XZipFileEntry *entry);
 // Reads the whole member (size bytes) into buffer; a failing read stops the engine (314).
 void XZipGetFile(XZipFileEntry *entry, void *buffer, i32 size);

@@ -24,19 +24,14 @@ struct Fz {
 const ResPropConst kConsts[] = {{"A", 1}, {"B", 2}, {"C", 4}, {NULL, 0}};
 
 ResProp fzProps[] = {
-    {"Count", (i32)offsetof(Fz, count), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0,
-     RESPROP_FLAG_STREAM, 0},
-    {"Flags", (i32)offsetof(Fz, flags), 2, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, kConsts, 0,
-     RESPROP_FLAG_STREAM, 0},
-    {"On", (i32)offsetof(Fz, on), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_BOOL, NULL, 0,
-     RESPROP_FLAG_STREAM, 0},
-    {"Text", (i32)offsetof(Fz, text), (i32)sizeof(ResStr), NULL, NULL, NULL, NULL,
-     RESPROP_TYPE_STR, NULL, 0, RESPROP_FLAG_STREAM, 0},
-    {"Label", (i32)offsetof(Fz, label), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_STRID, NULL, -1,
-     RESPROP_FLAG_STREAM, 0},
-    {"Link", (i32)offsetof(Fz, link), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_RESID, NULL, -1,
-     RESPROP_FLAG_STREAM | RESPROP_FLAG_ALLOW_EMBED, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropInt("Count", RESPROP_AT(Fz, count), 0, RESPROP_FLAG_STREAM),
+    // Two bytes of the field: the short integers' path.
+    ResPropInt("Flags", (ResPropAt{(i32)offsetof(Fz, flags), 2}), 0, RESPROP_FLAG_STREAM).Consts(kConsts),
+    ResPropBool("On", RESPROP_AT(Fz, on), 0, RESPROP_FLAG_STREAM),
+    ResPropStr("Text", RESPROP_AT(Fz, text), RESPROP_FLAG_STREAM),
+    ResPropStrID("Label", RESPROP_AT(Fz, label), RESPROP_FLAG_STREAM),
+    ResPropResID("Link", RESPROP_AT(Fz, link), RESPROP_FLAG_STREAM | RESPROP_FLAG_ALLOW_EMBED),
+    ResPropEnd(),
 };
 
 Res *FzAlloc(const char *, i32, u32) {

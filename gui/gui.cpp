@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/cvar.h"
+#include "core/frame.h"
 #include "core/log.h"
 #include "core/system.h"
 #include "core/xfile.h"
@@ -125,55 +126,43 @@ Gui *GuiWalk::Next(bool into) { return WalkStep(*this, into); }
 
 namespace {
 
-// The label of each code with a label, and the result GuiEventProc gives after it.
+// What the list says of each code: its label, the pre-label a tree send runs, the
+// gate it asks and the result GuiEventProc gives after the label.
 struct EventLabel {
-  const char *label;
+  const char *label;     // NULL: the code runs none
   u32 bit;
   const char *preLabel;  // run by the tree send before the procedure
   u32 preBit;
   i32 result;
+  i32 gate;              // -1: none
 };
 
-const EventLabel eventLabels[GUI_EVENT_COUNT] = {
-    {NULL, 0, NULL, 0, 0},  // NEEDS_ANIMATE
-    {NULL, 0, NULL, 0, 0},  // IS_VISIBLE
-    {NULL, 0, NULL, 0, 0},  // CAN_FOCUS
-    {NULL, 0, NULL, 0, 0},  // WANTS_INPUT
-    {NULL, 0, NULL, 0, 0},  // CAN_SELECT
-    {NULL, 0, NULL, 0, 0},  // POSITION
-    {NULL, 0, NULL, 0, 0},  // HIT_TEST
-    {NULL, 0, NULL, 0, 0},  // RADIO
-    {"@activate", CODE_EVENT_ACTIVATE, NULL, 0, 1},
-    {"@animateend", CODE_EVENT_ANIMATEEND, NULL, 0, 1},
-    {"@create", CODE_EVENT_CREATE, NULL, 0, 1},
-    {"@free", CODE_EVENT_FREE, NULL, 0, 1},
-    {"@hide", CODE_EVENT_HIDE, NULL, 0, 0},
-    {"@input", CODE_EVENT_INPUT, NULL, 0, 0},
-    {"@mousedown", CODE_EVENT_MOUSEDOWN, NULL, 0, 1},
-    {"@mouseenter", CODE_EVENT_MOUSEENTER, NULL, 0, 1},
-    {"@mouseleave", CODE_EVENT_MOUSELEAVE, NULL, 0, 1},
-    {"@mousemove", CODE_EVENT_MOUSEMOVE, NULL, 0, 1},
-    {"@mouseup", CODE_EVENT_MOUSEUP, NULL, 0, 1},
-    {"@scroll", CODE_EVENT_SCROLL, NULL, 0, 1},
-    {"@select", CODE_EVENT_SELECT, NULL, 0, 1},
-    {"@show", CODE_EVENT_SHOW, NULL, 0, 0},
-    {"@animate", CODE_EVENT_ANIMATE, "@preanimate", CODE_EVENT_PREANIMATE, 0},
-    {"@draw", CODE_EVENT_DRAW, "@predraw", CODE_EVENT_PREDRAW, 0},
-    {"@gainfocus", CODE_EVENT_GAINFOCUS, "@pregainfocus", CODE_EVENT_PREGAINFOCUS, 1},
-    {"@losefocus", CODE_EVENT_LOSEFOCUS, "@prelosefocus", CODE_EVENT_PRELOSEFOCUS, 1},
+constexpr EventLabel eventLabels[GUI_EVENT_COUNT] = {
+#define GUI_EVENT_ROW(name, bit, preBit, gate, handled) \
+  {CodeEventLabelOf(bit), bit, CodeEventLabelOf(preBit), preBit, handled, gate},
+    GUI_EVENT_LIST(GUI_EVENT_ROW)
+#undef GUI_EVENT_ROW
 };
+
+constexpr bool EventLabelsResolve() {
+  for (i32 code = 0; code < GUI_EVENT_COUNT; code++) {
+    const EventLabel &e = eventLabels[code];
+    // GuiEventProc's default runs the labels of the codes from ACTIVATE on.
+    if (!e.label != (code < GUI_EVENT_ACTIVATE) || !e.label != !e.bit) return false;
+    if (!e.preLabel != !e.preBit || e.gate >= GUI_EVENT_ACTIVATE) return false;
+  }
+  return true;
+}
+static_assert(EventLabelsResolve(),
+              "the codes from ACTIVATE on each name a label of script/code.h, the others "
+              "none; a gate is a code without a label");
+
+static_assert((i32)FRAME_GUI_POSITION == GUI_EVENT_POSITION &&
+                  (i32)FRAME_GUI_ANIMATE == GUI_EVENT_ANIMATE && (i32)FRAME_GUI_DRAW == GUI_EVENT_DRAW,
+              "the frame sends these codes by number");
 
 // The gate a tree send asks before a code, or -1.
-i32 GateOf(i32 code) {
-  switch (code) {
-    case GUI_EVENT_INPUT: return GUI_EVENT_WANTS_INPUT;
-    case GUI_EVENT_SELECT: return GUI_EVENT_CAN_SELECT;
-    case GUI_EVENT_ANIMATE: return GUI_EVENT_NEEDS_ANIMATE;
-    case GUI_EVENT_DRAW: return GUI_EVENT_IS_VISIBLE;
-    case GUI_EVENT_GAINFOCUS: return GUI_EVENT_CAN_FOCUS;
-    default: return -1;
-  }
-}
+i32 GateOf(i32 code) { return code >= 0 && code < GUI_EVENT_COUNT ? eventLabels[code].gate : -1; }
 
 const char *NameOf(const Gui *g) { return g && g->res.rName ? g->res.rName : ""; }
 
@@ -241,6 +230,7 @@ void WalkVisit(Walk *w, const Gui *g, size_t depth) {
     return;
   }
   WalkFrame *f = w->first + depth;
+  BRUME_ASSERT(f >= walkFrames && f < walkFrames + WALK_FRAMES);
   f->id = g->res.rID;
   f->hiddenAt = f->screenAt = 0;
   w->frame = f;
@@ -329,8 +319,12 @@ void Unlink(Gui *g, bool freed) {
   ResChanged();
   Gui *parent = Lookup(g->gParentID);
   if (parent && parent->gChildID == g->res.rID) parent->gChildID = g->gNextID;
-  if (Gui *prev = Lookup(g->gPrevID)) prev->gNextID = g->gNextID;
-  if (Gui *next = Lookup(g->gNextID)) next->gPrevID = g->gPrevID;
+  Gui *prev = Lookup(g->gPrevID), *next = Lookup(g->gNextID);
+  if (prev) prev->gNextID = g->gNextID;
+  if (next) next->gPrevID = g->gPrevID;
+  // The neighbours name each other now (unless data made g its own neighbour).
+  BRUME_ASSERT(!prev || !next || prev == g || next == g ||
+               (prev->gNextID == next->res.rID && next->gPrevID == prev->res.rID));
   g->gParentID = g->gPrevID = g->gNextID = -1;
 }
 
@@ -450,31 +444,28 @@ const ResPropConst autoSizeConsts[] = {{"NO", GUI_AUTOSIZE_NONE},
                                        {"BOTH", GUI_AUTOSIZE_BOTH},
                                        {NULL, 0}};
 
-#define GUI_PROP(name, field, type, def, flags)                                             \
-  {name, (i32)offsetof(Gui, field), 4, NULL, NULL, NULL, NULL, type, NULL, def, flags, 0}
-
 ResProp guiProps[] = {
-    GUI_PROP("LastAnimatedFrame", gLastAnimatedFrame, RESPROP_TYPE_INT, 0, RESPROP_FLAG_ENGINE),
-    GUI_PROP("PauseOnEdit", gPauseOnEdit, RESPROP_TYPE_BOOL, 1, RESPROP_FLAG_STREAM),
-    GUI_PROP("ScreenX", gScreenX, RESPROP_TYPE_INT, 0, RESPROP_FLAG_ENGINE),
-    GUI_PROP("ScreenY", gScreenY, RESPROP_TYPE_INT, 0, RESPROP_FLAG_ENGINE),
-    GUI_PROP("X", gX, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
-    GUI_PROP("Y", gY, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
-    GUI_PROP("Width", gWidth, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
-    GUI_PROP("Height", gHeight, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
-    GUI_PROP("Disabled", gDisabled, RESPROP_TYPE_BOOL, 0, RESPROP_FLAG_STREAM),
-    GUI_PROP("ActiveWhileHidden", gActiveWhileHidden, RESPROP_TYPE_BOOL, 0, RESPROP_FLAG_STREAM),
-    GUI_PROP("ParentID", gParentID, RESPROP_TYPE_RESID, -1, RESPROP_FLAG_ENGINE),
-    GUI_PROP("NextID", gNextID, RESPROP_TYPE_RESID, -1, RESPROP_FLAG_ENGINE),
-    GUI_PROP("PrevID", gPrevID, RESPROP_TYPE_RESID, -1, RESPROP_FLAG_ENGINE),
-    {"Hidden", (i32)offsetof(Gui, gHidden), 4, GuiGetHidden, GuiSetHidden, NULL, NULL,
-     RESPROP_TYPE_BOOL, NULL, 0, RESPROP_FLAG_STREAM, 0},
-    {"AutoSize", (i32)offsetof(Gui, gAutoSize), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT,
-     autoSizeConsts, GUI_AUTOSIZE_BOTH, RESPROP_FLAG_STREAM | RESPROP_FLAG_CONSTS_ONLY, 0},
-    {"ChildID", (i32)offsetof(Gui, gChildID), 4, NULL, NULL, GuiLoadChildProp, GuiSaveChildProp,
-     RESPROP_TYPE_RESID, NULL, -1,
-     RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM | RESPROP_FLAG_ALLOW_EMBED, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropInt("LastAnimatedFrame", RESPROP_AT(Gui, gLastAnimatedFrame), 0, RESPROP_FLAG_ENGINE),
+    ResPropBool("PauseOnEdit", RESPROP_AT(Gui, gPauseOnEdit), 1, RESPROP_FLAG_STREAM),
+    ResPropInt("ScreenX", RESPROP_AT(Gui, gScreenX), 0, RESPROP_FLAG_ENGINE),
+    ResPropInt("ScreenY", RESPROP_AT(Gui, gScreenY), 0, RESPROP_FLAG_ENGINE),
+    ResPropInt("X", RESPROP_AT(Gui, gX), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("Y", RESPROP_AT(Gui, gY), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("Width", RESPROP_AT(Gui, gWidth), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("Height", RESPROP_AT(Gui, gHeight), 0, RESPROP_FLAG_STREAM),
+    ResPropBool("Disabled", RESPROP_AT(Gui, gDisabled), 0, RESPROP_FLAG_STREAM),
+    ResPropBool("ActiveWhileHidden", RESPROP_AT(Gui, gActiveWhileHidden), 0, RESPROP_FLAG_STREAM),
+    ResPropResID("ParentID", RESPROP_AT(Gui, gParentID), RESPROP_FLAG_ENGINE),
+    ResPropResID("NextID", RESPROP_AT(Gui, gNextID), RESPROP_FLAG_ENGINE),
+    ResPropResID("PrevID", RESPROP_AT(Gui, gPrevID), RESPROP_FLAG_ENGINE),
+    ResPropBool("Hidden", RESPROP_AT(Gui, gHidden), 0, RESPROP_FLAG_STREAM).Hooks(GuiGetHidden, GuiSetHidden),
+    ResPropInt("AutoSize", RESPROP_AT(Gui, gAutoSize), GUI_AUTOSIZE_BOTH,
+               RESPROP_FLAG_STREAM | RESPROP_FLAG_CONSTS_ONLY)
+        .Consts(autoSizeConsts),
+    ResPropResID("ChildID", RESPROP_AT(Gui, gChildID),
+                 RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM | RESPROP_FLAG_ALLOW_EMBED)
+        .Syntax(GuiLoadChildProp, GuiSaveChildProp),
+    ResPropEnd(),
 };
 
 // An animation player whose run ends tells a gui owner through its event procedure.
@@ -483,13 +474,6 @@ int AnimationEndToGui(Res *owner) {
   GuiCall((Gui *)owner, GUI_EVENT_ANIMATEEND, NULL);
   return 1;
 }
-
-struct GuiStaticInitializer {
-  GuiStaticInitializer() {
-    GuiStaticInit();
-    animationOwnerEventHook = AnimationEndToGui;
-  }
-} guiStaticInitializer;
 
 }  // namespace
 
@@ -506,7 +490,10 @@ i32 GuiTypeID(void) {
   return guiTypeID;
 }
 
-void GuiStaticInit(void) { GuiTypeID(); }
+void GuiRegister(void) {
+  GuiTypeID();
+  animationOwnerEventHook = AnimationEndToGui;
+}
 
 i32 GuiIsGui(const Res *r) {
   GuiTypeID();
@@ -536,10 +523,6 @@ void GuiInitProc(Res *r, u32 loadFlags) {
   if (!g->gEventProc) g->gEventProc = GuiEventProc;
   ResInitProc(r, loadFlags);
   g->gParentID = guiLoadingParent;
-  g->gChildID = g->gNextID = g->gPrevID = -1;
-  g->gScreenX = g->gScreenY = g->gWidth = g->gHeight = 0;
-  g->gAutoSize = GUI_AUTOSIZE_BOTH;
-  g->gPauseOnEdit = 1;
   // Once: made again at every gui, it lost the flags given to it since.
   if (!guiInputEnabled) guiInputEnabled = CVarCreateInt("guiInputEnabled", 1, 0);
   guiCreated++;

@@ -51,35 +51,43 @@ struct Gui {
   u32 gVisitMark;           // bit 31: visited by GuiCheckCycle
 };
 
-// Event codes; the label each runs through ResParseEvent is in gui.cpp's table.
+// Every event code, once, in code order: X(name, bit, preBit, gate, handled). bit is the
+// CODE_EVENT_ bit of the label the code runs (0: none; script/code.h holds the labels),
+// preBit the label a tree send runs before the procedure, gate the code a tree send
+// asks first (-1: none), handled what GuiEventProc answers after the label.
+#define GUI_EVENT_LIST(X)                                                                   \
+  X(NEEDS_ANIMATE, 0, 0, -1, 0)  /* gate of ANIMATE */                                      \
+  X(IS_VISIBLE, 0, 0, -1, 0)     /* gate of DRAW */                                         \
+  X(CAN_FOCUS, 0, 0, -1, 0)      /* gate of GAINFOCUS */                                    \
+  X(WANTS_INPUT, 0, 0, -1, 0)    /* gate of INPUT */                                        \
+  X(CAN_SELECT, 0, 0, -1, 0)     /* gate of SELECT */                                       \
+  X(POSITION, 0, 0, -1, 0)       /* recompute gScreenX/Y; tree, before every draw */        \
+  X(HIT_TEST, 0, 0, -1, 0)       /* data: GuiHitTest; tree */                               \
+  X(RADIO, 0, 0, -1, 0)          /* data: the button group; tree */                         \
+  X(ACTIVATE, CODE_EVENT_ACTIVATE, 0, -1, 1)                                                \
+  X(ANIMATEEND, CODE_EVENT_ANIMATEEND, 0, -1, 1)  /* the gui's animation player ended */    \
+  X(CREATE, CODE_EVENT_CREATE, 0, -1, 1)                                                    \
+  X(FREE, CODE_EVENT_FREE, 0, -1, 1)                                                        \
+  X(HIDE, CODE_EVENT_HIDE, 0, -1, 0)              /* tree */                                \
+  X(INPUT, CODE_EVENT_INPUT, 0, GUI_EVENT_WANTS_INPUT, 0)  /* data: the InputEvent; tree */ \
+  X(MOUSEDOWN, CODE_EVENT_MOUSEDOWN, 0, -1, 1)    /* then ACTIVATE unless disabled */       \
+  X(MOUSEENTER, CODE_EVENT_MOUSEENTER, 0, -1, 1)                                            \
+  X(MOUSELEAVE, CODE_EVENT_MOUSELEAVE, 0, -1, 1)                                            \
+  X(MOUSEMOVE, CODE_EVENT_MOUSEMOVE, 0, -1, 1)                                              \
+  X(MOUSEUP, CODE_EVENT_MOUSEUP, 0, -1, 1)                                                  \
+  X(SCROLL, CODE_EVENT_SCROLL, 0, -1, 1)          /* data: the scroll bar */                \
+  X(SELECT, CODE_EVENT_SELECT, 0, GUI_EVENT_CAN_SELECT, 1)                                  \
+  X(SHOW, CODE_EVENT_SHOW, 0, -1, 0)              /* tree */                                \
+  X(ANIMATE, CODE_EVENT_ANIMATE, CODE_EVENT_PREANIMATE, GUI_EVENT_NEEDS_ANIMATE, 0)  /* tree, every tick */ \
+  X(DRAW, CODE_EVENT_DRAW, CODE_EVENT_PREDRAW, GUI_EVENT_IS_VISIBLE, 0)  /* tree, every drawn frame */      \
+  X(GAINFOCUS, CODE_EVENT_GAINFOCUS, CODE_EVENT_PREGAINFOCUS, GUI_EVENT_CAN_FOCUS, 1)        \
+  X(LOSEFOCUS, CODE_EVENT_LOSEFOCUS, CODE_EVENT_PRELOSEFOCUS, -1, 1)
+
 enum {
-  GUI_EVENT_NEEDS_ANIMATE = 0,  // gate of ANIMATE
-  GUI_EVENT_IS_VISIBLE = 1,     // gate of DRAW
-  GUI_EVENT_CAN_FOCUS = 2,      // gate of GAINFOCUS
-  GUI_EVENT_WANTS_INPUT = 3,    // gate of INPUT
-  GUI_EVENT_CAN_SELECT = 4,     // gate of SELECT
-  GUI_EVENT_POSITION = 5,       // recompute gScreenX/Y; tree, before every draw
-  GUI_EVENT_HIT_TEST = 6,       // data: GuiHitTest; tree
-  GUI_EVENT_RADIO = 7,          // data: the button group; tree
-  GUI_EVENT_ACTIVATE = 8,       // "@activate"
-  GUI_EVENT_ANIMATEEND = 9,     // "@animateend": the gui's animation player ended
-  GUI_EVENT_CREATE = 10,        // "@create"
-  GUI_EVENT_FREE = 11,          // "@free"
-  GUI_EVENT_HIDE = 12,          // "@hide"; tree
-  GUI_EVENT_INPUT = 13,         // "@input"; data: the InputEvent; tree
-  GUI_EVENT_MOUSEDOWN = 14,     // "@mousedown", then ACTIVATE unless disabled
-  GUI_EVENT_MOUSEENTER = 15,    // "@mouseenter"
-  GUI_EVENT_MOUSELEAVE = 16,    // "@mouseleave"
-  GUI_EVENT_MOUSEMOVE = 17,     // "@mousemove"
-  GUI_EVENT_MOUSEUP = 18,       // "@mouseup"
-  GUI_EVENT_SCROLL = 19,        // "@scroll"; data: the scroll bar
-  GUI_EVENT_SELECT = 20,        // "@select"
-  GUI_EVENT_SHOW = 21,          // "@show"; tree
-  GUI_EVENT_ANIMATE = 22,       // "@preanimate", "@animate"; tree, every tick
-  GUI_EVENT_DRAW = 23,          // "@predraw", "@draw"; tree, every drawn frame
-  GUI_EVENT_GAINFOCUS = 24,     // "@pregainfocus", "@gainfocus"
-  GUI_EVENT_LOSEFOCUS = 25,     // "@prelosefocus", "@losefocus"
-  GUI_EVENT_COUNT = 26,
+#define GUI_EVENT_ENUM(name, ...) GUI_EVENT_##name,
+  GUI_EVENT_LIST(GUI_EVENT_ENUM)
+#undef GUI_EVENT_ENUM
+  GUI_EVENT_COUNT,
 };
 
 // The data of GUI_EVENT_HIT_TEST: each gui that takes the point overwrites hitID,
@@ -124,8 +132,9 @@ extern i32 guiMouseReleasePending;  // a MOUSE1 event came during the capture
 
 // Id of the type "Gui", registered on first use (virtual, parent "Res").
 i32 GuiTypeID(void);
-// Registers the type; a static initialiser calls it before main.
-void GuiStaticInit(void);
+// Registers the type and the hook by which an animation player tells its gui owner
+// that its run ended.
+void GuiRegister(void);
 // 1 when r is a live record of type Gui or a type derived from it.
 i32 GuiIsGui(const Res *r);
 // The live gui of that id, or NULL (none, stale, or not a gui).
@@ -133,8 +142,9 @@ Gui *GuiByID(i32 id);
 // AllocProc of "Gui": a zeroed record from the current pool.
 Res *GuiAllocProc(const char *name, i32 id, u32 loadFlags);
 // InitProc of "Gui", called by every widget InitProc after it set its own procedure:
-// GuiEventProc unless one is set, no links, parent from guiLoadingParent; the first
-// one finds or creates "guiInputEnabled" (int, default 1, no flags).
+// GuiEventProc unless one is set, parent from guiLoadingParent (the other links start
+// as their rows' none); the first one finds or creates "guiInputEnabled" (int, default
+// 1, no flags).
 void GuiInitProc(Res *r, u32 loadFlags);
 // FreeProc of every gui type: moves the focus off it, then takes it out of the tree as
 // GuiUnlink does, except that the only top-level gui hands guiRoot on to its parent,

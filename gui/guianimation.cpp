@@ -20,53 +20,46 @@ const char guiAnimationDefaultFont[] = "font/default_aliased.tf";
 namespace {
 
 i32 animTypeID = -1;
-// The constants go into the system-variable table once: a registry rebuilt later
-// (tests start it afresh) must not grow the table after the compiler copied it.
-bool constantsAdded = false;
-
 const ResPropConst stateConsts[] = {
     {"STOPPED", ANIMATION_STOPPED}, {"PLAYING", ANIMATION_PLAYING}, {NULL, 0}};
 const ResPropConst directionConsts[] = {
     {"FORWARD", ANIMATION_FORWARD}, {"REVERSE", ANIMATION_REVERSE}, {NULL, 0}};
 
-#define FIELD(name, field, type, consts, def, flags)                                          \
-  {name, (i32)offsetof(GuiAnimation, field), 4, NULL, NULL, NULL, NULL, type, consts, def,    \
-   flags, 0}
-#define PLAYER(name, set, type, consts, def, flags)                                           \
-  {name, 0, 0, GuiAnimationGetPlayerProp, set, NULL, NULL, type, consts, def, flags, 0}
-
 ResProp animProps[] = {
-    FIELD("IgnoreTransparency", gIgnoreTransparency, RESPROP_TYPE_BOOL, NULL, 0,
-          RESPROP_FLAG_STREAM),
-    FIELD("TextX", gTextX, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM),
-    FIELD("TextY", gTextY, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM),
-    FIELD("HorizontalPadding", gHorizontalPadding, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM),
-    FIELD("VerticalPadding", gVerticalPadding, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM),
-    FIELD("TextID", gTextID, RESPROP_TYPE_STRID, NULL, -1, RESPROP_FLAG_STREAM),
-    FIELD("FontID", gFontID, RESPROP_TYPE_RESID, NULL, -1, RESPROP_FLAG_STREAM),
-    FIELD("AnimationPlayerID", gAnimationPlayerID, RESPROP_TYPE_RESID, NULL, -1,
-          RESPROP_FLAG_ENGINE),
-    FIELD("HorizontalAlign", gHorizontalAlign, RESPROP_TYPE_INT, guiHAlignConsts, GUI_ALIGN_CENTER,
-          RESPROP_FLAG_STREAM),
-    FIELD("VerticalAlign", gVerticalAlign, RESPROP_TYPE_INT, guiVAlignConsts, GUI_ALIGN_MIDDLE,
-          RESPROP_FLAG_STREAM),
-    {"AnimationID", 0, 0, GuiAnimationGetAnimationID, GuiAnimationSetAnimationID, NULL, NULL,
-     RESPROP_TYPE_RESID, NULL, -1, RESPROP_FLAG_STREAM, 0},
-    PLAYER("Loop", GuiAnimationSetPlayerProp, RESPROP_TYPE_BOOL, NULL, 1, RESPROP_FLAG_STREAM),
-    PLAYER("FrameCount", GuiAnimationSetPlayerProp, RESPROP_TYPE_INT, NULL, 0, 0),
-    PLAYER("CurrentFrame", GuiAnimationSetPlayerProp, RESPROP_TYPE_INT, NULL, 0, 0),
-    PLAYER("State", GuiAnimationSetPlayerProp, RESPROP_TYPE_INT, stateConsts, ANIMATION_PLAYING,
-           RESPROP_FLAG_STREAM),
-    PLAYER("Direction", GuiAnimationSetPlayerProp, RESPROP_TYPE_INT, directionConsts,
-           ANIMATION_FORWARD, RESPROP_FLAG_STREAM),
-    PLAYER("OffsetX", NULL, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_ENGINE),
-    PLAYER("OffsetY", NULL, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_ENGINE),
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropBool("IgnoreTransparency", RESPROP_AT(GuiAnimation, gIgnoreTransparency), 0,
+                RESPROP_FLAG_STREAM),
+    ResPropInt("TextX", RESPROP_AT(GuiAnimation, gTextX), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("TextY", RESPROP_AT(GuiAnimation, gTextY), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("HorizontalPadding", RESPROP_AT(GuiAnimation, gHorizontalPadding), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("VerticalPadding", RESPROP_AT(GuiAnimation, gVerticalPadding), 0, RESPROP_FLAG_STREAM),
+    ResPropStrID("TextID", RESPROP_AT(GuiAnimation, gTextID), RESPROP_FLAG_STREAM),
+    ResPropResID("FontID", RESPROP_AT(GuiAnimation, gFontID), RESPROP_FLAG_STREAM),
+    ResPropResID("AnimationPlayerID", RESPROP_AT(GuiAnimation, gAnimationPlayerID), RESPROP_FLAG_ENGINE),
+    ResPropInt("HorizontalAlign", RESPROP_AT(GuiAnimation, gHorizontalAlign), GUI_ALIGN_CENTER,
+               RESPROP_FLAG_STREAM)
+        .Consts(guiHAlignConsts),
+    ResPropInt("VerticalAlign", RESPROP_AT(GuiAnimation, gVerticalAlign), GUI_ALIGN_MIDDLE,
+               RESPROP_FLAG_STREAM)
+        .Consts(guiVAlignConsts),
+    ResPropResID("AnimationID", RESPROP_NOWHERE, RESPROP_FLAG_STREAM)
+        .Hooks(GuiAnimationGetAnimationID, GuiAnimationSetAnimationID),
+    // The player's properties, kept by the player.
+    ResPropBool("Loop", RESPROP_NOWHERE, 1, RESPROP_FLAG_STREAM)
+        .Hooks(GuiAnimationGetPlayerProp, GuiAnimationSetPlayerProp),
+    ResPropInt("FrameCount", RESPROP_NOWHERE, 0, 0)
+        .Hooks(GuiAnimationGetPlayerProp, GuiAnimationSetPlayerProp),
+    ResPropInt("CurrentFrame", RESPROP_NOWHERE, 0, 0)
+        .Hooks(GuiAnimationGetPlayerProp, GuiAnimationSetPlayerProp),
+    ResPropInt("State", RESPROP_NOWHERE, ANIMATION_PLAYING, RESPROP_FLAG_STREAM)
+        .Hooks(GuiAnimationGetPlayerProp, GuiAnimationSetPlayerProp)
+        .Consts(stateConsts),
+    ResPropInt("Direction", RESPROP_NOWHERE, ANIMATION_FORWARD, RESPROP_FLAG_STREAM)
+        .Hooks(GuiAnimationGetPlayerProp, GuiAnimationSetPlayerProp)
+        .Consts(directionConsts),
+    ResPropInt("OffsetX", RESPROP_NOWHERE, 0, RESPROP_FLAG_ENGINE).Hooks(GuiAnimationGetPlayerProp),
+    ResPropInt("OffsetY", RESPROP_NOWHERE, 0, RESPROP_FLAG_ENGINE).Hooks(GuiAnimationGetPlayerProp),
+    ResPropEnd(),
 };
-
-struct AnimStaticInit {
-  AnimStaticInit() { GuiAnimationStaticInit(); }
-} animStaticInit;
 
 GuiAnimation *AsAnim(Gui *g) { return (GuiAnimation *)g; }
 
@@ -117,17 +110,18 @@ i32 GuiAnimationTypeID(void) {
     animTypeID = ResTypeCreate("GuiAnimation", RESTYPE_FLAG_VIRTUAL, animProps,
                                GuiAnimationAllocProc, GuiFreeProc, GuiAnimationInitProc,
                                GuiAnimationLoadedProc, NULL, GuiCopyProc, GuiTypeID());
-  if (!constantsAdded) {
-    constantsAdded = true;
-    CodeSysVarAddDynamic("REVERSE", CODE_TYPE_INT, ANIMATION_REVERSE);
-    CodeSysVarAddDynamic("FORWARD", CODE_TYPE_INT, ANIMATION_FORWARD);
-    CodeSysVarAddDynamic("STOPPED", CODE_TYPE_INT, ANIMATION_STOPPED);
-    CodeSysVarAddDynamic("PLAYING", CODE_TYPE_INT, ANIMATION_PLAYING);
-  }
   return animTypeID;
 }
 
-void GuiAnimationStaticInit(void) { GuiAnimationTypeID(); }
+void GuiAnimationRegister(void) {
+  GuiAnimationTypeID();
+  // Once a table: a registry rebuilt later (tests start it afresh) must not grow the
+  // table after the compiler copied it.
+  CodeSysVarAddOnce("REVERSE", CODE_TYPE_INT, ANIMATION_REVERSE);
+  CodeSysVarAddOnce("FORWARD", CODE_TYPE_INT, ANIMATION_FORWARD);
+  CodeSysVarAddOnce("STOPPED", CODE_TYPE_INT, ANIMATION_STOPPED);
+  CodeSysVarAddOnce("PLAYING", CODE_TYPE_INT, ANIMATION_PLAYING);
+}
 
 i32 GuiAnimationIs(const Res *r) {
   return r && ResByID(r->rID) == r && ResTypeIsA(r->rTypeID, GuiAnimationTypeID());
@@ -149,13 +143,6 @@ void GuiAnimationInitProc(Res *r, u32 loadFlags) {
   Res *player = ResCreateWithPropFileByTypeID(AnimationPlayerTypeID(), loadFlags, NULL, NULL);
   ((AnimationPlayer *)player)->OwnerID = r->rID;
   a->gAnimationPlayerID = player->rID;
-  a->gHorizontalAlign = GUI_ALIGN_CENTER;
-  a->gVerticalAlign = GUI_ALIGN_MIDDLE;
-  a->gHorizontalPadding = a->gVerticalPadding = 0;
-  a->gTextX = a->gTextY = 0;
-  a->gIgnoreTransparency = 0;
-  a->gTextID = -1;
-  a->gFontID = -1;
 }
 
 void GuiAnimationLoadedProc(Res *r, u32) {
@@ -218,7 +205,8 @@ void GuiAnimationDrawText(Gui *g, i32 x, i32 y, i32 width, i32 height) {
   const Textfont *font = GuiAnimationGetFont(g);
   const char *text = StrTableGet(a->gTextID);
   if (!text) text = "";
-  const i32 tw = TextfontTextWidth(font, text), th = TextfontTextHeight(font, text);
+  i32 tw = 0, th = 0;
+  TextfontMeasure(font, text, &th, &tw, 0, NULL, NULL);
   i32 tx = a->gTextX ? WrapAdd(x, a->gTextX)
                      : GuiAlignX(a->gHorizontalAlign, x, width, tw, a->gHorizontalPadding);
   i32 ty = a->gTextY ? WrapAdd(y, a->gTextY)

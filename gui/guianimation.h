@@ -38,8 +38,8 @@ extern const char guiAnimationDefaultFont[];
 // Id of "GuiAnimation" (virtual, parent "Gui"), registered on first use together
 // with the script constants "REVERSE", "FORWARD", "STOPPED" and "PLAYING".
 i32 GuiAnimationTypeID(void);
-// Registers the type and its constants; a static initialiser calls it before main.
-void GuiAnimationStaticInit(void);
+// Registers the type and its script constants (REVERSE, FORWARD, STOPPED, PLAYING).
+void GuiAnimationRegister(void);
 // 1 when r is a live GuiAnimation or of a type derived from it.
 i32 GuiAnimationIs(const Res *r);
 
@@ -48,7 +48,7 @@ i32 GuiAnimationIs(const Res *r);
 Res *GuiAnimationAllocProc(const char *name, i32 id, u32 loadFlags);
 // Installs GuiAnimationEventProc unless a procedure is set, GuiInitProc, then
 // creates the owned player (owner: this widget, so its run end arrives as
-// GUI_EVENT_ANIMATEEND) and resets the caption fields.
+// GUI_EVENT_ANIMATEEND); the caption fields start at their rows' defaults.
 void GuiAnimationInitProc(Res *r, u32 loadFlags);
 // Takes the size of the current frame.
 void GuiAnimationLoadedProc(Res *r, u32 loadFlags);

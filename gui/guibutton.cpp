@@ -13,43 +13,25 @@ namespace {
 i32 styleTypeID = -1;
 i32 buttonTypeID = -1;
 
-#define ID_PROP(record, name, field)                                                          \
-  {name, (i32)offsetof(record, field), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_RESID, NULL, -1, \
-   RESPROP_FLAG_STREAM, 0}
-
 ResProp styleProps[] = {
-    ID_PROP(GuiButtonStyle, "UpID", UpID),
-    ID_PROP(GuiButtonStyle, "DownID", DownID),
-    ID_PROP(GuiButtonStyle, "SelectedID", SelectedID),
-    ID_PROP(GuiButtonStyle, "HilightedID", HilightedID),
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropResID("UpID", RESPROP_AT(GuiButtonStyle, gUpID), RESPROP_FLAG_STREAM),
+    ResPropResID("DownID", RESPROP_AT(GuiButtonStyle, gDownID), RESPROP_FLAG_STREAM),
+    ResPropResID("SelectedID", RESPROP_AT(GuiButtonStyle, gSelectedID), RESPROP_FLAG_STREAM),
+    ResPropResID("HilightedID", RESPROP_AT(GuiButtonStyle, gHilightedID), RESPROP_FLAG_STREAM),
+    ResPropEnd(),
 };
-
 ResProp buttonProps[] = {
-    ID_PROP(GuiButton, "StyleID", gStyleID),
-    ID_PROP(GuiButton, "UpID", gUpID),
-    ID_PROP(GuiButton, "DownID", gDownID),
-    ID_PROP(GuiButton, "SelectedID", gSelectedID),
-    ID_PROP(GuiButton, "HilightedID", gHilightedID),
-    {"TextDownOffsetX", (i32)offsetof(GuiButton, gTextDownOffsetX), 4, NULL, NULL, NULL, NULL,
-     RESPROP_TYPE_INT, NULL, 1, RESPROP_FLAG_STREAM, 0},
-    {"TextDownOffsetY", (i32)offsetof(GuiButton, gTextDownOffsetY), 4, NULL, NULL, NULL, NULL,
-     RESPROP_TYPE_INT, NULL, 1, RESPROP_FLAG_STREAM, 0},
-    {"TextOffsetX", 0, 0, GuiButtonGetTextOffsetX, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, 0,
-     0},
-    {"TextOffsetY", 0, 0, GuiButtonGetTextOffsetY, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, 0,
-     0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropResID("StyleID", RESPROP_AT(GuiButton, gStyleID), RESPROP_FLAG_STREAM),
+    ResPropResID("UpID", RESPROP_AT(GuiButton, gUpID), RESPROP_FLAG_STREAM),
+    ResPropResID("DownID", RESPROP_AT(GuiButton, gDownID), RESPROP_FLAG_STREAM),
+    ResPropResID("SelectedID", RESPROP_AT(GuiButton, gSelectedID), RESPROP_FLAG_STREAM),
+    ResPropResID("HilightedID", RESPROP_AT(GuiButton, gHilightedID), RESPROP_FLAG_STREAM),
+    ResPropInt("TextDownOffsetX", RESPROP_AT(GuiButton, gTextDownOffsetX), 1, RESPROP_FLAG_STREAM),
+    ResPropInt("TextDownOffsetY", RESPROP_AT(GuiButton, gTextDownOffsetY), 1, RESPROP_FLAG_STREAM),
+    ResPropInt("TextOffsetX", RESPROP_NOWHERE, 0, 0).Hooks(GuiButtonGetTextOffsetX),
+    ResPropInt("TextOffsetY", RESPROP_NOWHERE, 0, 0).Hooks(GuiButtonGetTextOffsetY),
+    ResPropEnd(),
 };
-
-// Buttons are named by type in the child lists of layer files, so the type must
-// exist before the first file is read.
-struct ButtonStaticInit {
-  ButtonStaticInit() {
-    GuiButtonStyleStaticInit();
-    GuiButtonTypeID();
-  }
-} buttonStaticInit;
 
 GuiButtonStyle *StyleOf(const GuiButton *b) {
   Res *r = ResByID(b->gStyleID);
@@ -86,8 +68,6 @@ i32 GuiButtonStyleTypeID(void) {
   return styleTypeID;
 }
 
-void GuiButtonStyleStaticInit(void) { GuiButtonStyleTypeID(); }
-
 Res *GuiButtonStyleAllocProc(const char *, i32, u32) {
   GuiButtonStyle *s = (GuiButtonStyle *)ResDataAlloc((i32)sizeof(GuiButtonStyle),
                                                      (i32)alignof(GuiButtonStyle));
@@ -99,7 +79,6 @@ void GuiButtonStyleInitProc(Res *r, u32 loadFlags) {
   GuiButtonStyle *s = (GuiButtonStyle *)r;
   if (!s) return;
   ResInitProc(r, loadFlags);
-  s->UpID = s->DownID = s->SelectedID = s->HilightedID = -1;
   ResPropLoad(r, loadFlags);
 }
 
@@ -125,9 +104,6 @@ void GuiButtonInitProc(Res *r, u32 loadFlags) {
   if (!b) return;
   if (!GuiOf(b)->gEventProc) GuiOf(b)->gEventProc = GuiButtonEventProc;
   GuiAnimationInitProc(r, loadFlags);
-  b->gUpID = b->gDownID = b->gSelectedID = b->gHilightedID = -1;
-  b->gTextDownOffsetX = b->gTextDownOffsetY = 1;
-  b->gStyleID = -1;
   b->gCaptured = 0;
   b->gState = GUI_BUTTON_UP;
   GuiButtonUpdateAnimation(b, 0);
@@ -141,25 +117,25 @@ void GuiButtonLoadedProc(Res *r, u32) {
 }
 
 i32 GuiButtonGetUpAnimation(GuiButton *b) {
-  if (GuiButtonStyle *s = StyleOf(b)) return s->UpID;
+  if (GuiButtonStyle *s = StyleOf(b)) return s->gUpID;
   return b->gUpID;
 }
 
 i32 GuiButtonGetDownAnimation(GuiButton *b) {
   GuiButtonStyle *s = StyleOf(b);
-  i32 id = s ? s->DownID : b->gDownID;
+  i32 id = s ? s->gDownID : b->gDownID;
   return id == -1 ? GuiButtonGetUpAnimation(b) : id;
 }
 
 i32 GuiButtonGetSelectedAnimation(GuiButton *b) {
   GuiButtonStyle *s = StyleOf(b);
-  i32 id = s ? s->SelectedID : b->gSelectedID;
+  i32 id = s ? s->gSelectedID : b->gSelectedID;
   return id == -1 ? GuiButtonGetUpAnimation(b) : id;
 }
 
 i32 GuiButtonGetHilightedAnimation(GuiButton *b) {
   GuiButtonStyle *s = StyleOf(b);
-  i32 id = s ? s->HilightedID : b->gHilightedID;
+  i32 id = s ? s->gHilightedID : b->gHilightedID;
   return id == -1 ? GuiButtonGetSelectedAnimation(b) : id;
 }
 

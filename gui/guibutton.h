@@ -25,7 +25,7 @@ enum GuiButtonState {
 
 struct GuiButtonStyle {
   Res res;
-  i32 UpID, DownID, SelectedID, HilightedID;  // each an Animation or an Image; -1 none
+  i32 gUpID, gDownID, gSelectedID, gHilightedID;  // each an Animation or an Image; -1 none
 };
 
 struct GuiButton {
@@ -39,17 +39,16 @@ struct GuiButton {
 
 // Id of "GuiButtonStyle" (extension "gbs"), registered on first use.
 i32 GuiButtonStyleTypeID(void);
-// Registers the style type; a static initialiser calls it before main.
-void GuiButtonStyleStaticInit(void);
 Res *GuiButtonStyleAllocProc(const char *name, i32 id, u32 loadFlags);
-// No animations, then the property file.
+// The property file; the ids start as their rows' none.
 void GuiButtonStyleInitProc(Res *r, u32 loadFlags);
 
 // Id of "GuiButton" (virtual, parent "GuiAnimation"), registered on first use.
 i32 GuiButtonTypeID(void);
 Res *GuiButtonAllocProc(const char *name, i32 id, u32 loadFlags);
 // Installs GuiButtonEventProc unless a procedure is set, GuiAnimationInitProc, then
-// no animations or style, caption offsets 1 while down, state up.
+// not captured, state up; the ids (none) and the caption offsets while down (1) are
+// their rows' defaults.
 void GuiButtonInitProc(Res *r, u32 loadFlags);
 // State up and its animation on the player.
 void GuiButtonLoadedProc(Res *r, u32 loadFlags);

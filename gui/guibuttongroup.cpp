@@ -11,19 +11,12 @@ namespace {
 i32 groupTypeID = -1;
 
 ResProp groupProps[] = {
-    {"ActiveButtonID", (i32)offsetof(GuiButtonGroup, gActiveButtonID), 4, NULL, NULL, NULL, NULL,
-     RESPROP_TYPE_RESID, NULL, -1, RESPROP_FLAG_STREAM, 0},
-    {"RadioGroupID", (i32)offsetof(GuiButtonGroup, gRadioGroupID), 4, NULL, NULL, NULL, NULL,
-     RESPROP_TYPE_INT, NULL, -1, RESPROP_FLAG_STREAM, 0},
-    {"RadioGroupSelectedID", 0, 0, GuiButtonGroupGetRadioSelected, GuiButtonGroupSetRadioSelected,
-     NULL, NULL, RESPROP_TYPE_RESID, NULL, -1, RESPROP_FLAG_STREAM | RESPROP_FLAG_NO_DEFAULT, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropResID("ActiveButtonID", RESPROP_AT(GuiButtonGroup, gActiveButtonID), RESPROP_FLAG_STREAM),
+    ResPropInt("RadioGroupID", RESPROP_AT(GuiButtonGroup, gRadioGroupID), -1, RESPROP_FLAG_STREAM),
+    ResPropResID("RadioGroupSelectedID", RESPROP_NOWHERE, RESPROP_FLAG_STREAM | RESPROP_FLAG_NO_DEFAULT)
+        .Hooks(GuiButtonGroupGetRadioSelected, GuiButtonGroupSetRadioSelected),
+    ResPropEnd(),
 };
-
-// Groups are named by type in the child lists of layer files.
-struct GroupStaticInit {
-  GroupStaticInit() { GuiButtonGroupTypeID(); }
-} groupStaticInit;
 
 GuiButtonGroup *GroupByID(i32 id) {
   Res *r = ResByID(id);
@@ -112,7 +105,6 @@ void GuiButtonGroupInitProc(Res *r, u32 loadFlags) {
   if (!group) return;
   if (!group->gui.gEventProc) group->gui.gEventProc = GuiButtonGroupEventProc;
   GuiInitProc(r, loadFlags);
-  group->gActiveButtonID = -1;
   group->gRadioGroupSelectedID = -1;
 }
 

@@ -26,7 +26,7 @@ i32 GuiButtonGroupTypeID(void);
 i32 GuiButtonGroupIs(const Res *r);
 Res *GuiButtonGroupAllocProc(const char *name, i32 id, u32 loadFlags);
 // Installs GuiButtonGroupEventProc unless a procedure is set, GuiInitProc, then no
-// active child and no radio selection.
+// radio selection; no active child is its row's default.
 void GuiButtonGroupInitProc(Res *r, u32 loadFlags);
 // Nothing: the active child is chosen at the first event.
 void GuiButtonGroupLoadedProc(Res *r, u32 loadFlags);

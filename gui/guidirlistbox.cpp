@@ -21,18 +21,11 @@ namespace {
 i32 dirTypeID = -1;
 
 ResProp dirProps[] = {
-    {"Directory", (i32)offsetof(GuiDirListbox, Directory), (i32)sizeof(ResStr), NULL, NULL, NULL,
-     NULL, RESPROP_TYPE_STR, NULL, 0, RESPROP_FLAG_ENGINE, 0},
-    {"FileFilter", (i32)offsetof(GuiDirListbox, FileFilter), (i32)sizeof(ResStr), NULL, NULL, NULL,
-     NULL, RESPROP_TYPE_STR, NULL, 0, RESPROP_FLAG_STREAM, 0},
-    {"ShowFiles", (i32)offsetof(GuiDirListbox, ShowFiles), 4, NULL, NULL, NULL, NULL,
-     RESPROP_TYPE_BOOL, NULL, 0, RESPROP_FLAG_STREAM, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropStr("Directory", RESPROP_AT(GuiDirListbox, gDirectory), RESPROP_FLAG_ENGINE),
+    ResPropStr("FileFilter", RESPROP_AT(GuiDirListbox, gFileFilter), RESPROP_FLAG_STREAM),
+    ResPropBool("ShowFiles", RESPROP_AT(GuiDirListbox, gShowFiles), 0, RESPROP_FLAG_STREAM),
+    ResPropEnd(),
 };
-
-struct DirStaticInit {
-  DirStaticInit() { GuiDirListboxStaticInit(); }
-} dirStaticInit;
 
 // Why a game path is refused, or NULL for one that stays inside the game directory
 // and fits the listing's path buffer whole.
@@ -96,7 +89,7 @@ void CheckIconLayer(GuiDirListbox *lb) {
 // The path an activated row leads to, into out; false (logged) when it would be cut
 // or the row's name is not one safe component.
 bool RowPath(GuiDirListbox *lb, i32 tag, const char *row, char *out, size_t size) {
-  const char *dir = lb->Directory ? lb->Directory : "";
+  const char *dir = lb->gDirectory ? lb->gDirectory : "";
   if (tag == GUI_DIRLISTBOX_PARENT) {
     if (!StrBoundedCopy(out, dir, size)) {
       Log(LOG_ERROR, "GuiDirListboxEventProc: the parent of \"%s\" would be cut\n", dir);
@@ -127,11 +120,6 @@ i32 GuiDirListboxTypeID(void) {
                             GuiFreeProc, GuiDirListboxInitProc, GuiDirListboxLoadedProc, NULL,
                             GuiCopyProc, GuiListboxTypeID());
   return dirTypeID;
-}
-
-void GuiDirListboxStaticInit(void) {
-  GuiListboxStaticInit();
-  GuiDirListboxTypeID();
 }
 
 GuiDirListbox *GuiDirListboxByID(i32 id) {
@@ -168,9 +156,9 @@ i32 GuiDirListboxLoadDir(GuiDirListbox *lb, const char *path) {
   // A first "Directory" holds any path the listing takes; one a script set may be
   // shorter, and a path cut to it would make "[Parent]" lead elsewhere.
   Res *r = &lb->listbox.anim.gui.res;
-  if (!lb->Directory) ResPropSetResStr(r, "Directory", ResStrAlloc(XFILE_PATH_SIZE));
+  if (!lb->gDirectory) ResPropSetResStr(r, "Directory", ResStrAlloc(XFILE_PATH_SIZE));
   const char *why = Refusal(path);
-  if (!why && strlen(path) >= ResStrSize(lb->Directory)) why = "it is too long";
+  if (!why && strlen(path) >= ResStrSize(lb->gDirectory)) why = "it is too long";
   if (why) {
     Log(LOG_ERROR, "GuiDirListboxLoadDir: refused \"%s\": %s\n", path, why);
     return 0;
@@ -198,7 +186,7 @@ i32 GuiDirListboxLoadDir(GuiDirListbox *lb, const char *path) {
   // Copied before it is stored: path may be the old "Directory" itself.
   std::string copy = path;
   ResPropCopyStr(r, "Directory", copy.c_str());
-  lb->listbox.ScrollX = lb->listbox.ScrollY = 0;
+  lb->listbox.gScrollX = lb->listbox.gScrollY = 0;
   return 1;
 }
 

@@ -21,10 +21,10 @@ enum {
 
 struct GuiDirListbox {
   GuiListbox listbox;
-  ResStr Directory;   // the directory shown, as given to the last successful load
-  ResStr FileFilter;  // stored and saved only
-  i32 ShowFiles;      // stored and saved only
-  i32 gIconWidth;     // widest child of the icon layer
+  ResStr gDirectory;   // the directory shown, as given to the last successful load
+  ResStr gFileFilter;  // stored and saved only
+  i32 gShowFiles;      // stored and saved only
+  i32 gIconWidth;      // widest child of the icon layer
   i32 gDefaultDirMark, gDefaultFileMark;  // -1 until the icon layer's children are found
 };
 
@@ -33,8 +33,6 @@ extern const char guiDirListboxParentRow[];
 
 // Id of "GuiDirListbox" (virtual, parent "GuiListbox"), registered on first use.
 i32 GuiDirListboxTypeID(void);
-// Registers the type; a static initialiser calls it before main.
-void GuiDirListboxStaticInit(void);
 // The live directory list box (or derived) with that id, or NULL.
 GuiDirListbox *GuiDirListboxByID(i32 id);
 Res *GuiDirListboxAllocProc(const char *name, i32 id, u32 loadFlags);

@@ -13,14 +13,9 @@ namespace {
 i32 layerTypeID = -1;
 
 ResProp layerProps[] = {
-    {"FontID", (i32)offsetof(GuiLayer, gFontID), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_RESID,
-     NULL, -1, RESPROP_FLAG_STREAM, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropResID("FontID", RESPROP_AT(GuiLayer, gFontID), RESPROP_FLAG_STREAM),
+    ResPropEnd(),
 };
-
-struct LayerStaticInit {
-  LayerStaticInit() { GuiLayerTypeID(); }
-} layerStaticInit;
 
 // A layer about to join the chain must be linked nowhere yet.
 void SanityCheck(const Gui *layer) {
@@ -58,7 +53,6 @@ void GuiLayerInitProc(Res *r, u32 loadFlags) {
   if (!layer) return;
   if (!layer->gui.gEventProc) layer->gui.gEventProc = GuiLayerEventProc;
   GuiInitProc(r, loadFlags);
-  layer->gFontID = -1;
   layer->gFocusID = -1;
   if (!(loadFlags & RES_LOAD_EMBEDDED)) ResPropLoad(r, loadFlags);
 }

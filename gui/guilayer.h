@@ -26,8 +26,8 @@ enum {
 i32 GuiLayerTypeID(void);
 // A zeroed record from the pool.
 Res *GuiLayerAllocProc(const char *name, i32 id, u32 loadFlags);
-// Installs the layer's procedure unless one is set, then GuiInitProc; no font, no
-// focus; reads the property file unless embedded.
+// Installs the layer's procedure unless one is set, then GuiInitProc; no
+// focus (no font is the row's default); reads the property file unless embedded.
 void GuiLayerInitProc(Res *r, u32 loadFlags);
 // Joins the layer chain at its end and runs "@create"; nothing for an embedded layer.
 // A layer that already has a parent or a neighbour stops the engine (314).

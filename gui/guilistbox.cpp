@@ -17,34 +17,26 @@ namespace {
 
 i32 listboxTypeID = -1;
 
-#define LB_FIELD(name, field, type, def, flags)                                               \
-  {name, (i32)offsetof(GuiListbox, field), 4, NULL, NULL, NULL, NULL, type, NULL, def, flags, 0}
-
 ResProp listboxProps[] = {
-    LB_FIELD("ListFontID", ListFontID, RESPROP_TYPE_RESID, -1, RESPROP_FLAG_STREAM),
-    LB_FIELD("ListHilightedFontID", ListHilightedFontID, RESPROP_TYPE_RESID, -1,
-             RESPROP_FLAG_STREAM),
-    LB_FIELD("ListHilightedColor", ListHilightedColor, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
-    LB_FIELD("ListWidthAdjust", ListWidthAdjust, RESPROP_TYPE_INT, -8, RESPROP_FLAG_STREAM),
-    LB_FIELD("ListHeightAdjust", ListHeightAdjust, RESPROP_TYPE_INT, -8, RESPROP_FLAG_STREAM),
-    LB_FIELD("ListHorizontalPadding", ListHorizontalPadding, RESPROP_TYPE_INT, 4,
-             RESPROP_FLAG_STREAM),
-    LB_FIELD("ListVerticalPadding", ListVerticalPadding, RESPROP_TYPE_INT, 4, RESPROP_FLAG_STREAM),
-    LB_FIELD("ListExtentY", ListExtentY, RESPROP_TYPE_INT, 0, RESPROP_FLAG_ENGINE),
-    LB_FIELD("ListExtentX", ListExtentX, RESPROP_TYPE_INT, 0, RESPROP_FLAG_ENGINE),
-    LB_FIELD("ScrollRate", ScrollRate, RESPROP_TYPE_INT, 10, RESPROP_FLAG_ENGINE),
-    LB_FIELD("ScrollX", ScrollX, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
-    LB_FIELD("ScrollY", ScrollY, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
-    {"StrListID", (i32)offsetof(GuiListbox, StrListID), 4, GuiListboxGetStrListID,
-     GuiListboxSetStrListID, NULL, NULL, RESPROP_TYPE_RESID, NULL, -1, RESPROP_FLAG_STREAM, 0},
-    {"Count", 0, 0, GuiListboxGetCount, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0,
-     RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropResID("ListFontID", RESPROP_AT(GuiListbox, gListFontID), RESPROP_FLAG_STREAM),
+    ResPropResID("ListHilightedFontID", RESPROP_AT(GuiListbox, gListHilightedFontID), RESPROP_FLAG_STREAM),
+    ResPropInt("ListHilightedColor", RESPROP_AT(GuiListbox, gListHilightedColor), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("ListWidthAdjust", RESPROP_AT(GuiListbox, gListWidthAdjust), -8, RESPROP_FLAG_STREAM),
+    ResPropInt("ListHeightAdjust", RESPROP_AT(GuiListbox, gListHeightAdjust), -8, RESPROP_FLAG_STREAM),
+    ResPropInt("ListHorizontalPadding", RESPROP_AT(GuiListbox, gListHorizontalPadding), 4,
+               RESPROP_FLAG_STREAM),
+    ResPropInt("ListVerticalPadding", RESPROP_AT(GuiListbox, gListVerticalPadding), 4, RESPROP_FLAG_STREAM),
+    ResPropInt("ListExtentY", RESPROP_AT(GuiListbox, gListExtentY), 0, RESPROP_FLAG_ENGINE),
+    ResPropInt("ListExtentX", RESPROP_AT(GuiListbox, gListExtentX), 0, RESPROP_FLAG_ENGINE),
+    ResPropInt("ScrollRate", RESPROP_AT(GuiListbox, gScrollRate), 10, RESPROP_FLAG_ENGINE),
+    ResPropInt("ScrollX", RESPROP_AT(GuiListbox, gScrollX), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("ScrollY", RESPROP_AT(GuiListbox, gScrollY), 0, RESPROP_FLAG_STREAM),
+    ResPropResID("StrListID", RESPROP_AT(GuiListbox, gStrListID), RESPROP_FLAG_STREAM)
+        .Hooks(GuiListboxGetStrListID, GuiListboxSetStrListID),
+    ResPropInt("Count", RESPROP_NOWHERE, 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT)
+        .Hooks(GuiListboxGetCount),
+    ResPropEnd(),
 };
-
-struct ListboxStaticInit {
-  ListboxStaticInit() { GuiListboxStaticInit(); }
-} listboxStaticInit;
 
 Gui *GuiOf(GuiListbox *lb) { return &lb->anim.gui; }
 
@@ -107,22 +99,22 @@ void Input(GuiListbox *lb, const InputEvent *e) {
   const int64_t top = g->gScreenY, bottom = top + g->gHeight;
   int64_t y = e->ieY < top ? top : e->ieY > bottom ? bottom : e->ieY;
   // Rows start at the list area's top, below the padding, as they are drawn.
-  int64_t row = (y - (top + lb->ListVerticalPadding + lb->ScrollY)) / font->LineHeight;
+  int64_t row = (y - (top + lb->gListVerticalPadding + lb->gScrollY)) / font->LineHeight;
   if (row > list->Count - 1) row = list->Count - 1;
   if (row < 0) row = 0;
   GuiScrollBar *vbar = BarByID(lb->gVerticalBarID);
   if (e->ieY < top) {
-    const int64_t s = (int64_t)lb->ScrollY + lb->ScrollRate;
-    lb->ScrollY = s > 0 ? 0 : (i32)s;
-    if (vbar) vbar->gValue = WrapSub(0, lb->ScrollY);
+    const int64_t s = (int64_t)lb->gScrollY + lb->gScrollRate;
+    lb->gScrollY = s > 0 ? 0 : (i32)s;
+    if (vbar) vbar->gValue = WrapSub(0, lb->gScrollY);
   } else if (e->ieY > bottom) {
     GuiListboxMeasure(lb);
-    int64_t room = (int64_t)lb->ListExtentY - g->gHeight - lb->ListHeightAdjust -
-                   lb->ListVerticalPadding;
+    int64_t room = (int64_t)lb->gListExtentY - g->gHeight - lb->gListHeightAdjust -
+                   lb->gListVerticalPadding;
     if (room < 0) room = 0;
-    const int64_t s = (int64_t)lb->ScrollY - lb->ScrollRate;
-    lb->ScrollY = (i32)(s < -room ? -room : s);
-    if (vbar) vbar->gValue = WrapSub(0, lb->ScrollY);
+    const int64_t s = (int64_t)lb->gScrollY - lb->gScrollRate;
+    lb->gScrollY = (i32)(s < -room ? -room : s);
+    if (vbar) vbar->gValue = WrapSub(0, lb->gScrollY);
   }
   if (const char *s = WalkTo(list, (i32)row)) Select(lb, list, (i32)row, s);
 }
@@ -135,12 +127,6 @@ i32 GuiListboxTypeID(void) {
                                 GuiListboxAllocProc, GuiFreeProc, GuiListboxInitProc,
                                 GuiListboxLoadedProc, NULL, GuiCopyProc, GuiAnimationTypeID());
   return listboxTypeID;
-}
-
-void GuiListboxStaticInit(void) {
-  StrListTypeID();
-  GuiScrollBarTypeID();
-  GuiListboxTypeID();
 }
 
 GuiListbox *GuiListboxByID(i32 id) {
@@ -157,7 +143,7 @@ Res *GuiListboxAllocProc(const char *, i32, u32) {
 
 void GuiListboxNoIDs(GuiListbox *lb) {
   lb->anim.gAnimationPlayerID = -1;
-  lb->StrListID = lb->ListFontID = lb->ListHilightedFontID = -1;
+  lb->gStrListID = lb->gListFontID = lb->gListHilightedFontID = -1;
   lb->gHorizontalBarID = lb->gVerticalBarID = lb->gSelectedIndex = -1;
 }
 
@@ -165,14 +151,13 @@ void GuiListboxInitProc(Res *r, u32 loadFlags) {
   GuiListbox *lb = (GuiListbox *)r;
   if (!lb) return;
   if (!GuiOf(lb)->gEventProc) GuiOf(lb)->gEventProc = GuiListboxEventProc;
-  lb->StrListID = -1;
-  lb->ScrollX = lb->ScrollY = lb->gTracking = 0;
+  // The set hook refuses an id that names no list, so the row's default never lands.
+  lb->gStrListID = -1;
+  lb->gTracking = 0;
   GuiListboxSelectNone(lb);
   lb->gHorizontalBarID = lb->gVerticalBarID = -1;
-  lb->ListHilightedFontID = -1;
-  lb->ListHilightedColor = (i32)videoTransparentColor;
+  lb->gListHilightedColor = (i32)videoTransparentColor;
   lb->gMeasureStamp = 0;
-  lb->ListExtentX = lb->ListExtentY = 0;
   GuiAnimationInitProc(r, loadFlags);
 }
 
@@ -187,7 +172,7 @@ void GuiListboxLoadedProc(Res *r, u32 loadFlags) {
     // index) need the position index, and it can only be chosen before the buffer exists.
     ((StrList *)list)->Indexed = 1;
     ResTypeLoaded(list, 0);
-    lb->StrListID = list->rID;
+    lb->gStrListID = list->rID;
   }
   GuiWalkChain(GuiByID(g->gChildID), [lb](Gui *c) {
     if (!GuiScrollBarIs(&c->res)) return;
@@ -199,16 +184,16 @@ void GuiListboxLoadedProc(Res *r, u32 loadFlags) {
   GuiScrollBar *hbar = BarByID(lb->gHorizontalBarID), *vbar = BarByID(lb->gVerticalBarID);
   Gui *h = hbar ? &hbar->anim.gui : NULL, *v = vbar ? &vbar->anim.gui : NULL;
   if (h) {
-    GuiStore(&h->gX, lb->ListHorizontalPadding);
+    GuiStore(&h->gX, lb->gListHorizontalPadding);
     GuiCall(h, GUI_EVENT_POSITION, NULL);
-    GuiStore(&h->gY, WrapSub(WrapSub(g->gHeight, h->gHeight), lb->ListVerticalPadding));
-    h->gWidth = WrapAdd(g->gWidth, lb->ListWidthAdjust);
+    GuiStore(&h->gY, WrapSub(WrapSub(g->gHeight, h->gHeight), lb->gListVerticalPadding));
+    h->gWidth = WrapAdd(g->gWidth, lb->gListWidthAdjust);
   }
   if (v) {
-    GuiStore(&v->gY, lb->ListVerticalPadding);
+    GuiStore(&v->gY, lb->gListVerticalPadding);
     GuiCall(v, GUI_EVENT_POSITION, NULL);
-    GuiStore(&v->gX, WrapSub(WrapSub(g->gWidth, v->gWidth), lb->ListHorizontalPadding));
-    v->gHeight = WrapAdd(g->gHeight, lb->ListHeightAdjust);
+    GuiStore(&v->gX, WrapSub(WrapSub(g->gWidth, v->gWidth), lb->gListHorizontalPadding));
+    v->gHeight = WrapAdd(g->gHeight, lb->gListHeightAdjust);
   }
   if (h && v) {
     h->gWidth = WrapSub(h->gWidth, v->gWidth);
@@ -219,14 +204,14 @@ void GuiListboxLoadedProc(Res *r, u32 loadFlags) {
   for (i32 id : {lb->gHorizontalBarID, lb->gVerticalBarID})
     if (GuiScrollBar *bar = BarByID(id)) bar->gMinValue = bar->gValue = 0;
   lb->gMeasureStamp = 0;
-  lb->ScrollX = lb->ScrollY = 0;
+  lb->gScrollX = lb->gScrollY = 0;
 }
 
-StrList *GuiListboxList(const GuiListbox *lb) { return lb ? StrListByID(lb->StrListID) : NULL; }
+StrList *GuiListboxList(const GuiListbox *lb) { return lb ? StrListByID(lb->gStrListID) : NULL; }
 
 Textfont *GuiListboxRowFont(GuiListbox *lb) {
   if (!lb) return NULL;
-  return lb->ListFontID != -1 ? FontByID(lb->ListFontID) : GuiAnimationGetFont(GuiOf(lb));
+  return lb->gListFontID != -1 ? FontByID(lb->gListFontID) : GuiAnimationGetFont(GuiOf(lb));
 }
 
 void GuiListboxMeasure(GuiListbox *lb) {
@@ -244,8 +229,8 @@ void GuiListboxMeasure(GuiListbox *lb) {
     height += h;
     if (w > widest) widest = w;
   }
-  lb->ListExtentY = height > INT32_MAX ? INT32_MAX : (i32)height;
-  lb->ListExtentX = widest;
+  lb->gListExtentY = height > INT32_MAX ? INT32_MAX : (i32)height;
+  lb->gListExtentX = widest;
 }
 
 const char *GuiListboxAt(GuiListbox *lb, i32 row) {
@@ -318,7 +303,7 @@ void GuiListboxClear(GuiListbox *lb) {
   StrList *list = GuiListboxList(lb);
   if (!list) return;
   StrListClear(list);
-  lb->ListExtentX = lb->ListExtentY = 0;
+  lb->gListExtentX = lb->gListExtentY = 0;
   GuiListboxSelectNone(lb);
 }
 
@@ -329,7 +314,7 @@ char *GuiListboxAppend(GuiListbox *lb, const char *text) {
 
 int GuiListboxGetStrListID(Res *r, const char *, void *out) {
   if (!r || !out) return 0;
-  *(i32 *)out = ((GuiListbox *)r)->StrListID;
+  *(i32 *)out = ((GuiListbox *)r)->gStrListID;
   return 1;
 }
 
@@ -338,7 +323,7 @@ int GuiListboxSetStrListID(Res *r, const char *, const void *in, i32 type) {
   if (!lb || !in || type == RESPROP_TYPE_STR || type == RESPROP_TYPE_RESSTRPTR) return 0;
   const i32 id = *(const i32 *)in;
   if (!StrListByID(id)) return 0;
-  lb->StrListID = id;
+  lb->gStrListID = id;
   lb->gMeasureStamp = 0;
   // Stamps of two lists may coincide; the row is found again in the new one.
   lb->gSelectedStamp = 0;
@@ -362,27 +347,27 @@ i32 GuiListboxDraw(GuiListbox *lb, bool skipOutside) {
   VideoSurface *surface = VideoGetPrimary();
   Textfont *font = GuiListboxRowFont(lb);
   if (!list || !surface || !font || font->LineHeight <= 0) return 0;
-  Textfont *hilightFont = FontByID(lb->ListHilightedFontID);
+  Textfont *hilightFont = FontByID(lb->gListHilightedFontID);
   if (!hilightFont) hilightFont = font;
   GuiScrollBar *hbar = BarByID(lb->gHorizontalBarID), *vbar = BarByID(lb->gVerticalBarID);
-  i32 height = WrapAdd(g->gHeight, lb->ListHeightAdjust);
-  i32 width = WrapAdd(g->gWidth, lb->ListWidthAdjust);
+  i32 height = WrapAdd(g->gHeight, lb->gListHeightAdjust);
+  i32 width = WrapAdd(g->gWidth, lb->gListWidthAdjust);
   if (hbar) height = WrapSub(height, WrapAdd(hbar->anim.gui.gHeight, 2));
   if (vbar) width = WrapSub(width, WrapAdd(vbar->anim.gui.gWidth, 2));
   GuiListboxMeasure(lb);
-  FitBar(hbar, lb->ListExtentX, width, lb->ScrollRate, &lb->ScrollX);
-  FitBar(vbar, lb->ListExtentY, height, lb->ScrollRate, &lb->ScrollY);
-  const i32 ox = WrapAdd(g->gScreenX, lb->ListHorizontalPadding);
-  const i32 oy = WrapAdd(g->gScreenY, lb->ListVerticalPadding);
+  FitBar(hbar, lb->gListExtentX, width, lb->gScrollRate, &lb->gScrollX);
+  FitBar(vbar, lb->gListExtentY, height, lb->gScrollRate, &lb->gScrollY);
+  const i32 ox = WrapAdd(g->gScreenX, lb->gListHorizontalPadding);
+  const i32 oy = WrapAdd(g->gScreenY, lb->gListVerticalPadding);
   const int64_t areaBottom = (int64_t)oy + height;
-  const i32 tx = WrapAdd(ox, lb->ScrollX);
-  const i32 barRight = WrapAdd(tx, lb->ListExtentX > width ? lb->ListExtentX : width);
+  const i32 tx = WrapAdd(ox, lb->gScrollX);
+  const i32 barRight = WrapAdd(tx, lb->gListExtentX > width ? lb->gListExtentX : width);
   const i32 line = font->LineHeight;
   const char *selected = GuiListboxGetSelected(lb);
-  const bool bar = (u32)lb->ListHilightedColor != videoTransparentColor;
+  const bool bar = (u32)lb->gListHilightedColor != videoTransparentColor;
   VideoClipGuard guard;
   VideoClipGuardBegin(&guard, surface, ox, oy, WrapAdd(ox, width), WrapAdd(oy, height), 0);
-  int64_t y = (int64_t)oy + lb->ScrollY;
+  int64_t y = (int64_t)oy + lb->gScrollY;
   const char *s = NULL;
   for (i32 more = StrListFirst(list, &s); more; more = StrListNext(list, &s), y += line) {
     if (skipOutside && y + line < oy) continue;
@@ -391,7 +376,7 @@ i32 GuiListboxDraw(GuiListbox *lb, bool skipOutside) {
     const bool isSelected = s == selected;
     if (isSelected && bar)
       VideoDrawRect(surface, tx, (i32)y, barRight, WrapAdd((i32)y, line),
-                    (u32)lb->ListHilightedColor, (u32)lb->ListHilightedColor, 0);
+                    (u32)lb->gListHilightedColor, (u32)lb->gListHilightedColor, 0);
     TextfontDraw(surface, isSelected ? hilightFont : font, s, tx, (i32)y, 0);
   }
   VideoSetClipRect(surface, guard.cgClip, NULL);
@@ -416,8 +401,8 @@ i32 GuiListboxEventProc(Gui *g, i32 code, void *data) {
     case GUI_EVENT_SCROLL: {
       const GuiScrollBar *bar = (const GuiScrollBar *)data;
       if (!bar) return 0;
-      if (bar->gKind == GUI_SCROLLBAR_HORIZONTAL) lb->ScrollX = WrapSub(0, bar->gValue);
-      if (bar->gKind == GUI_SCROLLBAR_VERTICAL) lb->ScrollY = WrapSub(0, bar->gValue);
+      if (bar->gKind == GUI_SCROLLBAR_HORIZONTAL) lb->gScrollX = WrapSub(0, bar->gValue);
+      if (bar->gKind == GUI_SCROLLBAR_VERTICAL) lb->gScrollY = WrapSub(0, bar->gValue);
       return 1;
     }
     case GUI_EVENT_DRAW:

@@ -19,8 +19,8 @@ struct Textfont;
 
 struct GuiListbox {
   GuiAnimation anim;
-  i32 ScrollX, ScrollY;          // list offset in pixels, 0 or negative
-  i32 StrListID;                 // the StrList shown; -1 none
+  i32 gScrollX, gScrollY;        // list offset in pixels, 0 or negative
+  i32 gStrListID;                // the StrList shown; -1 none
   // The selection is kept as a row and the list's stamp, not as a pointer to the selected
   // string: appends, deletes and clears move the StrList's buffer under the list box, and
   // a pointer into it would go stale; the stamp tells when to find the string again.
@@ -28,21 +28,19 @@ struct GuiListbox {
   u32 gSelectedStamp;            // list stamp when gSelectedAt was found; 0: find again
   i32 gSelectedAt;               // buffer offset of the selected string at that stamp
   u32 gMeasureStamp;             // list stamp of the last measurement; 0: measure again
-  i32 ListExtentX, ListExtentY;  // widest row and the rows' heights added, in pixels
-  i32 ListWidthAdjust, ListHeightAdjust;          // added to Width and Height for the list area
-  i32 ListVerticalPadding, ListHorizontalPadding;  // the list area's offset from the corner
-  i32 ListFontID;                // row font; -1: the widget's font
-  i32 ListHilightedFontID;       // selected row's font; -1 or stale: the row font
-  i32 ListHilightedColor;        // 0xRRGGBB bar behind the selected row; transparent: none
+  i32 gListExtentX, gListExtentY;  // widest row and the rows' heights added, in pixels
+  i32 gListWidthAdjust, gListHeightAdjust;  // added to Width and Height for the list area
+  i32 gListVerticalPadding, gListHorizontalPadding;  // the list area's offset from the corner
+  i32 gListFontID;               // row font; -1: the widget's font
+  i32 gListHilightedFontID;      // selected row's font; -1 or stale: the row font
+  i32 gListHilightedColor;       // 0xRRGGBB bar behind the selected row; transparent: none
   i32 gHorizontalBarID, gVerticalBarID;  // child scroll bars found at load; -1 none
   i32 gTracking;                 // the left button, pressed on the list box, is held
-  i32 ScrollRate;                // pixels per event while tracking outside, and the bars' step
+  i32 gScrollRate;               // pixels per event while tracking outside, and the bars' step
 };
 
 // Id of "GuiListbox" (virtual, parent "GuiAnimation"), registered on first use.
 i32 GuiListboxTypeID(void);
-// Registers the type; a static initialiser calls it before main.
-void GuiListboxStaticInit(void);
 // The live list box (or derived) with that id, or NULL.
 GuiListbox *GuiListboxByID(i32 id);
 Res *GuiListboxAllocProc(const char *name, i32 id, u32 loadFlags);

@@ -17,24 +17,16 @@ i32 barTypeID = -1;
 const ResPropConst kindConsts[] = {
     {"VERTICAL", GUI_SCROLLBAR_VERTICAL}, {"HORIZONTAL", GUI_SCROLLBAR_HORIZONTAL}, {NULL, 0}};
 
-#define BAR_INT(name, field, consts, def)                                                     \
-  {name, (i32)offsetof(GuiScrollBar, field), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, consts, \
-   def, RESPROP_FLAG_STREAM, 0}
-
 ResProp barProps[] = {
-    BAR_INT("ScrollRate", gScrollRate, NULL, 5),
-    BAR_INT("MinValue", gMinValue, NULL, 1),
-    BAR_INT("MaxValue", gMaxValue, NULL, 100),
-    BAR_INT("Value", gValue, NULL, 1),
-    BAR_INT("PageSize", gPageSize, NULL, 1),
-    BAR_INT("Kind", gKind, kindConsts, GUI_SCROLLBAR_VERTICAL),
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropInt("ScrollRate", RESPROP_AT(GuiScrollBar, gScrollRate), 5, RESPROP_FLAG_STREAM),
+    ResPropInt("MinValue", RESPROP_AT(GuiScrollBar, gMinValue), 1, RESPROP_FLAG_STREAM),
+    ResPropInt("MaxValue", RESPROP_AT(GuiScrollBar, gMaxValue), 100, RESPROP_FLAG_STREAM),
+    ResPropInt("Value", RESPROP_AT(GuiScrollBar, gValue), 1, RESPROP_FLAG_STREAM),
+    ResPropInt("PageSize", RESPROP_AT(GuiScrollBar, gPageSize), 1, RESPROP_FLAG_STREAM),
+    ResPropInt("Kind", RESPROP_AT(GuiScrollBar, gKind), GUI_SCROLLBAR_VERTICAL, RESPROP_FLAG_STREAM)
+        .Consts(kindConsts),
+    ResPropEnd(),
 };
-
-// Bars are named by type in child lists, so the type must exist before any file is read.
-struct BarStaticInit {
-  BarStaticInit() { GuiScrollBarStaticInit(); }
-} barStaticInit;
 
 Gui *GuiOf(GuiScrollBar *bar) { return &bar->anim.gui; }
 
@@ -111,8 +103,6 @@ i32 GuiScrollBarTypeID(void) {
                             GuiCopyProc, GuiAnimationTypeID());
   return barTypeID;
 }
-
-void GuiScrollBarStaticInit(void) { GuiScrollBarTypeID(); }
 
 i32 GuiScrollBarIs(const Res *r) {
   return r && ResByID(r->rID) == r && ResTypeIsA(r->rTypeID, GuiScrollBarTypeID());

@@ -27,53 +27,43 @@ const char kOverwriteCursor[] = "overwrite_cursor.pcx";
 // Scroll bar kinds, as their "Kind" property gives them.
 enum { BAR_HORIZONTAL = 0, BAR_VERTICAL = 1 };
 
-#define FIELD(name, field, type, consts, def, flags)                                          \
-  {name, (i32)offsetof(GuiTextinput, field), 4, NULL, NULL, NULL, NULL, type, consts, def,    \
-   flags, 0}
-
 ResProp inputProps[] = {
-    FIELD("InputDisabled", gInputDisabled, RESPROP_TYPE_BOOL, NULL, 0, RESPROP_FLAG_STREAM),
-    FIELD("CursorPos", gCursorPos, RESPROP_TYPE_INT, NULL, 0,
-          RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT),
-    FIELD("Length", gLength, RESPROP_TYPE_INT, NULL, 0,
-          RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT),
-    FIELD("InsertCursorID", gInsertCursorID, RESPROP_TYPE_RESID, NULL, -1, RESPROP_FLAG_STREAM),
-    FIELD("OverwriteCursorID", gOverwriteCursorID, RESPROP_TYPE_RESID, NULL, -1,
-          RESPROP_FLAG_STREAM),
-    FIELD("ValidationID", gValidationID, RESPROP_TYPE_RESID, NULL, -1, RESPROP_FLAG_STREAM),
-    FIELD("Multiline", gMultiline, RESPROP_TYPE_BOOL, NULL, 0, RESPROP_FLAG_STREAM),
-    FIELD("Overwrite", gOverwrite, RESPROP_TYPE_BOOL, NULL, 0, RESPROP_FLAG_STREAM),
-    FIELD("WordWrap", gWordWrap, RESPROP_TYPE_BOOL, NULL, 0, RESPROP_FLAG_STREAM),
-    FIELD("InputFontID", gInputFontID, RESPROP_TYPE_RESID, NULL, -1, RESPROP_FLAG_STREAM),
-    FIELD("ScrollX", gScrollX, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM),
-    FIELD("ScrollY", gScrollY, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM),
-    FIELD("InputTextX", gInputTextX, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM),
-    FIELD("InputTextWidthAdjust", gInputTextWidthAdjust, RESPROP_TYPE_INT, NULL, -8,
-          RESPROP_FLAG_STREAM),
-    FIELD("InputTextY", gInputTextY, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM),
-    FIELD("InputTextHeightAdjust", gInputTextHeightAdjust, RESPROP_TYPE_INT, NULL, -8,
-          RESPROP_FLAG_STREAM),
-    FIELD("InputHorizontalPadding", gInputHorizontalPadding, RESPROP_TYPE_INT, NULL, 4,
-          RESPROP_FLAG_STREAM),
-    FIELD("InputVerticalPadding", gInputVerticalPadding, RESPROP_TYPE_INT, NULL, 4,
-          RESPROP_FLAG_STREAM),
-    {"MaxLength", 0, 0, GuiTextinputGetMaxLength, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0,
-     RESPROP_FLAG_STREAM, 0},
-    {"InputText", 0, 0, GuiTextinputGetInputText, GuiInputtextSetInputText, NULL, NULL,
-     RESPROP_TYPE_STR, NULL, 0, RESPROP_FLAG_STREAM | RESPROP_FLAG_NO_DEFAULT, 0},
-    {"InputHorizontalAlign", (i32)offsetof(GuiTextinput, gInputHorizontalAlign), 4, NULL, NULL,
-     GuiReadHAlignProp, GuiWriteHAlignProp, RESPROP_TYPE_INT, guiHAlignConsts, GUI_ALIGN_LEFT,
-     RESPROP_FLAG_STREAM, 0},
-    {"InputVerticalAlign", (i32)offsetof(GuiTextinput, gInputVerticalAlign), 4, NULL, NULL,
-     GuiReadVAlignProp, GuiWriteVAlignProp, RESPROP_TYPE_INT, guiVAlignConsts, GUI_ALIGN_TOP,
-     RESPROP_FLAG_STREAM, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropBool("InputDisabled", RESPROP_AT(GuiTextinput, gInputDisabled), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("CursorPos", RESPROP_AT(GuiTextinput, gCursorPos), 0,
+               RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT),
+    ResPropInt("Length", RESPROP_AT(GuiTextinput, gLength), 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT),
+    ResPropResID("InsertCursorID", RESPROP_AT(GuiTextinput, gInsertCursorID), RESPROP_FLAG_STREAM),
+    ResPropResID("OverwriteCursorID", RESPROP_AT(GuiTextinput, gOverwriteCursorID), RESPROP_FLAG_STREAM),
+    ResPropResID("ValidationID", RESPROP_AT(GuiTextinput, gValidationID), RESPROP_FLAG_STREAM),
+    ResPropBool("Multiline", RESPROP_AT(GuiTextinput, gMultiline), 0, RESPROP_FLAG_STREAM),
+    ResPropBool("Overwrite", RESPROP_AT(GuiTextinput, gOverwrite), 0, RESPROP_FLAG_STREAM),
+    ResPropBool("WordWrap", RESPROP_AT(GuiTextinput, gWordWrap), 0, RESPROP_FLAG_STREAM),
+    ResPropResID("InputFontID", RESPROP_AT(GuiTextinput, gInputFontID), RESPROP_FLAG_STREAM),
+    ResPropInt("ScrollX", RESPROP_AT(GuiTextinput, gScrollX), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("ScrollY", RESPROP_AT(GuiTextinput, gScrollY), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("InputTextX", RESPROP_AT(GuiTextinput, gInputTextX), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("InputTextWidthAdjust", RESPROP_AT(GuiTextinput, gInputTextWidthAdjust), -8,
+               RESPROP_FLAG_STREAM),
+    ResPropInt("InputTextY", RESPROP_AT(GuiTextinput, gInputTextY), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("InputTextHeightAdjust", RESPROP_AT(GuiTextinput, gInputTextHeightAdjust), -8,
+               RESPROP_FLAG_STREAM),
+    ResPropInt("InputHorizontalPadding", RESPROP_AT(GuiTextinput, gInputHorizontalPadding), 4,
+               RESPROP_FLAG_STREAM),
+    ResPropInt("InputVerticalPadding", RESPROP_AT(GuiTextinput, gInputVerticalPadding), 4,
+               RESPROP_FLAG_STREAM),
+    ResPropInt("MaxLength", RESPROP_NOWHERE, 0, RESPROP_FLAG_STREAM).Hooks(GuiTextinputGetMaxLength),
+    ResPropStr("InputText", RESPROP_NOWHERE, RESPROP_FLAG_STREAM | RESPROP_FLAG_NO_DEFAULT)
+        .Hooks(GuiTextinputGetInputText, GuiInputtextSetInputText),
+    ResPropInt("InputHorizontalAlign", RESPROP_AT(GuiTextinput, gInputHorizontalAlign), GUI_ALIGN_LEFT,
+               RESPROP_FLAG_STREAM)
+        .Syntax(GuiReadHAlignProp, GuiWriteHAlignProp)
+        .Consts(guiHAlignConsts),
+    ResPropInt("InputVerticalAlign", RESPROP_AT(GuiTextinput, gInputVerticalAlign), GUI_ALIGN_TOP,
+               RESPROP_FLAG_STREAM)
+        .Syntax(GuiReadVAlignProp, GuiWriteVAlignProp)
+        .Consts(guiVAlignConsts),
+    ResPropEnd(),
 };
-
-// Text inputs are named by type in the child lists of layer files.
-struct InputStaticInit {
-  InputStaticInit() { GuiTextinputTypeID(); }
-} inputStaticInit;
 
 Gui *GuiOf(GuiTextinput *t) { return &t->anim.gui; }
 
@@ -317,10 +307,8 @@ void GuiTextinputInitProc(Res *r, u32 loadFlags) {
   if (!t) return;
   if (!GuiOf(t)->gEventProc) GuiOf(t)->gEventProc = GuiTextinputEventProc;
   t->gInputText = NULL;
-  t->gLength = t->gCursorPos = t->gScrollX = t->gScrollY = 0;
-  t->gInsertCursorID = t->gOverwriteCursorID = t->gInputFontID = t->gValidationID = -1;
+  t->gLength = t->gCursorPos = 0;
   t->gHorizontalBarID = t->gVerticalBarID = -1;
-  t->gInputDisabled = 0;
   GuiAnimationInitProc(r, loadFlags);
 }
 

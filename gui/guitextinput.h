@@ -46,8 +46,8 @@ i32 GuiTextinputTypeID(void);
 // 1 when r is a live GuiTextinput or of a type derived from it.
 i32 GuiTextinputIs(const Res *r);
 Res *GuiTextinputAllocProc(const char *name, i32 id, u32 loadFlags);
-// Installs GuiTextinputEventProc unless a procedure is set; no buffer, no cursor
-// images, no bars; then GuiAnimationInitProc.
+// Installs GuiTextinputEventProc unless a procedure is set; no buffer, no bars (no
+// cursor images and no font are the rows' defaults); then GuiAnimationInitProc.
 void GuiTextinputInitProc(Res *r, u32 loadFlags);
 // The buffer (its length taken, or a new one of GUI_TEXTINPUT_DEFAULT_SIZE), the
 // cursor images by name when unset, and the child scroll bars by kind.

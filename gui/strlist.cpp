@@ -25,18 +25,15 @@
 #define AT(file) (file)->path, XFileLineNumber(file)
 
 static ResProp strListProps[] = {
-    {"Size", (i32)offsetof(StrList, Size), 4, NULL, StrListSetSize, NULL, NULL, RESPROP_TYPE_INT,
-     NULL, 0, RESPROP_FLAG_STREAM, 0},
-    {"Count", (i32)offsetof(StrList, Count), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0,
-     RESPROP_FLAG_ENGINE, 0},
-    {"Duplicate", (i32)offsetof(StrList, Duplicate), 4, StrListGetDuplicate, StrListSetDuplicate,
-     NULL, NULL, RESPROP_TYPE_BOOL, NULL, 1, RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM, 0},
-    {"Indexed", (i32)offsetof(StrList, Indexed), 4, StrListGetIndexed, StrListSetIndexed, NULL,
-     NULL, RESPROP_TYPE_BOOL, NULL, 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM, 0},
-    {"List", (i32)offsetof(StrList, List), 0, NULL, NULL, StrListReadList, StrListWriteList,
-     RESPROP_TYPE_UNDEFINED, NULL, 0,
-     RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM | RESPROP_FLAG_NO_DEFAULT, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropInt("Size", RESPROP_AT(StrList, Size), 0, RESPROP_FLAG_STREAM).Hooks(nullptr, StrListSetSize),
+    ResPropInt("Count", RESPROP_AT(StrList, Count), 0, RESPROP_FLAG_ENGINE),
+    ResPropBool("Duplicate", RESPROP_AT(StrList, Duplicate), 1, RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM)
+        .Hooks(StrListGetDuplicate, StrListSetDuplicate),
+    ResPropBool("Indexed", RESPROP_AT(StrList, Indexed), 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM)
+        .Hooks(StrListGetIndexed, StrListSetIndexed),
+    ResPropSyntax("List", StrListReadList, StrListWriteList,
+                  RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM | RESPROP_FLAG_NO_DEFAULT),
+    ResPropEnd(),
 };
 
 static i32 strListTypeID = -1;
@@ -50,13 +47,7 @@ i32 StrListTypeID(void) {
   return strListTypeID;
 }
 
-void StrListStaticInit(void) { StrListTypeID(); }
-
 namespace {
-struct StrListRegistration {
-  StrListRegistration() { StrListStaticInit(); }
-} strListRegistration;
-
 const char *NameOf(const StrList *list) { return list->res.rName ? list->res.rName : ""; }
 
 // List boxes notice a change by a stamp that differs from the one they saw, so two
@@ -213,7 +204,6 @@ Res *StrListAllocProc(const char *, i32, u32) {
 void StrListInitProc(Res *r, u32 loadFlags) {
   StrList *list = (StrList *)r;
   list->List = NULL;
-  list->Count = 0;
   list->WritePos = 0;
   Touch(list);
   ResInitProc(r, loadFlags);

@@ -55,13 +55,11 @@ struct StrList {
   ResStr List;        // the buffer, "Size" + 1 bytes; NULL until it is made
 };
 
-// Registers the type (once, at program start).
-void StrListStaticInit(void);
 // The type id, registered on first use.
 i32 StrListTypeID(void);
 // A zeroed record from the current pool.
 Res *StrListAllocProc(const char *name, i32 id, u32 loadFlags);
-// No buffer yet, no entries, a fresh stamp, then ResInitProc.
+// No buffer yet (no entries is the row's default), a fresh stamp, then ResInitProc.
 void StrListInitProc(Res *r, u32 loadFlags);
 // Makes the buffer (StrListCreateBuffer).
 void StrListLoadedProc(Res *r, u32 loadFlags);

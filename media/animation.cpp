@@ -54,40 +54,29 @@ const ResPropConst kStateConsts[] = {
 const ResPropConst kDirectionConsts[] = {
     {"FORWARD", ANIMATION_FORWARD}, {"REVERSE", ANIMATION_REVERSE}, {NULL, 0}};
 
-#define FIELD(type, name, field, ptype, consts, def, flags)                                   \
-  {name, (i32)offsetof(type, field), 4, NULL, NULL, NULL, NULL, ptype, consts, def, flags, 0}
-#define COMPUTED(name, hook) \
-  {name, 0, 0, hook, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_ENGINE, 0}
-#define END_OF_PROPS {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0}
-
 ResProp animationProps[] = {
-    FIELD(Animation, "FrameCount", FrameCount, RESPROP_TYPE_INT, NULL, 0,
-          RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT),
-    FIELD(Animation, "DefaultAnimationStrID", DefaultAnimationStrID, RESPROP_TYPE_RESID, NULL, -1,
-          RESPROP_FLAG_STREAM),
-    FIELD(Animation, "OffsetX", OffsetX, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM),
-    FIELD(Animation, "OffsetY", OffsetY, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM),
-    END_OF_PROPS,
+    ResPropInt("FrameCount", RESPROP_AT(Animation, FrameCount), 0,
+               RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT),
+    ResPropResID("DefaultAnimationStrID", RESPROP_AT(Animation, DefaultAnimationStrID), RESPROP_FLAG_STREAM),
+    ResPropInt("OffsetX", RESPROP_AT(Animation, OffsetX), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("OffsetY", RESPROP_AT(Animation, OffsetY), 0, RESPROP_FLAG_STREAM),
+    ResPropEnd(),
 };
-
 ResProp animationPlayerProps[] = {
-    FIELD(AnimationPlayer, "State", State, RESPROP_TYPE_INT, kStateConsts, 0, RESPROP_FLAG_STREAM),
-    FIELD(AnimationPlayer, "Direction", Direction, RESPROP_TYPE_INT, kDirectionConsts, 1,
-          RESPROP_FLAG_STREAM),
-    FIELD(AnimationPlayer, "OwnerID", OwnerID, RESPROP_TYPE_RESID, NULL, -1,
-          RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM),
-    FIELD(AnimationPlayer, "AnimationID", AnimationID, RESPROP_TYPE_RESID, NULL, -1,
-          RESPROP_FLAG_STREAM),
-    FIELD(AnimationPlayer, "AnimationStrID", AnimationStrID, RESPROP_TYPE_RESID, NULL, -1,
-          RESPROP_FLAG_STREAM),
-    FIELD(AnimationPlayer, "Loop", Loop, RESPROP_TYPE_BOOL, NULL, 0, RESPROP_FLAG_STREAM),
-    FIELD(AnimationPlayer, "CurrentFrame", CurrentFrame, RESPROP_TYPE_INT, NULL, 0, 0),
-    COMPUTED("FrameCount", AnimationPlayerGetAnimationIntProp),
-    COMPUTED("Width", AnimationPlayerGetFrameProp),
-    COMPUTED("Height", AnimationPlayerGetFrameProp),
-    COMPUTED("OffsetX", AnimationPlayerGetFrameProp),
-    COMPUTED("OffsetY", AnimationPlayerGetFrameProp),
-    END_OF_PROPS,
+    ResPropInt("State", RESPROP_AT(AnimationPlayer, State), 0, RESPROP_FLAG_STREAM).Consts(kStateConsts),
+    ResPropInt("Direction", RESPROP_AT(AnimationPlayer, Direction), 1, RESPROP_FLAG_STREAM)
+        .Consts(kDirectionConsts),
+    ResPropResID("OwnerID", RESPROP_AT(AnimationPlayer, OwnerID), RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM),
+    ResPropResID("AnimationID", RESPROP_AT(AnimationPlayer, AnimationID), RESPROP_FLAG_STREAM),
+    ResPropResID("AnimationStrID", RESPROP_AT(AnimationPlayer, AnimationStrID), RESPROP_FLAG_STREAM),
+    ResPropBool("Loop", RESPROP_AT(AnimationPlayer, Loop), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("CurrentFrame", RESPROP_AT(AnimationPlayer, CurrentFrame), 0, 0),
+    ResPropComputed("FrameCount", AnimationPlayerGetAnimationIntProp),
+    ResPropComputed("Width", AnimationPlayerGetFrameProp),
+    ResPropComputed("Height", AnimationPlayerGetFrameProp),
+    ResPropComputed("OffsetX", AnimationPlayerGetFrameProp),
+    ResPropComputed("OffsetY", AnimationPlayerGetFrameProp),
+    ResPropEnd(),
 };
 
 // The names the ids are found by: one text each, as ResTypeFindCached wants it.
@@ -107,12 +96,12 @@ void RegisterTypes(void) {
                       AnimationPlayerDrawProc, NULL, -1);
 }
 
-struct AnimationStaticInit {
-  AnimationStaticInit() { RegisterTypes(); }
-} animationStaticInit;
-
+// Asked at every draw and tick of every player: a record of the type itself, the usual
+// case, is answered without the walk up a derived type's ancestry.
 Animation *AsAnimation(Res *r) {
-  return r && ResTypeIsA(r->rTypeID, AnimationTypeID()) ? (Animation *)r : NULL;
+  if (!r) return NULL;
+  const i32 type = AnimationTypeID();
+  return (type >= 0 && r->rTypeID == type) || ResTypeIsA(r->rTypeID, type) ? (Animation *)r : NULL;
 }
 
 // The directory and the prefix a .anm name stands for.
@@ -184,7 +173,7 @@ Res *AnimationAllocProc(const char *name, i32, u32 loadFlags) {
     SysExit(SYSEXIT_FATAL);
   }
   a->FrameCount = a->FramesSize = (i32)count;
-  a->Frames = (i32 *)ResDataAlloc((i32)(count * sizeof(i32)), (i32)alignof(i32));
+  a->Frames = (i32 *)ResDataAlloc(SizeProduct((int64_t)count, sizeof(i32)), (i32)alignof(i32));
   for (size_t i = 0; i < count; i++) a->Frames[i] = -1;
   return &a->res;
 }
@@ -192,7 +181,6 @@ Res *AnimationAllocProc(const char *name, i32, u32 loadFlags) {
 void AnimationInitProc(Res *r, u32 loadFlags) {
   Animation *a = (Animation *)r;
   ResInitProc(r, loadFlags);
-  a->DefaultAnimationStrID = -1;
   FrameSearch search;
   SplitName(r->rName ? r->rName : "", &search);
   // The names are taken before any frame loads: loading runs scripts, which may
@@ -224,11 +212,9 @@ Res *AnimationPlayerAllocProc(const char *, i32, u32) {
 void AnimationPlayerInitProc(Res *r, u32 loadFlags) {
   AnimationPlayer *p = (AnimationPlayer *)r;
   ResInitProc(r, loadFlags);
+  // A player starts playing and looping; an Actor, which shares the player's rows but
+  // not this procedure, starts stopped and unlooped: so these two are not the rows' defaults.
   p->State = ANIMATION_PLAYING;
-  p->Direction = ANIMATION_FORWARD;
-  p->OwnerID = -1;
-  p->AnimationID = -1;
-  p->AnimationStrID = -1;
   p->Loop = 1;
 }
 

@@ -67,7 +67,8 @@ void AnimationInitProc(Res *r, u32 loadFlags);
 
 // A zeroed player record from the pool.
 Res *AnimationPlayerAllocProc(const char *name, i32 id, u32 loadFlags);
-// Playing forward, looping, with no owner and nothing to play; reads no property file.
+// Playing and looping (forward, with no owner and nothing to play, are the rows'
+// defaults); reads no property file.
 void AnimationPlayerInitProc(Res *r, u32 loadFlags);
 // Draws the current frame with the same arguments; nothing without one.
 void AnimationPlayerDrawProc(Res *r, i32 x, i32 y, i32 w, i32 h);

@@ -234,10 +234,18 @@ void BlitRLE(VideoSurface *src, const u8 *stream, i32 sx, i32 sy, i32 w, i32 h, 
 // the pool (tests, tools) are never freed through the engine, and a form dropped for
 // room leaves their handles stale rather than dangling.
 
-enum : u32 { READY_USED_MAX = 24 };
+// Palette entries go eight to a block of sixteen bytes, compared as one.
+enum : u32 { READY_BLOCK_ENTRIES = 8, READY_BLOCKS = VIDEO_PALETTE_ENTRIES / READY_BLOCK_ENTRIES, READY_BLOCKS_MAX = 8 };
 
 struct ReadySpan {
   u32 y, x, n, at;  // opaque pixels [x, x + n) of row y; their pixels start at at
+};
+
+// A span as the copy a draw of whole rows makes at one destination pitch: its bytes
+// from the pixels' start and to the image's top left corner. Made on such a draw, so
+// that the span loop only adds and copies.
+struct ReadyCopy {
+  u32 to, from, bytes;
 };
 
 struct ReadyForm {
@@ -247,19 +255,23 @@ struct ReadyForm {
   u32 key;
   const u16 *palette;  // the 16-bit palette it was made through, and its colours then
   u16 colors[VIDEO_PALETTE_ENTRIES];
-  // The indices the stream uses, whose colours are all a draw must find unchanged;
-  // usedCount READY_USED_MAX + 1 when there are more, and the whole palette is compared.
-  u8 used[READY_USED_MAX];
-  u32 usedCount;
+  // The blocks holding the indices the stream uses, whose colours are all a draw must
+  // find unchanged, each with the byte lanes of those entries; blockCount
+  // READY_BLOCKS_MAX + 1 when there are more, and the whole palette is compared.
+  u8 blockAt[READY_BLOCKS_MAX];
+  u16 blockLanes[READY_BLOCKS_MAX];
+  u32 blockCount;
   bool usable;
   bool solid;  // every row one span of the full width: the pixels are rows of width
   std::vector<u32> rows;  // height + 1 entries: the first span of each row
   std::vector<ReadySpan> spans;  // row by row, left to right
+  std::vector<ReadyCopy> copies;  // the spans at copyPitch; empty for none yet
+  i32 copyPitch;
   std::vector<u8> pixels8;
   std::vector<u16> pixels16;
   size_t Bytes() const {
     return sizeof *this + rows.size() * sizeof(u32) + spans.size() * sizeof(ReadySpan) +
-           pixels8.size() + pixels16.size() * sizeof(u16);
+           copies.capacity() * sizeof(ReadyCopy) + pixels8.size() + pixels16.size() * sizeof(u16);
   }
 };
 
@@ -282,7 +294,7 @@ size_t readyBytes = 0;
 u32 ReadyHandle(u32 slot) { return (u32)readySlots[slot].generation << 16 | slot; }
 
 // The form the surface's handle names, if it is still that surface's.
-ReadyForm *ReadyOf(const VideoSurface *s) {
+inline __attribute__((always_inline)) ReadyForm *ReadyOf(const VideoSurface *s) {
   const u32 slot = s->vsReady & 0xFFFF;
   if (!slot || slot >= readySlots.size() || ReadyHandle(slot) != s->vsReady) return NULL;
   ReadyForm *f = readySlots[slot].form;
@@ -366,9 +378,16 @@ bool ReadyBuild(ReadyForm *f, const u8 *p, const u16 *pal16) {
     x += len;
     if (x == width) x = 0, y++, f->rows.push_back((u32)f->spans.size());
   }
-  f->usedCount = 0;
-  for (u32 i = 0; i < VIDEO_PALETTE_ENTRIES && f->usedCount <= READY_USED_MAX; i++)
-    if (used[i] && f->usedCount++ < READY_USED_MAX) f->used[f->usedCount - 1] = (u8)i;
+  f->blockCount = 0;
+  for (u32 b = 0; b < READY_BLOCKS && f->blockCount <= READY_BLOCKS_MAX; b++) {
+    u32 lanes = 0;
+    for (u32 i = 0; i < READY_BLOCK_ENTRIES; i++)
+      if (used[b * READY_BLOCK_ENTRIES + i]) lanes |= 3u << (2 * i);
+    if (lanes && f->blockCount++ < READY_BLOCKS_MAX) {
+      f->blockAt[f->blockCount - 1] = (u8)b;
+      f->blockLanes[f->blockCount - 1] = (u16)lanes;
+    }
+  }
   f->solid = f->spans.size() == (size_t)f->height;
   for (size_t i = 0; f->solid && i < f->spans.size(); i++)
     f->solid = f->spans[i].x == 0 && f->spans[i].n == (u32)width;
@@ -380,25 +399,29 @@ bool ReadyBuild(ReadyForm *f, const u8 *p, const u16 *pal16) {
 }
 
 // Whether the colours the form was made from are still pal16's.
-inline bool SameColors(const ReadyForm *f, const u16 *pal16) {
+inline __attribute__((always_inline)) bool SameColors(const ReadyForm *f, const u16 *pal16) {
   if (!pal16) return true;
-  if (!f->usable || f->usedCount > READY_USED_MAX)
+  if (!f->usable || f->blockCount > READY_BLOCKS_MAX)
     return memcmp(f->colors, pal16, sizeof f->colors) == 0;
-  for (u32 i = 0; i < f->usedCount; i++)
-    if (pal16[f->used[i]] != f->colors[f->used[i]]) return false;
+  for (u32 i = 0; i < f->blockCount; i++) {
+    const u32 at = f->blockAt[i] * READY_BLOCK_ENTRIES, lanes = f->blockLanes[i];
+#ifdef __SSE2__
+    const __m128i now = _mm_loadu_si128((const __m128i *)(pal16 + at));
+    const __m128i then = _mm_loadu_si128((const __m128i *)(f->colors + at));
+    if (((u32)_mm_movemask_epi8(_mm_cmpeq_epi16(now, then)) & lanes) != lanes) return false;
+#else
+    for (u32 k = 0; k < READY_BLOCK_ENTRIES; k++)
+      if ((lanes >> (2 * k) & 1) && pal16[at + k] != f->colors[at + k]) return false;
+#endif
+  }
   return true;
 }
 
-// The usable form for drawing src (its stream at stream) at bpp bytes a pixel, made
-// or made again when needed; NULL when the stream must be walked instead.
-ReadyForm *ReadyFor(VideoSurface *src, const u8 *stream, i32 bpp) {
+// ReadyFor when src has no form that draws what its stream draws now.
+__attribute__((noinline)) ReadyForm *ReadyMake(VideoSurface *src, const u8 *stream, i32 bpp,
+                                               ReadyForm *f) {
   const u32 key = videoTransparentKey;
   const u16 *pal16 = bpp == 2 ? src->vsPalette16 : NULL;
-  ReadyForm *f = ReadyOf(src);
-  if (f && f->stream == stream && f->dataSize == src->vsDataSize && f->width == src->vsWidth &&
-      f->height == src->vsHeight && f->bytesPerPixel == bpp && f->key == key &&
-      f->palette == pal16 && SameColors(f, pal16))
-    return f->usable ? f : NULL;
   if (f) ReadyDrop(src->vsReady & 0xFFFF);
   f = new ReadyForm();
   f->owner = src;
@@ -419,6 +442,18 @@ ReadyForm *ReadyFor(VideoSurface *src, const u8 *stream, i32 bpp) {
   f->spans.shrink_to_fit();
   src->vsReady = ReadyKeep(f);
   return f->usable ? f : NULL;
+}
+
+// The usable form for drawing src (its stream at stream) at bpp bytes a pixel, made
+// or made again when needed; NULL when the stream must be walked instead.
+inline __attribute__((always_inline)) ReadyForm *ReadyFor(VideoSurface *src, const u8 *stream, i32 bpp) {
+  const u16 *pal16 = bpp == 2 ? src->vsPalette16 : NULL;
+  ReadyForm *f = ReadyOf(src);
+  if (f && f->stream == stream && f->dataSize == src->vsDataSize && f->width == src->vsWidth &&
+      f->height == src->vsHeight && f->bytesPerPixel == bpp && f->key == videoTransparentKey &&
+      f->palette == pal16 && SameColors(f, pal16))
+    return f->usable ? f : NULL;
+  return ReadyMake(src, stream, bpp, f);
 }
 
 // n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as two words that may overlap.
@@ -468,15 +503,39 @@ inline void CopyPixels(Pixel *d, const Pixel *s, u32 n) {
 }
 
 // h rows of n bytes, n known when compiled: the copy is a few moves with no tests.
+// Two rows a step: the loop's own work is a good part of a tile row's.
 template <size_t N>
-void CopyRows(u8 *d, i32 pitch, const u8 *s, size_t stride, i32 h) {
-  for (i32 i = 0; i < h; i++, d += pitch, s += stride) CopyBytes(d, s, N);
+inline __attribute__((always_inline)) void CopyRows(u8 *d, i32 pitch, const u8 *s, size_t stride,
+                                                    i32 h) {
+  const i64 step = pitch;
+  for (; h >= 2; h -= 2, d += 2 * step, s += 2 * stride) {
+    CopyBytes(d, s, N);
+    CopyBytes(d + step, s + stride, N);
+  }
+  if (h > 0) CopyBytes(d, s, N);
+}
+
+// The form's spans as copies at a destination pitch, made again when the pitch is
+// another; NULL when an offset would not fit in 32 bits.
+__attribute__((noinline)) const ReadyCopy *ReadyCopies(ReadyForm *f, i32 pitch) {
+  const uint64_t size = (uint64_t)f->bytesPerPixel;
+  if (pitch <= 0 || (uint64_t)f->height * (uint64_t)pitch + (uint64_t)f->width * size > 0xFFFFFFFFu) return NULL;
+  readyBytes -= f->Bytes();
+  f->copies.resize(f->spans.size());
+  for (size_t i = 0; i < f->spans.size(); i++) {
+    const ReadySpan &s = f->spans[i];
+    f->copies[i] = {(u32)((uint64_t)s.y * (uint64_t)pitch + (uint64_t)s.x * size), (u32)((uint64_t)s.at * size),
+                    (u32)((uint64_t)s.n * size)};
+  }
+  f->copyPitch = pitch;
+  readyBytes += f->Bytes();
+  return f->copies.data();
 }
 
 // The rectangle (sx, sy, w, h), inside the source, from the form.
 template <typename Pixel>
-void BlitReady(const ReadyForm *f, const Pixel *px, i32 sx, i32 sy, i32 w, i32 h, u8 *dst,
-               i32 pitch, i32 dx, i32 dy) {
+inline __attribute__((always_inline)) void BlitReady(ReadyForm *f, const Pixel *px, i32 sx, i32 sy, i32 w, i32 h, u8 *dst, i32 pitch,
+               i32 dx, i32 dy) {
   const size_t size = sizeof(Pixel);
   if (f->solid) {
     u8 *d = dst + (i64)dy * pitch + (i64)dx * (i64)size;
@@ -497,6 +556,13 @@ void BlitReady(const ReadyForm *f, const Pixel *px, i32 sx, i32 sy, i32 w, i32 h
   const ReadySpan *e = f->spans.data() + f->rows[(size_t)sy + (size_t)h];
   const i64 base = ((i64)dy - sy) * pitch + ((i64)dx - sx) * (i64)size;
   if (sx == 0 && w == f->width) {
+    const ReadyCopy *c = f->copyPitch == pitch && !f->copies.empty() ? f->copies.data() : ReadyCopies(f, pitch);
+    if (c) {
+      const u8 *from = (const u8 *)px;
+      const ReadyCopy *end = c + f->rows[(size_t)sy + (size_t)h];
+      for (c += f->rows[(size_t)sy]; c < end; c++) CopyBytes(dst + (base + c->to), from + c->from, c->bytes);
+      return;
+    }
     for (; s < e; s++)
       CopyPixels((Pixel *)(dst + (base + (i64)s->y * pitch + (i64)s->x * (i64)size)), px + s->at,
                  s->n);
@@ -513,28 +579,58 @@ void BlitReady(const ReadyForm *f, const Pixel *px, i32 sx, i32 sy, i32 w, i32 h
 
 // Chroma-key rows: a pixel equal to the key keeps the destination. Sixteen bytes
 // at a time: all-key groups are skipped, key-free groups stored whole, and only
-// mixed groups blended with the destination.
+// mixed groups blended with the destination. room is how many pixels both rows have
+// from the rectangle's left edge on (at least w), apart whether the two surfaces'
+// rows share no memory: then a row narrower than a group (a glyph) is one group whose
+// lanes past w keep the destination's own pixels, and a wider row's last pixels one
+// group over the end of the row that the groups before it already drew (drawing a
+// pixel twice gives what drawing it once does).
 template <typename Pixel>
-void BlitKeyed(const u8 *s, i32 spitch, u8 *d, i32 dpitch, i32 w, i32 h, Pixel key) {
+inline __attribute__((always_inline)) void BlitKeyed(const u8 *s, i32 spitch, u8 *d, i32 dpitch, i32 w, i32 h, Pixel key, i64 room,
+               bool apart) {
   const i32 perGroup = 16 / (i32)sizeof(Pixel);
 #ifdef __SSE2__
-  __m128i k = sizeof(Pixel) == 1 ? _mm_set1_epi8((char)key) : _mm_set1_epi16((short)key);
+  const __m128i k = sizeof(Pixel) == 1 ? _mm_set1_epi8((char)key) : _mm_set1_epi16((short)key);
+  if (apart && w <= perGroup && room >= perGroup) {
+    const __m128i lane = sizeof(Pixel) == 1
+                             ? _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)
+                             : _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i past = sizeof(Pixel) == 1 ? _mm_cmpgt_epi8(lane, _mm_set1_epi8((char)(w - 1)))
+                                            : _mm_cmpgt_epi16(lane, _mm_set1_epi16((short)(w - 1)));
+    for (i32 y = 0; y < h; y++, s += spitch, d += dpitch) {
+      const __m128i v = _mm_loadu_si128((const __m128i *)s);
+      const __m128i m = _mm_or_si128(
+          past, sizeof(Pixel) == 1 ? _mm_cmpeq_epi8(v, k) : _mm_cmpeq_epi16(v, k));
+      if (_mm_movemask_epi8(m) == 0xFFFF) continue;
+      const __m128i old = _mm_loadu_si128((const __m128i *)d);
+      _mm_storeu_si128((__m128i *)d, _mm_or_si128(_mm_and_si128(m, old), _mm_andnot_si128(m, v)));
+    }
+    return;
+  }
+#else
+  (void)room;
+  (void)apart;
 #endif
   for (i32 y = 0; y < h; y++, s += spitch, d += dpitch) {
     const Pixel *sp = (const Pixel *)s;
     Pixel *dp = (Pixel *)d;
     i32 x = 0;
 #ifdef __SSE2__
-    for (; x + perGroup <= w; x += perGroup) {
-      __m128i v = _mm_loadu_si128((const __m128i *)(sp + x));
-      __m128i m = sizeof(Pixel) == 1 ? _mm_cmpeq_epi8(v, k) : _mm_cmpeq_epi16(v, k);
-      int bits = _mm_movemask_epi8(m);
-      if (bits == 0xFFFF) continue;
+    const auto group = [&](i32 at) {
+      __m128i v = _mm_loadu_si128((const __m128i *)(sp + at));
+      const __m128i m = sizeof(Pixel) == 1 ? _mm_cmpeq_epi8(v, k) : _mm_cmpeq_epi16(v, k);
+      const int bits = _mm_movemask_epi8(m);
+      if (bits == 0xFFFF) return;
       if (bits != 0) {
-        __m128i old = _mm_loadu_si128((const __m128i *)(dp + x));
+        const __m128i old = _mm_loadu_si128((const __m128i *)(dp + at));
         v = _mm_or_si128(_mm_and_si128(m, old), _mm_andnot_si128(m, v));
       }
-      _mm_storeu_si128((__m128i *)(dp + x), v);
+      _mm_storeu_si128((__m128i *)(dp + at), v);
+    };
+    for (; x + perGroup <= w; x += perGroup) group(x);
+    if (x < w && x > 0 && apart) {
+      group(w - perGroup);
+      continue;
     }
     // Then eight bytes, so that narrow rows (glyphs) seldom go pixel by pixel.
     if (x + perGroup / 2 <= w) {
@@ -807,19 +903,18 @@ void VideoReadyRelease(VideoSurface *s) {
   s->vsReady = 0;
 }
 
-void VideoBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx, i32 dy) {
-  u8 *sp = (u8 *)VideoLock(src);
-  if (!sp) return;
-  u8 *dp = (u8 *)VideoLock(dst);
-  if (!dp) {
-    VideoUnlock(src);
-    return;
-  }
+namespace {
+
+// VideoBlit's work with both surfaces' pixels at hand; inside when the rectangle is
+// known to lie inside the source (the clipped blit's always does).
+inline __attribute__((always_inline)) void BlitPixels(VideoSurface *src, u8 *sp, i32 sx, i32 sy,
+                                                      i32 w, i32 h, VideoSurface *dst, u8 *dp,
+                                                      i32 dx, i32 dy, bool inside) {
   i32 b = dst->vsBytesPerPixel;
   if (src->vsFlags & VIDEO_FLAG_RLE) {
-    const bool inside = sx >= 0 && sy >= 0 && w > 0 && h > 0 && (i64)sx + w <= src->vsWidth &&
-                        (i64)sy + h <= src->vsHeight;
-    const ReadyForm *f = inside && (b == 1 || (b == 2 && src->vsPalette16)) ? ReadyFor(src, sp, b) : NULL;
+    inside = inside || (sx >= 0 && sy >= 0 && w > 0 && h > 0 && (i64)sx + w <= src->vsWidth &&
+                        (i64)sy + h <= src->vsHeight);
+    ReadyForm *f = inside && (b == 1 || (b == 2 && src->vsPalette16)) ? ReadyFor(src, sp, b) : NULL;
     if (f && b == 1)
       BlitReady<u8>(f, f->pixels8.data(), sx, sy, w, h, dp, dst->vsPitch, dx, dy);
     else if (f)
@@ -828,22 +923,59 @@ void VideoBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *ds
       BlitRLE<u8>(src, sp, sx, sy, w, h, dp, dst->vsPitch, dx, dy);
     else if (b == 2 && src->vsPalette16)
       BlitRLE<u16>(src, sp, sx, sy, w, h, dp, dst->vsPitch, dx, dy);
-  } else {
-    const u8 *s = sp + (i64)sy * src->vsPitch + (i64)sx * b;
-    u8 *d = dp + (i64)dy * dst->vsPitch + (i64)dx * b;
-    u32 key = videoTransparentKey;
-    int keyed = (src->vsFlags & VIDEO_FLAG_CHROMAKEY) && key < (b == 1 ? 0x100u : 0x10000u);
-    if (keyed && b == 1) {
-      BlitKeyed<u8>(s, src->vsPitch, d, dst->vsPitch, w, h, (u8)key);
-    } else if (keyed && b == 2) {
-      BlitKeyed<u16>(s, src->vsPitch, d, dst->vsPitch, w, h, (u16)key);
-    } else {
-      size_t bytes = (size_t)w * (size_t)b;
-      for (i32 y = 0; y < h; y++, s += src->vsPitch, d += dst->vsPitch) memmove(d, s, bytes);
-    }
+    return;
   }
-  VideoUnlock(dst);
+  const u8 *s = sp + (i64)sy * src->vsPitch + (i64)sx * b;
+  u8 *d = dp + (i64)dy * dst->vsPitch + (i64)dx * b;
+  u32 key = videoTransparentKey;
+  int keyed = (src->vsFlags & VIDEO_FLAG_CHROMAKEY) && key < (b == 1 ? 0x100u : 0x10000u);
+  if (keyed && (b == 1 || b == 2)) {
+    // Rows are within [s, s + h * pitch): the rectangle's last row ends before that.
+    const uintptr_t s0 = (uintptr_t)s, d0 = (uintptr_t)d;
+    const bool apart = h > 0 && src->vsPitch > 0 && dst->vsPitch > 0 &&
+                       (s0 + (uintptr_t)h * (uintptr_t)src->vsPitch <= d0 ||
+                        d0 + (uintptr_t)h * (uintptr_t)dst->vsPitch <= s0);
+    // Pixels to the right of the rectangle, within both rows.
+    const auto roomOf = [b](const VideoSurface *v, i32 x) {
+      return (i64)v->vsWidth * b <= v->vsPitch ? (i64)v->vsWidth - x : 0;
+    };
+    const i64 srcRoom = roomOf(src, sx), dstRoom = roomOf(dst, dx);
+    const i64 room = srcRoom < dstRoom ? srcRoom : dstRoom;
+    if (b == 1)
+      BlitKeyed<u8>(s, src->vsPitch, d, dst->vsPitch, w, h, (u8)key, room, apart);
+    else
+      BlitKeyed<u16>(s, src->vsPitch, d, dst->vsPitch, w, h, (u16)key, room, apart);
+  } else {
+    size_t bytes = (size_t)w * (size_t)b;
+    for (i32 y = 0; y < h; y++, s += src->vsPitch, d += dst->vsPitch) memmove(d, s, bytes);
+  }
+}
+
+// Locks both surfaces around BlitPixels. The display's lock is the platform's alone:
+// its count would go up and down again with nothing run between.
+inline __attribute__((always_inline)) void BlitLocked(VideoSurface *src, i32 sx, i32 sy, i32 w,
+                                                      i32 h, VideoSurface *dst, i32 dx, i32 dy,
+                                                      bool inside) {
+  u8 *sp = (u8 *)VideoLock(src);
+  if (!sp) return;
+  const bool display = (dst->vsFlags & 3) == VIDEO_FLAG_NATIVE;
+  u8 *dp = (u8 *)(display ? VideoSDLLock() : VideoLock(dst));
+  if (!dp) {
+    VideoUnlock(src);
+    return;
+  }
+  BlitPixels(src, sp, sx, sy, w, h, dst, dp, dx, dy, inside);
+  if (display)
+    VideoSDLUnlock();
+  else
+    VideoUnlock(dst);
   VideoUnlock(src);
+}
+
+}  // namespace
+
+void VideoBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx, i32 dy) {
+  BlitLocked(src, sx, sy, w, h, dst, dx, dy, false);
 }
 
 // The open passes (nested ones join the outermost), its clock and whether it drew.
@@ -851,12 +983,13 @@ static int blitPassDepth = 0;
 static Timer blitPassTimer = 0;
 static int blitPassDrawn = 0;
 
-// VideoBlitClipped without the time: counts the blit and its pixels and returns 1
-// when something was drawn.
-static int BlitClippedUntimed(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst,
-                              i32 dx, i32 dy) {
+// Cuts the rectangle (sx, sy, w, h) going to (dx, dy) to dst's clip rectangle and to
+// src; false when nothing is left of it.
+static inline __attribute__((always_inline)) bool ClipRect(const VideoSurface *src,
+                                                           const VideoSurface *dst,
+                                                           VideoBlitRect *r) {
   // 64-bit so that positions near the ends of the int range cannot wrap.
-  i64 x = sx, y = sy, ww = w, hh = h, tx = dx, ty = dy;
+  i64 x = r->sx, y = r->sy, ww = r->w, hh = r->h, tx = r->dx, ty = r->dy;
   if (tx < dst->vsClipX1) {
     x += dst->vsClipX1 - tx;
     ww -= dst->vsClipX1 - tx;
@@ -882,10 +1015,27 @@ static int BlitClippedUntimed(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, V
   if (y + hh > src->vsHeight) hh = src->vsHeight - y;
   if (ww > dst->vsClipX2 - tx + 1) ww = dst->vsClipX2 - tx + 1;
   if (hh > dst->vsClipY2 - ty + 1) hh = dst->vsClipY2 - ty + 1;
-  if (ww < 1 || hh < 1) return 0;
-  VideoBlit(src, (i32)x, (i32)y, (i32)ww, (i32)hh, dst, (i32)tx, (i32)ty);
+  if (ww < 1 || hh < 1) return false;
+  *r = {(i32)x, (i32)y, (i32)ww, (i32)hh, (i32)tx, (i32)ty};
+  return true;
+}
+
+// A clipped blit's place in the statistics.
+static inline void CountBlit(const VideoBlitRect &r) {
   videoBlitCount++;
-  videoBlitPixels += (double)ww * (double)hh;
+  videoBlitPixels += (double)r.w * (double)r.h;
+}
+
+// VideoBlitClipped without the time: counts the blit and its pixels and returns 1
+// when something was drawn.
+static inline __attribute__((always_inline)) int BlitClippedUntimed(VideoSurface *src, i32 sx,
+                                                                    i32 sy, i32 w, i32 h,
+                                                                    VideoSurface *dst, i32 dx,
+                                                                    i32 dy) {
+  VideoBlitRect r = {sx, sy, w, h, dx, dy};
+  if (!ClipRect(src, dst, &r)) return 0;
+  BlitLocked(src, r.sx, r.sy, r.w, r.h, dst, r.dx, r.dy, true);
+  CountBlit(r);
   return 1;
 }
 
@@ -898,6 +1048,46 @@ void VideoBlitClipped(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurf
   Timer timer = 0;
   TimerLap(&timer);
   if (BlitClippedUntimed(src, sx, sy, w, h, dst, dx, dy)) videoBlitTime += TimerLap(&timer);
+}
+
+void VideoBlitClippedMany(VideoSurface *src, const VideoBlitRect *rects, i32 n, VideoSurface *dst) {
+  if (n <= 0) return;
+  VideoBlitPass pass;
+  u8 *sp = (u8 *)VideoLock(src);
+  const bool display = (dst->vsFlags & 3) == VIDEO_FLAG_NATIVE;
+  u8 *dp = sp ? (u8 *)(display ? VideoSDLLock() : VideoLock(dst)) : NULL;
+  if (sp && !dp) {
+    VideoUnlock(src);
+    sp = NULL;
+  }
+  const i32 b = dst->vsBytesPerPixel;
+  const bool readyKind = (src->vsFlags & VIDEO_FLAG_RLE) && (b == 1 || (b == 2 && src->vsPalette16));
+  ReadyForm *f = NULL;
+  bool looked = false;
+  for (i32 i = 0; i < n; i++) {
+    VideoBlitRect r = rects[i];
+    if (!ClipRect(src, dst, &r)) continue;
+    if (sp) {
+      if (readyKind && !looked) {
+        f = ReadyFor(src, sp, b);
+        looked = true;
+      }
+      if (f && b == 1)
+        BlitReady<u8>(f, f->pixels8.data(), r.sx, r.sy, r.w, r.h, dp, dst->vsPitch, r.dx, r.dy);
+      else if (f)
+        BlitReady<u16>(f, f->pixels16.data(), r.sx, r.sy, r.w, r.h, dp, dst->vsPitch, r.dx, r.dy);
+      else
+        BlitPixels(src, sp, r.sx, r.sy, r.w, r.h, dst, dp, r.dx, r.dy, true);
+    }
+    CountBlit(r);
+    blitPassDrawn = 1;
+  }
+  if (!sp) return;
+  if (display)
+    VideoSDLUnlock();
+  else
+    VideoUnlock(dst);
+  VideoUnlock(src);
 }
 
 VideoBlitPass::VideoBlitPass() {

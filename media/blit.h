@@ -23,6 +23,13 @@ void VideoBlit(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *ds
 // time goes to videoBlitTime, or to the open pass's.
 void VideoBlitClipped(VideoSurface *src, i32 sx, i32 sy, i32 w, i32 h, VideoSurface *dst, i32 dx,
                       i32 dy);
+// A rectangle of a source and the place it goes.
+struct VideoBlitRect {
+  i32 sx, sy, w, h, dx, dy;
+};
+// VideoBlitClipped of each of the n rectangles of src in turn, timed as one pass: the
+// surfaces are locked, and the source's display-ready form found, once for them all.
+void VideoBlitClippedMany(VideoSurface *src, const VideoBlitRect *rects, i32 n, VideoSurface *dst);
 // While one lives, VideoBlitClipped's blits are timed as one: the clock is read when
 // it opens and, if something was drawn, when it closes, rather than twice a blit (the
 // reads cost more than a small blit). For loops of blits: a map's cells, a list's

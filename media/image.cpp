@@ -63,41 +63,29 @@ int GetSurfaceValue(Res *r, const char *name, void *out) {
   return 1;
 }
 
-#define IMAGE_INT(name, field, flags)                                                     \
-  {name, (i32)offsetof(Image, field), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, \
-   flags, 0}
-#define IMAGE_BOOL(name, field)                                                           \
-  {name, (i32)offsetof(Image, field), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_BOOL, NULL, 0, \
-   RESPROP_FLAG_STREAM, 0}
-#define IMAGE_COMPUTED(name)                                                                \
-  {name, 0, 0, GetSurfaceValue, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_ENGINE, \
-   0}
-
 ResProp imageProps[] = {
-    {"Type", (i32)offsetof(Image, Type), 4, NULL, NULL, ReadType, WriteType, RESPROP_TYPE_INT,
-     NULL, 0, RESPROP_FLAG_STREAM, 0},
-    {"CollisionMaskType", (i32)offsetof(Image, CollisionMaskType), 4, NULL, NULL, ReadMaskType,
-     WriteMaskType, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM, 0},
-    {"CollisionMaskFilename", (i32)offsetof(Image, CollisionMaskFilename), (i32)sizeof(ResStr),
-     NULL, NULL, NULL, NULL, RESPROP_TYPE_STR, NULL, 0, RESPROP_FLAG_STREAM, 0},
-    IMAGE_INT("Width", Width, RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT),
-    IMAGE_INT("Height", Height, RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT),
-    IMAGE_INT("X1", X1, RESPROP_FLAG_STREAM),
-    IMAGE_INT("Y1", Y1, RESPROP_FLAG_STREAM),
-    IMAGE_INT("X2", X2, RESPROP_FLAG_STREAM),
-    IMAGE_INT("Y2", Y2, RESPROP_FLAG_STREAM),
-    IMAGE_INT("OffsetX", OffsetX, RESPROP_FLAG_STREAM),
-    IMAGE_INT("OffsetY", OffsetY, RESPROP_FLAG_STREAM),
-    IMAGE_BOOL("PreservePalette", PreservePalette),
-    IMAGE_BOOL("Uncompress", Uncompress),
-    IMAGE_BOOL("SkipMiddle", SkipMiddle),
-    IMAGE_COMPUTED("DataSize"),
-    IMAGE_COMPUTED("VideoFlag"),
-    IMAGE_COMPUTED("InVideoMemory"),
-    IMAGE_COMPUTED("Palette16"),
-    IMAGE_COMPUTED("Native"),
-    IMAGE_COMPUTED("Chromakey"),
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropInt("Type", RESPROP_AT(Image, Type), 0, RESPROP_FLAG_STREAM).Syntax(ReadType, WriteType),
+    ResPropInt("CollisionMaskType", RESPROP_AT(Image, CollisionMaskType), 0, RESPROP_FLAG_STREAM)
+        .Syntax(ReadMaskType, WriteMaskType),
+    ResPropStr("CollisionMaskFilename", RESPROP_AT(Image, CollisionMaskFilename), RESPROP_FLAG_STREAM),
+    ResPropInt("Width", RESPROP_AT(Image, Width), 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT),
+    ResPropInt("Height", RESPROP_AT(Image, Height), 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT),
+    ResPropInt("X1", RESPROP_AT(Image, X1), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("Y1", RESPROP_AT(Image, Y1), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("X2", RESPROP_AT(Image, X2), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("Y2", RESPROP_AT(Image, Y2), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("OffsetX", RESPROP_AT(Image, OffsetX), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("OffsetY", RESPROP_AT(Image, OffsetY), 0, RESPROP_FLAG_STREAM),
+    ResPropBool("PreservePalette", RESPROP_AT(Image, PreservePalette), 0, RESPROP_FLAG_STREAM),
+    ResPropBool("Uncompress", RESPROP_AT(Image, Uncompress), 0, RESPROP_FLAG_STREAM),
+    ResPropBool("SkipMiddle", RESPROP_AT(Image, SkipMiddle), 0, RESPROP_FLAG_STREAM),
+    ResPropComputed("DataSize", GetSurfaceValue),
+    ResPropComputed("VideoFlag", GetSurfaceValue),
+    ResPropComputed("InVideoMemory", GetSurfaceValue),
+    ResPropComputed("Palette16", GetSurfaceValue),
+    ResPropComputed("Native", GetSurfaceValue),
+    ResPropComputed("Chromakey", GetSurfaceValue),
+    ResPropEnd(),
 };
 
 i32 imageTypeID = -1;
@@ -114,6 +102,8 @@ std::vector<std::string> im1GhostHeldSources;
 const char *im1GhostAdding;
 // Whether the run said that caches are left out where they cannot be written.
 bool im1SkipSaid;
+// The sources the run named for a name their listing cannot hold.
+std::vector<std::string> im1UnlistableSaid;
 
 int CompareSigned(const char *a, const char *b) {
   for (;; a++, b++) {
@@ -281,11 +271,39 @@ void UpdateGhostDir(Image *image) {
 
 bool ReadImage(Image *image, const char *name, u32 loadFlags);
 
+// A source whose name "dirlist.txt" cannot hold (a line break would make two lines of it, a
+// '|' other fields, and later runs would read them as other files) gets no entry there, and
+// so no cache either: the two go together, an image cached where no listing names it is one
+// the listings would not show. Said once a run for each source; true when it is so.
+bool Unlistable(const char *source) {
+  if (XDirListHolds(XFileLastComponent(source))) return false;
+  for (const std::string &said : im1UnlistableSaid)
+    if (said == source) return true;
+  im1UnlistableSaid.push_back(source);
+  // The name's control characters are shown, so that the line stays one line.
+  std::string shown;
+  for (const char *p = source; *p; p++) {
+    const unsigned char c = (unsigned char)*p;
+    char hex[8];
+    if (c >= 0x20 && c != 0x7F) {
+      shown += *p;
+    } else {
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    }
+  }
+  Log(LOG_WARNING,
+      "ImageLoadedProc: %s - dirlist.txt cannot hold that name, the image is neither cached nor "
+      "listed\n",
+      shown.c_str());
+  return true;
+}
+
 // An image read from a valid cache reads no source, so an entry its listing lacks (a run
 // killed before the listing of its batch was written) would never enter it: it enters now,
 // in the same write as the other images of the batch. An archive's listing is not on disk.
 void ListCachedSource(const char *source, const XFile *file) {
-  if (file->mode & XFILE_MODE_ARCHIVE) return;
+  if ((file->mode & XFILE_MODE_ARCHIVE) || Unlistable(source)) return;
   SelectGhostDir(source);
   if (BAllocDataFind(&im1BAlloc, XFileLastComponent(source), NULL)) return;
   PutGhostEntry(source, file);
@@ -327,12 +345,6 @@ i32 ImageTypeID(void) {
   ResTypeExtRegister("jpg", imageTypeID);
   return imageTypeID;
 }
-
-namespace {
-struct ImageStaticInit {
-  ImageStaticInit() { ImageTypeID(); }
-} imageStaticInit;
-}  // namespace
 
 Res *ImageAllocProc(const char *name, i32, u32 loadFlags) {
   if (!name || !name[0]) SysFatal("ImageAllocProc: Images must have a name!");
@@ -378,7 +390,7 @@ void ImageLoadedProc(Res *r, u32 loadFlags) {
     char source[IMAGE_PATH_MAX + 1];
     if (XFileFindPath(NameOf(r), source, sizeof source) != XFILE_STATUS_OK) {
       Log(LOG_ERROR, "ImageLoadedProc: XFileFindPath said that '%s' doesnt exist!\n", NameOf(r));
-    } else {
+    } else if (!Unlistable(source)) {
       char cache[IMAGE_PATH_MAX + 1];
       StrBoundedCopy(cache, source, sizeof cache);
       PathSetExtension(cache, CacheExtension(), sizeof cache);

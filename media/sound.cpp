@@ -99,16 +99,13 @@ int SurfaceValue(Res *r, void *out, i32 (*field)(const AudioSurface *)) {
   return 1;
 }
 
-#define SOUND_COMPUTED(name, hook) \
-  {name, 0, 0, hook, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_ENGINE, 0}
-
 ResProp soundProps[] = {
-    SOUND_COMPUTED("Frequency", SoundGetFrequency),
-    SOUND_COMPUTED("DataSize", SoundGetDataSize),
-    SOUND_COMPUTED("SampleSize", SoundGetSampleSize),
-    SOUND_COMPUTED("Stereo", SoundGetStereo),
-    SOUND_COMPUTED("Playing", SoundGetPlaying),
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropComputed("Frequency", SoundGetFrequency),
+    ResPropComputed("DataSize", SoundGetDataSize),
+    ResPropComputed("SampleSize", SoundGetSampleSize),
+    ResPropComputed("Stereo", SoundGetStereo),
+    ResPropComputed("Playing", SoundGetPlaying),
+    ResPropEnd(),
 };
 
 // The header field that makes a file unplayable and its value, for the line that goes
@@ -176,12 +173,6 @@ i32 SoundTypeID(void) {
   ResTypeExtRegister("wav", soundTypeID);
   return soundTypeID;
 }
-
-namespace {
-struct SoundStaticInit {
-  SoundStaticInit() { SoundTypeID(); }
-} soundStaticInit;
-}  // namespace
 
 Res *SoundAllocProc(const char *name, i32, u32 loadFlags) {
   if (!name || !name[0]) SysFatal("SoundAllocProc: Sounds must have a name!");

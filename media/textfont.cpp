@@ -30,13 +30,10 @@ const char textfontDefaultGlyphs[] =
 namespace {
 
 ResProp textfontProps[] = {
-    {"ImageID", (i32)offsetof(Textfont, ImageID), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_RESID,
-     NULL, -1, RESPROP_FLAG_STREAM, 0},
-    {"GlyphNum", (i32)offsetof(Textfont, GlyphNum), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT,
-     NULL, 0, RESPROP_FLAG_ENGINE, 0},
-    {"GlyphStr", (i32)offsetof(Textfont, GlyphStr), (i32)sizeof(ResStr), NULL, NULL, NULL, NULL,
-     RESPROP_TYPE_STR, NULL, 0, RESPROP_FLAG_STREAM, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropResID("ImageID", RESPROP_AT(Textfont, ImageID), RESPROP_FLAG_STREAM),
+    ResPropInt("GlyphNum", RESPROP_AT(Textfont, GlyphNum), 0, RESPROP_FLAG_ENGINE),
+    ResPropStr("GlyphStr", RESPROP_AT(Textfont, GlyphStr), RESPROP_FLAG_STREAM),
+    ResPropEnd(),
 };
 
 i32 textfontTypeID = -1;
@@ -56,10 +53,6 @@ void RegisterTypes(void) {
     textfontFamilyTypeID = ResTypeCreate("TextfontFamily", 0, NULL, TextfontFamilyAllocProc,
                                          NULL, TextfontInitProc, NULL, NULL, NULL, -1);
 }
-
-struct TextfontStaticInitializer {
-  TextfontStaticInitializer() { TextfontStaticInit(); }
-} textfontStaticInitializer;
 
 // A font's name split the way its sheet and its family's members are looked up.
 struct NameParts {
@@ -195,6 +188,8 @@ void DrawLine(VideoSurface *surface, const Textfont *font, VideoSurface *sheet, 
               const u8 *end, i32 x, i32 y) {
   i32 penX = x, penY = y;
   VideoBlitPass pass;
+  VideoBlitRect glyphs[64];
+  i32 n = 0;
   for (const u8 *c = text; end ? c < end : *c; c++) {
     if (*c == '\n') {
       if (!end) {
@@ -205,9 +200,14 @@ void DrawLine(VideoSurface *surface, const Textfont *font, VideoSurface *sheet, 
     }
     const TextfontGlyph *g = GlyphOf(font, *c);
     if (!g) continue;
-    VideoBlitClipped(sheet, g->x, g->y, g->width, g->height, surface, penX, penY);
+    glyphs[n++] = {g->x, g->y, g->width, g->height, penX, penY};
+    if (n == (i32)(sizeof glyphs / sizeof glyphs[0])) {
+      VideoBlitClippedMany(sheet, glyphs, n, surface);
+      n = 0;
+    }
     penX = WrapAdd(penX, g->width);
   }
+  VideoBlitClippedMany(sheet, glyphs, n, surface);
 }
 
 inline bool EndsWrappedLine(u8 c) { return c == ' ' || c == '\n' || c == '-'; }
@@ -254,8 +254,6 @@ i32 TextfontFamilyTypeID(void) {
   RegisterTypes();
   return textfontFamilyTypeID;
 }
-
-void TextfontStaticInit(void) { RegisterTypes(); }
 
 Res *TextfontAllocProc(const char *name, i32, u32 loadFlags) {
   if ((loadFlags & RES_LOAD_MAY_FAIL) && !TextfontFindable(name)) return NULL;
@@ -508,8 +506,10 @@ Res *TextfontFamilyAllocProc(const char *name, i32, u32) {
     XDirClose();
   }
   if (family->FontCount > 0) {
-    family->FontIDs = (i32 *)ResDataAlloc(family->FontCount * 4, 4);
-    memset(family->FontIDs, 0, (size_t)family->FontCount * 4);
+    // A product too large for a pool block reaches ResDataAlloc as -1, which it refuses.
+    const i32 bytes = SizeProduct(family->FontCount, sizeof(i32));
+    family->FontIDs = (i32 *)ResDataAlloc(bytes, 4);
+    memset(family->FontIDs, 0, (size_t)bytes);
   }
   return &family->res;
 }

@@ -29,9 +29,7 @@ static VideoSurface videoDisplay;
 static const char kNoPrimary[] = "VideoGetPrimary: No primary surface has been created - aborting";
 
 // Scripts compare colours against TRANSPARENT before any display exists.
-static const struct TransparentConstant {
-  TransparentConstant() { CodeSysVarAddDynamic("TRANSPARENT", CODE_TYPE_INT, 0xFF00FF); }
-} transparentConstant;
+void VideoRegister(void) { CodeSysVarAddOnce("TRANSPARENT", CODE_TYPE_INT, 0xFF00FF); }
 
 BRUME_NORETURN static void Fatal(const char *message) {
   Log(LOG_ERROR, "%s\n", message);
@@ -59,6 +57,11 @@ static int64_t DataSizeOf(u32 flags, i32 width, i32 height, i32 pitch, i32 dataS
 }
 
 void VideoInit(void) {
+  // A start has no display until it sets one, and counts its own blits.
+  videoPrimary = NULL;
+  videoBlitCount = 0;
+  videoBlitTime = 0;
+  videoBlitPixels = 0;
   VideoCreateLUT(0xF800, 0x07E0, 0x001F);
   VideoSDLInit();
 }
@@ -336,7 +339,10 @@ void VideoPalettedToIndexed(VideoSurface *s) {
     const size_t w = (size_t)s->vsWidth, h = (size_t)s->vsHeight;
     s->vsBytesPerPixel = 1;
     s->vsPitch = s->vsWidth;
-    u8 *pixels = (u8 *)ResDataAlloc((i32)(w * h), 0);
+    // VideoCreateSoftware refused every size whose pixels a pool block cannot hold.
+    const i32 bytes = SizeProduct((int64_t)w, (int64_t)h);
+    BRUME_ASSERT(bytes >= 0);
+    u8 *pixels = (u8 *)ResDataAlloc(bytes, 0);
     if (scratch)
       for (size_t y = 0; y < h; y++) memcpy(pixels + y * w, scratch + y * w, w);
     s->vsPixels = pixels;
@@ -352,7 +358,9 @@ void VideoPalettedTo16Bit(VideoSurface *s) {
     s->vsBytesPerPixel = 2;
     s->vsFlags = VIDEO_FLAG_16BIT;
     s->vsPitch = 2 * s->vsWidth;
-    u16 *pixels = (u16 *)ResDataAlloc((i32)(2 * n), 8);
+    const i32 bytes = SizeProduct((int64_t)n, sizeof(u16));
+    BRUME_ASSERT(bytes >= 0);  // bounded as above
+    u16 *pixels = (u16 *)ResDataAlloc(bytes, 8);
     // No palette16 exists on an 8-bit display: its colours count as 0 rather than
     // reading through a NULL table.
     const u16 *pal = s->vsPalette16;

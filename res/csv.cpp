@@ -13,11 +13,9 @@
 #include "res/restype.h"
 
 static ResProp csvProps[] = {
-    {"RowMax", (i32)offsetof(CSV, csvColumns), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL,
-     0, RESPROP_FLAG_ENGINE, 0},
-    {"ColumnMax", (i32)offsetof(CSV, csvRows), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL,
-     0, RESPROP_FLAG_ENGINE, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropInt("RowMax", RESPROP_AT(CSV, csvColumns), 0, RESPROP_FLAG_ENGINE),
+    ResPropInt("ColumnMax", RESPROP_AT(CSV, csvRows), 0, RESPROP_FLAG_ENGINE),
+    ResPropEnd(),
 };
 
 static i32 csvTypeID = -1;

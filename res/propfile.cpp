@@ -550,15 +550,6 @@ static XFileStatus OpenTemp(XFile **out, const char *path, u32 mode, const char 
   return XFileOpenReplacement(out, path, kTempSuffix, mode | XFILE_MODE_INDENT | XFILE_MODE_NONAMECHECK);
 }
 
-// The file a temporary twin is renamed over; false when temp is no such twin.
-static bool TargetOfTemp(const char *temp, char *target, size_t size) {
-  size_t n = strlen(temp), s = sizeof kTempSuffix - 1;
-  if (n <= s || n - s >= size || strcmp(temp + n - s, kTempSuffix) != 0) return false;
-  memcpy(target, temp, n - s);
-  target[n - s] = 0;
-  return true;
-}
-
 // Whether target is the file r's type reads its data from (an image, a sound, a CSV):
 // a property file written there would replace the data for good. A type with a writer
 // of its own (a Script) writes its data back, which is the point of saving it.
@@ -585,8 +576,7 @@ XFileStatus ResPropOpenPathForWrite(XFile **out, const char *path, const char *w
 int ResPropCloseForWrite(XFile **file, int ok) {
   if (!file || !*file) return 0;
   XFile *xf = *file;
-  char temp[XFILE_PATH_SIZE], target[XFILE_PATH_SIZE];
-  StrBoundedCopy(temp, xf->path, sizeof temp);
+  char target[XFILE_PATH_SIZE];
   bool good = ok != 0 && xf->file != NULL;
   if (xf->file) {
     // A failed entry is taken back by seeking; what lay past the end must not survive.
@@ -595,7 +585,7 @@ int ResPropCloseForWrite(XFile **file, int ok) {
         ftruncate(fileno(xf->file), (off_t)end) != 0)
       good = false;
   }
-  if (!TargetOfTemp(temp, target, sizeof target)) {
+  if (!XFileReplacementTarget(xf, target, sizeof target)) {
     XFileClose(file);
     return 0;
   }
@@ -808,7 +798,7 @@ int ResSaveAs(Res *r, const char *path, u32 mode) {
   }
   char temp[XFILE_PATH_SIZE], target[XFILE_PATH_SIZE];
   StrBoundedCopy(temp, file->path, sizeof temp);
-  if (TargetOfTemp(temp, target, sizeof target) && IsOwnDataFile(r, target)) {
+  if (XFileReplacementTarget(file, target, sizeof target) && IsOwnDataFile(r, target)) {
     Log(LOG_ERROR,
         "ResSaveAs: %s - refused: that is the data file of %s (its properties belong in %s.p)\n",
         path, r->rName, r->rName);

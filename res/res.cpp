@@ -29,11 +29,9 @@ enum { RES_ALIAS_DEPTH_MAX = 32 };
 static i32 resBaseTypeID = -1;
 
 static ResProp resProps[] = {
-    {"ID", (i32)offsetof(Res, rID), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_RESID, NULL, -1,
-     RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT, 0},
-    {"ScriptID", (i32)offsetof(Res, rScriptID), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_RESID,
-     NULL, -1, RESPROP_FLAG_STREAM, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropResID("ID", RESPROP_AT(Res, rID), RESPROP_FLAG_ENGINE | RESPROP_FLAG_NO_DEFAULT),
+    ResPropResID("ScriptID", RESPROP_AT(Res, rScriptID), RESPROP_FLAG_STREAM),
+    ResPropEnd(),
 };
 
 static int CVarOn(CVar *v) { return v && CVarGetInt(v) != 0; }

@@ -48,6 +48,10 @@ static ResMarkEntry *MarkAt(ResPool *pool, i32 i) {
 void ResInit(i32 size) {
   Log(LOG_BOOT, "ResInit: Initializing Res Manager\n");
   Log(LOG_BOOT, "ResInit: Reserving %dM for resource allocation\n", size >> 20);
+  // A start numbers its resources and pools from 0 and counts its own allocations.
+  resIDNext = 0;
+  poolIDNext = 0;
+  resStatBiggestAlloc = resStatBiggestUsed = resStatTotalAllocs = resStatCurrentAllocs = 0;
   IndexInit(&ResNameIndex, 512, "ResNameIndex", 0);
   ResNameIndexReset();
   IndexInit(&ResAliasIndex, 512, "ResAliasIndex", 0);
@@ -133,6 +137,7 @@ void *ResDataAlloc(i32 size, i32 align) {
   }
   void *p = pool->cur;
   pool->cur += size;
+  BRUME_ASSERT(pool->cur > pool->base && pool->cur <= pool->base + pool->size);
   return p;
 }
 
@@ -334,6 +339,8 @@ void ResRelease(const char *label) {
     return;
   }
   u8 *old = pool->cur;
+  // Marks are taken of the pool's own fill position.
+  BRUME_ASSERT(mark.cur >= pool->base && mark.cur <= pool->base + pool->size);
   pool->cur = mark.cur;
   ResIteratorInvalidate(mark.cur, old);
   resStatCurrentAllocs = mark.stat;

@@ -2,6 +2,8 @@
 // properties by name, the defaults applied at creation and the enum lookups.
 #pragma once
 
+#include <cstddef>
+
 #include "core/common.h"
 #include "res/res.h"
 
@@ -58,7 +60,87 @@ struct ResProp {
   i32 propDefault;
   u32 propFlags;
   u32 propNameHash;  // adler32 of the name, filled in by ResTypeCreate
+
+  // The row with these hooks as well; for the constructors below.
+  constexpr ResProp Hooks(ResPropGetProc get, ResPropSetProc set = nullptr) const {
+    ResProp p = *this;
+    p.propGetProc = get;
+    p.propSetProc = set;
+    return p;
+  }
+  // The row read from and written to property files by these procedures.
+  constexpr ResProp Syntax(ResPropReadProc read, ResPropWriteProc write) const {
+    ResProp p = *this;
+    p.propReadProc = read;
+    p.propWriteProc = write;
+    return p;
+  }
+  // The row taking the names of these constants as well as numbers.
+  constexpr ResProp Consts(const ResPropConst *consts) const {
+    ResProp p = *this;
+    p.propConsts = consts;
+    return p;
+  }
 };
+
+// Where a property's value lies in its record: RESPROP_AT(record, field) is the field's
+// offset and size. A property without a field of its own (its hooks give and take its
+// value) lies nowhere: RESPROP_NOWHERE.
+struct ResPropAt {
+  i32 offset;
+  i32 size;
+};
+#define RESPROP_AT(record, field) \
+  (ResPropAt{(i32)offsetof(record, field), (i32)sizeof(((record *)nullptr)->field)})
+#define RESPROP_NOWHERE (ResPropAt{0, 0})
+
+// The row constructors every property table is written with. Each row gives its
+// default once, here: ResPropSetDefaults applies it before the type's InitProc runs.
+constexpr ResProp ResPropRow(const char *name, i32 type, ResPropAt at, i32 def, u32 flags) {
+  ResProp p{};
+  for (size_t i = 0; name[i]; i++) {
+    // A name that does not fit ends the row's constant evaluation: the table will not build.
+    if (i + 1 >= sizeof p.propName) throw "property name longer than 63 characters";
+    p.propName[i] = name[i];
+  }
+  p.propOffset = at.offset;
+  p.propSize = at.size;
+  p.propType = type;
+  p.propDefault = def;
+  p.propFlags = flags;
+  return p;
+}
+// A signed integer of the field's 1, 2 or 4 bytes.
+constexpr ResProp ResPropInt(const char *name, ResPropAt at, i32 def, u32 flags) {
+  return ResPropRow(name, RESPROP_TYPE_INT, at, def, flags);
+}
+// 0 or 1.
+constexpr ResProp ResPropBool(const char *name, ResPropAt at, i32 def, u32 flags) {
+  return ResPropRow(name, RESPROP_TYPE_BOOL, at, def, flags);
+}
+// A resource id; none (-1) until set.
+constexpr ResProp ResPropResID(const char *name, ResPropAt at, u32 flags) {
+  return ResPropRow(name, RESPROP_TYPE_RESID, at, -1, flags);
+}
+// A string-table id; none (-1) until set.
+constexpr ResProp ResPropStrID(const char *name, ResPropAt at, u32 flags) {
+  return ResPropRow(name, RESPROP_TYPE_STRID, at, -1, flags);
+}
+// A ResStr; strings get no default: the field stays NULL until it is set.
+constexpr ResProp ResPropStr(const char *name, ResPropAt at, u32 flags) {
+  return ResPropRow(name, RESPROP_TYPE_STR, at, 0, flags);
+}
+// An engine-kept integer that its get hook works out at each read.
+constexpr ResProp ResPropComputed(const char *name, ResPropGetProc get) {
+  return ResPropRow(name, RESPROP_TYPE_INT, RESPROP_NOWHERE, 0, RESPROP_FLAG_ENGINE).Hooks(get);
+}
+// A value only its property-file procedures understand.
+constexpr ResProp ResPropSyntax(const char *name, ResPropReadProc read, ResPropWriteProc write,
+                                u32 flags) {
+  return ResPropRow(name, RESPROP_TYPE_UNDEFINED, RESPROP_NOWHERE, 0, flags).Syntax(read, write);
+}
+// The row that ends a table.
+constexpr ResProp ResPropEnd() { return ResProp{}; }
 
 // adler32 of the whole name, the key of every property lookup.
 u32 ResPropNameHash(const char *name);
@@ -82,8 +164,6 @@ int ResPropCopyStr(Res *r, const char *name, const char *text);
 const char *ResPropTypeName(i32 type);
 // Applies the defaults of r's type and its ancestors, own properties first.
 void ResPropSetDefaults(Res *r);
-// Registers the module's script constants.
-void ResPropRegisterConsts(void);
 
 // Enum lookups over tables of records whose first member is a name pointer.
 // First entry equal to text without case, or -1 ('!' texts never match).

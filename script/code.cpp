@@ -28,41 +28,6 @@ void (*codeLibraryUnInitHook)(void) = nullptr;
 
 namespace {
 
-struct CodeEvent {
-  const char *label;
-  u32 bit;
-};
-
-// Table order decides which bit a label gets: the first equal label wins.
-const CodeEvent codeEvents[CODE_EVENT_COUNT] = {
-    {"@SNOOP", CODE_EVENT_SNOOP},                // trace every run of the Script's resources
-    {"@BOOT", CODE_EVENT_BOOT},                  // start-up script, run by CodeRunBoot
-    {"@LOADED", CODE_EVENT_LOADED},              // end of a resource load
-    {"@SETUP", CODE_EVENT_SETUP},                // after a Script has been read
-    {"@ACTIVATE", CODE_EVENT_ACTIVATE},
-    {"@ANIMATEEND", CODE_EVENT_ANIMATEEND},
-    {"@CREATE", CODE_EVENT_CREATE},
-    {"@FREE", CODE_EVENT_FREE},
-    {"@HIDE", CODE_EVENT_HIDE},
-    {"@INPUT", CODE_EVENT_INPUT},
-    {"@MOUSEDOWN", CODE_EVENT_MOUSEDOWN},
-    {"@MOUSEENTER", CODE_EVENT_MOUSEENTER},
-    {"@MOUSELEAVE", CODE_EVENT_MOUSELEAVE},
-    {"@MOUSEMOVE", CODE_EVENT_MOUSEMOVE},
-    {"@MOUSEUP", CODE_EVENT_MOUSEUP},
-    {"@SCROLL", CODE_EVENT_SCROLL},
-    {"@SELECT", CODE_EVENT_SELECT},
-    {"@SHOW", CODE_EVENT_SHOW},
-    {"@PREANIMATE", CODE_EVENT_PREANIMATE},      // per frame
-    {"@ANIMATE", CODE_EVENT_ANIMATE},            // per frame
-    {"@PREDRAW", CODE_EVENT_PREDRAW},            // per frame
-    {"@DRAW", CODE_EVENT_DRAW},                  // per frame
-    {"@PREGAINFOCUS", CODE_EVENT_PREGAINFOCUS},
-    {"@GAINFOCUS", CODE_EVENT_GAINFOCUS},
-    {"@PRELOSEFOCUS", CODE_EVENT_PRELOSEFOCUS},
-    {"@LOSEFOCUS", CODE_EVENT_LOSEFOCUS},
-};
-
 enum {
   DEBUG_PRINTF_BYTES = 8192,  // formatted trace text, cut to 8191 characters
   ERROR_LINE_BYTES = 128,     // "Q7 Error in ..." lines
@@ -158,12 +123,15 @@ void LabelCacheForget(const SSTR *s) {
     if (set[i].label == s) DropEntry(set[i]);
 }
 
-// Runs the ResParseEvent dispatch for the resource module, which sits below us.
-struct CodeStaticInit {
-  CodeStaticInit() { resParseEventHook = ResParseEvent; }
-} codeStaticInit;
-
 }  // namespace
+
+void CodeRegister(void) {
+  CodeSysVarInit();
+  // Runs the ResParseEvent dispatch for the resource module, which sits below us.
+  resParseEventHook = ResParseEvent;
+  // Before the first file is read, so that ".q7" files load from the first script on.
+  ScriptTypeID();
+}
 
 Script *CodeScriptOf(const Res *r) { return ScriptOf(r); }
 

@@ -12,41 +12,78 @@ struct Res;
 struct PROPERTY;
 struct Script;
 
-// Event bits, one per label of the table in code.cpp; a Script's scEventMask
-// holds the bits of its labels that compiled.
+// Every event label, once, in the order of its bit: X(name, label, bit). A Script's
+// scEventMask holds the bits of its labels that compiled; CODE_EVENT_name is the bit.
+// The gui codes that run these labels are listed in gui/gui.h.
+#define CODE_EVENT_LIST(X)                                                              \
+  X(SNOOP, "@snoop", 0x1)                /* trace every run of the Script's resources */ \
+  X(BOOT, "@boot", 0x2)                  /* start-up script, run by CodeRunBoot */        \
+  X(LOADED, "@loaded", 0x4)              /* end of a resource load */                     \
+  X(SETUP, "@setup", 0x8)                /* after a Script has been read */               \
+  X(ACTIVATE, "@activate", 0x100)                                                       \
+  X(ANIMATEEND, "@animateend", 0x200)                                                   \
+  X(CREATE, "@create", 0x400)                                                           \
+  X(FREE, "@free", 0x800)                                                               \
+  X(HIDE, "@hide", 0x1000)                                                              \
+  X(INPUT, "@input", 0x2000)                                                            \
+  X(MOUSEDOWN, "@mousedown", 0x4000)                                                    \
+  X(MOUSEENTER, "@mouseenter", 0x8000)                                                  \
+  X(MOUSELEAVE, "@mouseleave", 0x10000)                                                 \
+  X(MOUSEMOVE, "@mousemove", 0x20000)                                                   \
+  X(MOUSEUP, "@mouseup", 0x40000)                                                       \
+  X(SCROLL, "@scroll", 0x80000)                                                         \
+  X(SELECT, "@select", 0x100000)                                                        \
+  X(SHOW, "@show", 0x200000)                                                            \
+  X(PREANIMATE, "@preanimate", 0x400000)  /* per frame */                               \
+  X(ANIMATE, "@animate", 0x800000)        /* per frame */                               \
+  X(PREDRAW, "@predraw", 0x1000000)       /* per frame */                               \
+  X(DRAW, "@draw", 0x2000000)             /* per frame */                               \
+  X(PREGAINFOCUS, "@pregainfocus", 0x4000000)                                           \
+  X(GAINFOCUS, "@gainfocus", 0x8000000)                                                 \
+  X(PRELOSEFOCUS, "@prelosefocus", 0x10000000)                                          \
+  X(LOSEFOCUS, "@losefocus", 0x20000000)
+
 enum {
   CODE_EVENT_ALWAYS = 0,  // not a bit: runs the label without looking at the mask
-  CODE_EVENT_SNOOP = 0x1,
-  CODE_EVENT_BOOT = 0x2,
-  CODE_EVENT_LOADED = 0x4,
-  CODE_EVENT_SETUP = 0x8,
-  CODE_EVENT_ACTIVATE = 0x100,
-  CODE_EVENT_ANIMATEEND = 0x200,
-  CODE_EVENT_CREATE = 0x400,
-  CODE_EVENT_FREE = 0x800,
-  CODE_EVENT_HIDE = 0x1000,
-  CODE_EVENT_INPUT = 0x2000,
-  CODE_EVENT_MOUSEDOWN = 0x4000,
-  CODE_EVENT_MOUSEENTER = 0x8000,
-  CODE_EVENT_MOUSELEAVE = 0x10000,
-  CODE_EVENT_MOUSEMOVE = 0x20000,
-  CODE_EVENT_MOUSEUP = 0x40000,
-  CODE_EVENT_SCROLL = 0x80000,
-  CODE_EVENT_SELECT = 0x100000,
-  CODE_EVENT_SHOW = 0x200000,
-  CODE_EVENT_PREANIMATE = 0x400000,
-  CODE_EVENT_ANIMATE = 0x800000,
-  CODE_EVENT_PREDRAW = 0x1000000,
-  CODE_EVENT_DRAW = 0x2000000,
-  CODE_EVENT_PREGAINFOCUS = 0x4000000,
-  CODE_EVENT_GAINFOCUS = 0x8000000,
-  CODE_EVENT_PRELOSEFOCUS = 0x10000000,
-  CODE_EVENT_LOSEFOCUS = 0x20000000,
+#define CODE_EVENT_BIT(name, label, bit) CODE_EVENT_##name = bit,
+  CODE_EVENT_LIST(CODE_EVENT_BIT)
+#undef CODE_EVENT_BIT
 };
 
 enum {
-  CODE_EVENT_COUNT = 26,  // labels with a bit
+#define CODE_EVENT_ONE(...) +1
+  CODE_EVENT_COUNT = 0 CODE_EVENT_LIST(CODE_EVENT_ONE),  // labels with a bit
+#undef CODE_EVENT_ONE
 };
+
+// One label of the list and its bit.
+struct CodeEvent {
+  const char *label;  // as the engine fires it; compared without case
+  u32 bit;
+};
+inline constexpr CodeEvent codeEvents[CODE_EVENT_COUNT] = {
+#define CODE_EVENT_ROW(name, label, bit) {label, bit},
+    CODE_EVENT_LIST(CODE_EVENT_ROW)
+#undef CODE_EVENT_ROW
+};
+
+// The label whose bit is bit, or NULL (for CODE_EVENT_ALWAYS too); for tables made
+// at compile time.
+constexpr const char *CodeEventLabelOf(u32 bit) {
+  for (const CodeEvent &e : codeEvents)
+    if (bit && e.bit == bit) return e.label;
+  return nullptr;
+}
+
+constexpr bool CodeEventBitsAreDistinct() {
+  u32 seen = 0;
+  for (const CodeEvent &e : codeEvents) {
+    if (!e.bit || (e.bit & (e.bit - 1)) || (seen & e.bit)) return false;
+    seen |= e.bit;
+  }
+  return true;
+}
+static_assert(CodeEventBitsAreDistinct(), "every label has a bit of its own");
 
 // Bits of codeFlags, set from "q7.ini".
 enum {
@@ -114,6 +151,9 @@ void CodeDecompileResource(Res *r, const char *name);
 void CodeFreeHook(SSTR *s);
 // When enable is set, logs the formatted text at LOG_Q7SNOOP without "^" colour codes.
 void CodeDebugPrintf(int enable, void *context, const char *format, ...) BRUME_PRINTF(3, 4);
+// Registers the script floor: its system-variable table (made again for a new start),
+// the resource module's event hook and the Script type.
+void CodeRegister(void);
 // Reads "q7.ini", completes the system-variable table and starts compiler,
 // interpreter, library and decompiler.
 void CodeInit(void);

@@ -22,8 +22,8 @@
 #include "script/sstr.h"
 #include "script/sysvar.h"
 
-i32 InterpTraceCount = 0;
-i32 InterpTraceIndent = -2;
+i32 interpTraceCount = 0;
+i32 interpTraceIndent = -2;
 InterpVar *interpVars = nullptr;
 InterpLibrary interpLibrary = {};
 
@@ -568,6 +568,7 @@ struct EventCallSite {
 __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block, Res *r, BlockInfo &info,
                                                  const Script *script, Offsets at, EventCallSite site) {
   SStrRef(block);
+  BRUME_ASSERT(interpDepth >= 0 && interpDepth < INTERP_MAX_DEPTH);
   const i32 index = interpDepth++;
   InterpState *__restrict const st = &interpStates[index];
   Frame *__restrict const f = &iFrames[index];
@@ -584,10 +585,10 @@ __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block,
   st->stLocalCount = localCount;
   st->stNamesPos = info.namesPos;
   st->stTrace = 0;
-  InterpTraceIndent += 2;
+  interpTraceIndent += 2;
   if (script && (script->scEventMask & CODE_EVENT_SNOOP)) {
     st->stTrace = 1;
-    InterpTraceCount++;
+    interpTraceCount++;
   }
   f->nameRes = r;
   f->nameLabel = label;
@@ -658,12 +659,14 @@ __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block,
 // Ends the top run: the library closes its scope, the system variables get back
 // what they held at its start, and its state is popped.
 __attribute__((always_inline)) inline void End() {
+  // The room a run needs was found before it began: its cells never pass the stack's end.
+  BRUME_ASSERT(interpDepth > 0 && iTop >= iStack && iTop - iStack < INTERP_STACK_CELLS);
   const i32 index = interpDepth - 1;
   InterpState *const st = &interpStates[index];
   Frame *const f = &iFrames[index];
   if (interpLibrary.end) interpLibrary.end(st);
-  InterpTraceCount -= st->stTrace;  // 0 or 1
-  InterpTraceIndent -= 2;
+  interpTraceCount -= st->stTrace;  // 0 or 1
+  interpTraceIndent -= 2;
   iTimeReaders -= f->readsTime;
   iBlockCmd->ivValue = st->stSavedBlockCmd;
   iCodeThing->ivValue = st->stSavedCodeThing;
@@ -1149,8 +1152,8 @@ void InterpInit(i32 maxInstr) {
   iMaxInstr = maxInstr;
   iInstrCount = 0;
   iArgCount = 0;
-  InterpTraceCount = 0;
-  InterpTraceIndent = -2;
+  interpTraceCount = 0;
+  interpTraceIndent = -2;
   iFirstRunTime = 0;
   iTimeReaders = 1;
   iNSys = CodeSysVarCount();
@@ -1238,6 +1241,8 @@ int InterpEvent(const char *label, SSTR *block, Res *r, i32 *blockCmd, const Scr
   }
   INTERP_DEBUG("^ainterp: ^Cfound code - running\n");
   Run();
+  // The runs it began in place have ended; its own is still the top one.
+  BRUME_ASSERT(interpDepth == guard.depth);
   INTERP_DEBUG("^wInstructions executed: ^y%i\n", iInstrCount);
   if (blockCmd) *blockCmd = (i32)(u32)iBlockCmd->ivValue;
   // The last reference to the block may go here, and its description with it.
@@ -1302,7 +1307,7 @@ void InterpHexDump(SSTR *s, int enable) {
   } while (at < len);
 }
 
-Res InterpNullThing;
+Res interpNullThing;
 
 void InterpForgetThings(const void *from, const void *to) {
   auto released = [&](uintptr_t v) { return v >= (uintptr_t)from && v < (uintptr_t)to; };
@@ -1311,13 +1316,13 @@ void InterpForgetThings(const void *from, const void *to) {
   for (i32 i = 0; i < n; i++)
     if (iFrames[i].namePending) NameNow(&interpStates[i], iFrames[i]);
   if (released(iCodeThing->ivValue)) {
-    iCodeThing->ivValue = (uintptr_t)&InterpNullThing;
+    iCodeThing->ivValue = (uintptr_t)&interpNullThing;
     iCodeThingType->ivValue = 0;
   }
   for (i32 i = 0; i < n; i++) {
     InterpState *st = &interpStates[i];
     if (!released(st->stSavedCodeThing)) continue;
-    st->stSavedCodeThing = (uintptr_t)&InterpNullThing;
+    st->stSavedCodeThing = (uintptr_t)&interpNullThing;
     st->stSavedCodeThingType = 0;
   }
 }

@@ -89,8 +89,8 @@ struct InterpLibrary {
 extern InterpLibrary interpLibrary;
 
 // Active runs with stTrace set, and the indent of library trace lines (-2 outside runs).
-extern i32 InterpTraceCount;
-extern i32 InterpTraceIndent;
+extern i32 interpTraceCount;
+extern i32 interpTraceIndent;
 // The variable array: system variables first, then every active run's locals.
 extern InterpVar *interpVars;
 
@@ -138,8 +138,8 @@ inline InterpState *InterpGetStates(i32 *count) {
   return interpDepth ? interpStates : nullptr;
 }
 // The zeroed record CODE_THING is pointed at once its resource's memory is released.
-extern Res InterpNullThing;
-// Points CODE_THING, and the CODE_THING saved by every active run, at InterpNullThing
+extern Res interpNullThing;
+// Points CODE_THING, and the CODE_THING saved by every active run, at interpNullThing
 // (CODE_THING_TYPE 0) when it lies in [from, to): memory a release has given back.
 // Names every active run first, while the records its name comes from are intact.
 void InterpForgetThings(const void *from, const void *to);

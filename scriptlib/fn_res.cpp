@@ -353,22 +353,17 @@ void FnResTypeAddProp(InterpCell *result, InterpVar *args) {
           t->rtName);
       SysExit(SYSEXIT_FATAL);
   }
-  ResProp *row = &_rtProps[_rtPropCurrentEntry - 1];
-  memset(row, 0, sizeof *row);
-  StrBoundedCopy(row->propName, name, sizeof row->propName);
-  row->propFlags = propFlags;
-  row->propType = propType;
-  row->propDefault = def;
+  i32 size = 4;
   if (propType == RESPROP_TYPE_STR) {
     // A string property holds a pointer: 8 bytes here, aligned below the record.
     const i32 ptr = (i32)sizeof(ResStr);
-    row->propSize = ptr;
+    size = ptr;
     _rtPropCurrentOffset = -((-_rtPropCurrentOffset + ptr + ptr - 1) / ptr * ptr);
   } else {
-    row->propSize = 4;
     _rtPropCurrentOffset -= 4;
   }
-  row->propOffset = _rtPropCurrentOffset;
+  _rtProps[_rtPropCurrentEntry - 1] =
+      ResPropRow(name, propType, ResPropAt{_rtPropCurrentOffset, size}, def, propFlags);
   SetInt(result, 0);
 }
 

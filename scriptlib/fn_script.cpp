@@ -66,13 +66,13 @@ void FnTrace(InterpCell *, InterpVar *args) {
     Log(LOG_DEBUG, "Starting trace on %s\n", RunName(st));
     if (st && !st->stTrace) {
       st->stTrace = 1;
-      InterpTraceCount++;
+      interpTraceCount++;
     }
   } else {
     Log(LOG_DEBUG, "Stopping trace on %s\n", RunName(st));
     if (st && st->stTrace) {
       st->stTrace = 0;
-      InterpTraceCount--;
+      interpTraceCount--;
     }
   }
 }

@@ -237,6 +237,57 @@ TEST(Blit, ChromaKeyAndPlainRowsAt16And8Bits) {
   EXPECT_EQ(std::vector<u8>(d8.mem.begin(), d8.mem.begin() + 4), (std::vector<u8>{1, 7, 3, 7}));
 }
 
+// What a keyed blit draws, row after row from the top: every source pixel that is not
+// the key, as the memory holds it when its row is drawn (a surface blitted onto itself
+// reads, in lower rows, what the rows above it wrote).
+void KeyedReference(const std::vector<u8> *from, std::vector<u8> *to, i32 spitch, i32 dpitch,
+                    i32 b, i32 sx, i32 sy, i32 w, i32 h, i32 dx, i32 dy, u32 key) {
+  for (i32 y = 0; y < h; y++)
+    for (i32 x = 0; x < w; x++) {
+      u32 v = 0;
+      memcpy(&v, &(*from)[(size_t)(sy + y) * spitch + (size_t)(sx + x) * b], (size_t)b);
+      if (v != key) memcpy(&(*to)[(size_t)(dy + y) * dpitch + (size_t)(dx + x) * b], &v, (size_t)b);
+    }
+}
+
+TEST(Blit, KeyedRowsOfEveryWidthDrawWhatThePixelRuleGives) {
+  std::mt19937 rng(21);
+  for (i32 b = 1; b <= 2; b++) {
+    const u32 key = b == 1 ? 9 : 0xF81F;
+    videoTransparentKey = key;
+    const i32 group = 16 / b, sw = 3 * group + 8, dw = 3 * group + 11, h = 3;
+    // Where the rectangle lies: at the left of both; against the source's right edge;
+    // against the destination's right edge; on one surface a row lower, or in its own
+    // rows two pixels to the left (the rows' memory overlaps: a row reads what it
+    // read before anything was written, and lower rows what the rows above wrote); on
+    // one surface below its own rows. The rectangles end at the surfaces' last rows, so
+    // that a group read or written past a row is out of bounds.
+    enum { LEFT, SOURCE_EDGE, DEST_EDGE, ROW_LOWER, LEFT_IN_ROW, BELOW, PLACES };
+    for (i32 w = 1; w <= 3 * group + 3; w++)
+      for (int place = 0; place < PLACES; place++) {
+        const bool one = place == ROW_LOWER || place == LEFT_IN_ROW || place == BELOW;
+        const i32 sy = place == SOURCE_EDGE ? 2 : 0;
+        const i32 dy = place == ROW_LOWER ? 1 : place == BELOW ? h : place == LEFT_IN_ROW ? 0 : 2;
+        TestSurface src(sw, one ? dy + h : sy + h, b, VIDEO_FLAG_CHROMAKEY), dst(dw, dy + h, b);
+        for (TestSurface *t : {&src, &dst})
+          for (i32 i = 0; i < t->s.vsWidth * t->s.vsHeight; i++) {
+            const u32 v = rng() % 3 == 0 ? key : (u32)(rng() % 200 + 10);
+            memcpy(&t->mem[(size_t)i * b], &v, (size_t)b);
+          }
+        TestSurface *to = one ? &src : &dst;
+        const i32 sx = place == SOURCE_EDGE ? sw - w : place == LEFT_IN_ROW ? 3 : 1;
+        const i32 dx = place == DEST_EDGE ? dw - w : place == LEFT_IN_ROW ? 1 : one ? sx : 0;
+        if (sx + w > sw) continue;
+        std::vector<u8> want = to->mem;
+        const std::vector<u8> before = src.mem;
+        KeyedReference(place == ROW_LOWER ? &want : &before, &want, src.s.vsPitch, to->s.vsPitch, b,
+                       sx, sy, w, h, dx, dy, key);
+        VideoBlit(&src.s, sx, sy, w, h, &to->s, dx, dy);
+        ASSERT_EQ(to->mem, want) << b << " bytes, width " << w << ", place " << place;
+      }
+  }
+}
+
 TEST(Blit, ClippedBlitClipsBothSidesIncludingNegativeSourceOffsets) {
   struct Case {
     i32 sx, sy, w, h, dx, dy;
@@ -528,6 +579,100 @@ TEST(BlitRLE, DrawsItsRunsAtEveryEdgeOfTheClipAndAtBothDepths) {
       }
     }
   }
+}
+
+TEST(BlitRLE, AFormDrawnAtAnotherPitchDrawsItsRunsThere) {
+  std::mt19937 rng(14);
+  const int t = 200;
+  const i32 w = 13, h = 9;
+  TestPalette pal(t);
+  std::vector<u8> rle = Compress(MakeImage(rng, 1, w, h, t), w, h, t);
+  VideoSurface src = RleSurface(rle, w, h, pal, VIDEO_FLAG_CHROMAKEY);
+  for (int bpp = 1; bpp <= 2; bpp++) {
+    videoTransparentKey = bpp == 1 ? t : 0xF81F;
+    TestSurface narrow(w + 7, h + 4, bpp), wide(w + 40, h + 2, bpp);
+    for (int round = 0; round < 2; round++)
+      for (TestSurface *d : {&narrow, &wide, &narrow}) {
+        const std::string what = "bpp " + std::to_string(bpp) + " width " + std::to_string(d->s.vsWidth);
+        ExpectBlitDrawsRuns(&src, rle, 0, 0, w, h, d, 3, 1, what);
+        ExpectBlitDrawsRuns(&src, rle, 0, 3, w, 4, d, 1, 0, what + ", rows 3 to 6");
+        ExpectBlitDrawsRuns(&src, rle, 0, -2, w, h, d, 2, 0, what + ", cut at the top");
+      }
+  }
+}
+
+TEST(BlitRLE, EveryColourOfAFewColourSpriteIsCheckedAtEveryDraw) {
+  // Indices at every place of their block of eight, literal and filled, beside the key.
+  const int t = 200;
+  const std::vector<u8> used = {0, 7, 9, 14, 18, 21, 27, 28};
+  const i32 w = 16, h = 2;
+  std::vector<u8> px = {0, 7, 9, 14, 18, 21, 27, 28, t, t, 7, 7, 7, 7, 7, 28,
+                        28, 28, 28, 28, 14, 14, 14, 14, t, 0, 0, 0, 0, 21, 9, 18};
+  std::vector<u8> rle = Compress(px, w, h, t);
+  TestPalette pal(t);
+  VideoSurface src = RleSurface(rle, w, h, pal, VIDEO_FLAG_CHROMAKEY);
+  videoTransparentKey = 0xF81F;
+  TestSurface dst(w + 2, h + 2, 2);
+  ExpectBlitDrawsRuns(&src, rle, 0, 0, w, h, &dst, 1, 1, "first draw");
+  for (u8 i : used)
+    for (u16 change : {0x00FF, 0xFF00}) {
+      const std::string what = "index " + std::to_string(i) + " ^ " + std::to_string(change);
+      pal.pal16[i] ^= change;
+      ExpectBlitDrawsRuns(&src, rle, 0, 0, w, h, &dst, 1, 1, what);
+      pal.pal16[i] ^= change;
+      ExpectBlitDrawsRuns(&src, rle, 0, 0, w, h, &dst, 1, 1, what + " and back");
+    }
+}
+
+TEST(Blit, ABatchDrawsAndCountsWhatItsBlitsOneByOneWould) {
+  std::mt19937 rng(15);
+  const int t = 200;
+  TestPalette pal(t);
+  videoTransparentKey = 0xF81F;
+  const i32 w = 12, h = 10;
+  std::vector<u8> sprite = Compress(MakeImage(rng, 1, w, h, t), w, h, t);
+  // A stream that ends two rows in: it is walked, not made ready.
+  std::vector<u8> damaged = {0x8C, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0x05, 3, 0x87, 1, 2, 3, 4, 5, 6, 7};
+  TestSurface keyed(w, h, 2, VIDEO_FLAG_CHROMAKEY), plain(w, h, 2);
+  for (TestSurface *s : {&keyed, &plain})
+    for (i32 i = 0; i < w * h; i++) {
+      const u16 v = rng() % 3 == 0 ? 0xF81F : (u16)(rng() % 5000 + 1);
+      memcpy(&s->mem[2 * (size_t)i], &v, 2);
+    }
+  VideoSurface ready = RleSurface(sprite, w, h, pal, VIDEO_FLAG_CHROMAKEY);
+  VideoSurface walked = RleSurface(damaged, w, h, pal, VIDEO_FLAG_CHROMAKEY);
+  VideoSurface none = plain.s;
+  none.vsPixels = nullptr;
+  // Inside; cut by each edge of the clip; outside it; a negative source offset; a part
+  // of the source; one over another.
+  const VideoBlitRect rects[] = {{0, 0, w, h, 8, 6},  {0, 0, w, h, -3, 7},  {0, 0, w, h, 9, -4},
+                                 {0, 0, w, h, 26, 8}, {0, 0, w, h, 12, 19}, {0, 0, w, h, 40, 0},
+                                 {-2, -3, w, h, 4, 4}, {3, 2, 5, 4, 1, 1},   {0, 0, w, h, 10, 8}};
+  const i32 n = (i32)(sizeof rects / sizeof rects[0]);
+  for (VideoSurface *src : {&ready, &walked, &keyed.s, &plain.s, &none})
+    for (int inPass = 0; inPass < 2; inPass++) {
+      TestSurface one(32, 24, 2), many(32, 24, 2);
+      for (TestSurface *d : {&one, &many}) {
+        for (size_t i = 0; i < d->mem.size(); i++) d->mem[i] = (u8)(i * 7);
+        VideoSetClip(&d->s, 2, 1, 29, 21, nullptr);
+      }
+      const u32 count0 = videoBlitCount;
+      const double pixels0 = videoBlitPixels;
+      for (const VideoBlitRect &r : rects) VideoBlitClipped(src, r.sx, r.sy, r.w, r.h, &one.s, r.dx, r.dy);
+      const u32 count1 = videoBlitCount;
+      const double pixels1 = videoBlitPixels;
+      if (inPass) {
+        VideoBlitPass pass;
+        VideoBlitClippedMany(src, rects, n, &many.s);
+      } else {
+        VideoBlitClippedMany(src, rects, n, &many.s);
+      }
+      EXPECT_EQ(many.mem, one.mem) << "source " << src->vsName << " " << src->vsFlags;
+      EXPECT_EQ(videoBlitCount - count1, count1 - count0);
+      EXPECT_EQ(videoBlitPixels - pixels1, pixels1 - pixels0);
+      EXPECT_EQ(src->vsLockCount, 0);
+      EXPECT_EQ(many.s.vsLockCount, 0);
+    }
 }
 
 TEST(BlitRLE, ColoursAndKeyChangedAfterADrawAreDrawnNextTime) {

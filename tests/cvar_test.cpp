@@ -10,6 +10,7 @@
 #include "core/command.h"
 #include "core/cvar.h"
 #include "e2e.h"
+#include "twins.h"
 
 TEST_F(ConsoleTest, SetOnNewNameChoosesTypeFromText) {
   struct {
@@ -194,7 +195,7 @@ TEST_F(ConsoleTest, FailedRewriteKeepsTheOldFile) {
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(ReadFile("autoexec.cfg"), old);
-  EXPECT_EQ(access("autoexec.cfg.tmp", F_OK), -1);
+  EXPECT_FALSE(TwinLeft("autoexec.cfg.tmp"));
   EXPECT_NE(ReadFile("error.log").find(
                 "err: Unable to write autoexec.cfg: File too large - the old file is kept\n"),
             std::string::npos);

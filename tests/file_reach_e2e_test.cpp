@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "twins.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ TEST(FileReach, SavesReplaceOnlyWhatTheyMayAndWriteThroughLinks) {
   EXPECT_NE(game.Read("game/real/target.txt"), old);
   EXPECT_TRUE(S_ISLNK(ModeOf(g + "dangling.txt")));
   EXPECT_EQ(game.Read("game/real/new.txt"), game.Read("game/kept.txt"));
-  EXPECT_FALSE(game.Exists("game/real/target.txt.tmp"));
+  EXPECT_FALSE(TwinLeft(game.Path("game/real/target.txt.tmp")));
   EXPECT_TRUE(S_ISLNK(ModeOf(g + "outlink.txt")));
   EXPECT_EQ(game.Read("outside.txt"), old);
   EXPECT_TRUE(Contains(errors, "outside.txt: writing outside the working directory is not allowed\n"))
@@ -208,11 +209,13 @@ TEST(FileReach, SavesReplaceOnlyWhatTheyMayAndWriteThroughLinks) {
   // A replaced file keeps its mode.
   EXPECT_NE(game.Read("game/kept.txt"), old);
   EXPECT_EQ(ModeOf(g + "kept.txt") & 07777, 0640u);
-  // A link planted at the temporary name is removed, never written through.
+  // A link planted at a temporary name is never written through, nor removed: the engine's
+  // twins have names of their own.
   EXPECT_EQ(game.Read("victim.txt"), old);
   EXPECT_TRUE(S_ISREG(ModeOf(g + "planted.txt")));
   EXPECT_EQ(game.Read("game/planted.txt"), game.Read("game/kept.txt"));
-  EXPECT_FALSE(game.Exists("game/planted.txt.tmp"));
+  EXPECT_TRUE(S_ISLNK(ModeOf(g + "planted.txt.tmp")));
+  EXPECT_EQ(game.Shell("ls -A game | grep -c '^planted[.]txt[.]tmp[.]'").second, "0\n");
 }
 
 // A folder of the game may be a link. A write through one lands only where its folder, every
@@ -291,6 +294,30 @@ TEST(FileReach, AFifoAmongTheGamesFilesIsNotReadAndHoldsNothingUp) {
   for (const char *name : {"autoexec.cfg", "q7.ini", "pipe.pcx"})
     EXPECT_EQ(Count(warnings, std::string(name) + " is not a regular file, not read\n"), 1u)
         << name << "\n" << warnings;
+}
+
+// A file that is there but may not be read passed for a missing one without a word: the
+// image's fallback came back and nothing named the file. The results stay those of a
+// missing file; one error line names the file and the cause, once a run however often it
+// is looked for.
+TEST(FileReach, AFileThatMayNotBeReadIsNamedWithItsCauseOnce) {
+  E2EGame game({{"b.pcx", E2EMakePcx8(4, 4)},
+                {"q7.ini", ""},
+                {"autoexec.q7", "{\n  @BOOT\n  {\n    LogStr(0, \"locked %i %i %i\\n\", FileExist(\"b.pcx\"), "
+                                "ResByNameFallbackID(\"b.pcx\", RES_INVALID), FileExist(\"b.pcx\"));\n  }\n}\n"}});
+  RunAsOrdinaryUser(game);
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_EQ(chmod(game.Path("b.pcx").c_str(), 0), 0);
+  E2EResult r = game.Run({"!wait boot.log startup complete", "quit"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Contains(game.Read("boot.log"), "locked 0 -1 0\n")) << game.Read("boot.log");
+  const std::string errors = game.Read("error.log");
+  EXPECT_EQ(Count(errors, "b.pcx - Permission denied, not read\n"), 1u) << errors;
+  char *real = realpath(game.dir.c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  const std::string dir = real;
+  free(real);
+  EXPECT_TRUE(Contains(errors, "err: XFileOpen: " + dir + "/b.pcx - Permission denied, not read\n")) << errors;
 }
 
 // The lines of a trace of the engine's fsync and rename calls, each as the call's name and its

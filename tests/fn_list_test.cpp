@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fn_fixture.h"
+#include "twins.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ TEST(FnList, ListsFillWriteAndReadBackEndToEnd) {
             std::string::npos)
       << game.Read("warning.log");
   EXPECT_EQ(game.Read("fruit.csv"), "Name\nApple\nPear\n");
-  EXPECT_FALSE(game.Exists("fruit.csv.tmp"));
+  EXPECT_FALSE(TwinLeft(game.Path("fruit.csv.tmp")));
   EXPECT_FALSE(game.Exists("../fruit.csv"));
   EXPECT_EQ(game.Read("rooted.txt"), "Name\nApple\nPear\n");
   std::string err = game.Read("error.log");

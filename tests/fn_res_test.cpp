@@ -35,10 +35,10 @@ Res *BoxAlloc(const char *, i32, u32) {
 }
 
 ResProp boxProps[] = {
-    {"Count", (i32)offsetof(Box, count), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 7, 0, 0},
-    {"Text", (i32)offsetof(Box, text), (i32)sizeof(ResStr), NULL, NULL, NULL, NULL, RESPROP_TYPE_STR, NULL, 0, 0, 0},
-    {"Other", (i32)offsetof(Box, other), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_RESID, NULL, -1, 0, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropInt("Count", RESPROP_AT(Box, count), 7, 0),
+    ResPropStr("Text", RESPROP_AT(Box, text), 0),
+    ResPropResID("Other", RESPROP_AT(Box, other), 0),
+    ResPropEnd(),
 };
 
 Box *box = nullptr;
@@ -71,7 +71,15 @@ class FnResTest : public ScriptTest {
     interpLibrary.functions = table.data();
     snapshots.clear();
   }
-  void TearDown() override { interpLibrary.functions = saved; }
+  // The library's table back, then the modules stopped in the order of the shutdown.
+  void TearDown() override {
+    interpLibrary.functions = saved;
+    CodeUnInit();
+    CVarUnInit();
+    XFileUnInit();
+    ResUnInit();
+    ScratchUnInit();
+  }
   // Loads the script and makes the box it serves, Text "start".
   void Load(const std::string &script) {
     game.Write("box.q7", script);
@@ -180,9 +188,9 @@ int BellSetCount(Res *r, const char *, const void *in, i32) {
 }
 
 ResProp bellProps[] = {
-    {"Count", (i32)offsetof(Box, count), 4, NULL, BellSetCount, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, 0, 0},
-    {"Text", (i32)offsetof(Box, text), (i32)sizeof(ResStr), NULL, NULL, NULL, NULL, RESPROP_TYPE_STR, NULL, 0, 0, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropInt("Count", RESPROP_AT(Box, count), 0, 0).Hooks(nullptr, BellSetCount),
+    ResPropStr("Text", RESPROP_AT(Box, text), 0),
+    ResPropEnd(),
 };
 
 TEST_F(FnResTest, AStoreThatFiresAnEventAtTheEndOfARunKeepsItsScope) {

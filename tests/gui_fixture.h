@@ -4,6 +4,8 @@
 // procedure the gui had.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <string>
@@ -12,6 +14,7 @@
 #include "gui/gui.h"
 #include "gui/guilayer.h"
 #include "media/input.h"
+#include "script/code.h"
 #include "res_fixture.h"
 
 // A mouse event as the input poll makes it.
@@ -53,13 +56,29 @@ class GuiTest : public ResConsoleTest {
     static std::map<const Gui *, GuiEventProcType> passed;
     return passed;
   }
+  // The code's name from the list, lower case without underscores ("hittest").
   static const char *CodeName(i32 code) {
-    static const char *const names[GUI_EVENT_COUNT] = {
-        "needsanimate", "isvisible", "canfocus", "wantsinput", "canselect", "position", "hittest",
-        "radio", "activate", "animateend", "create", "free", "hide", "input", "mousedown",
-        "mouseenter", "mouseleave", "mousemove", "mouseup", "scroll", "select", "show", "animate",
-        "draw", "gainfocus", "losefocus"};
-    return code >= 0 && code < GUI_EVENT_COUNT ? names[code] : "?";
+    static const std::vector<std::string> names = [] {
+      std::vector<std::string> all;
+#define GUI_FIXTURE_NAME(name, ...) all.push_back(#name);
+      GUI_EVENT_LIST(GUI_FIXTURE_NAME)
+#undef GUI_FIXTURE_NAME
+      for (std::string &n : all) {
+        n.erase(std::remove(n.begin(), n.end(), '_'), n.end());
+        for (char &c : n) c = (char)tolower((unsigned char)c);
+      }
+      return all;
+    }();
+    return code >= 0 && code < GUI_EVENT_COUNT ? names[(size_t)code].c_str() : "?";
+  }
+  // True for the codes that run a label: the ones the recorder keeps.
+  static bool HasLabel(i32 code) {
+    static const bool labelled[GUI_EVENT_COUNT] = {
+#define GUI_FIXTURE_LABELLED(name, bit, ...) (bit) != 0,
+        GUI_EVENT_LIST(GUI_FIXTURE_LABELLED)
+#undef GUI_FIXTURE_LABELLED
+    };
+    return code >= 0 && code < GUI_EVENT_COUNT && labelled[code];
   }
   // Every event recorded so far, joined by ", ", and the record emptied.
   static std::string Take() {
@@ -122,7 +141,7 @@ class GuiTest : public ResConsoleTest {
 };
 
 inline i32 GuiTest::Record(Gui *g, i32 code, void *data) {
-  if (code >= GUI_EVENT_ACTIVATE)
+  if (HasLabel(code))
     Events().push_back(std::string(g->res.rName ? g->res.rName : "?") + " " + CodeName(code));
   if (Hook()) Hook()(g, code);
   auto it = Passed().find(g);

@@ -14,7 +14,6 @@ class GuiDirListboxTest : public GuiListTest {
  protected:
   void SetUp() override {
     GuiListTest::SetUp();
-    GuiDirListboxTypeID();
     Put("data/a.txt", "x");
     Put("data/B/inner.txt", "x");
     Put("data/c.TXT", "x");
@@ -46,7 +45,7 @@ class GuiDirListboxTest : public GuiListTest {
            std::to_string(StrListTagGet(StrListEntryTag(list, row)));
     return s;
   }
-  static std::string Dir(GuiDirListbox *lb) { return lb->Directory ? lb->Directory : "<none>"; }
+  static std::string Dir(GuiDirListbox *lb) { return lb->gDirectory ? lb->gDirectory : "<none>"; }
   // Selects the row with that text and activates the list box.
   static void Activate(GuiDirListbox *lb, const char *row) {
     GuiListboxSetSelected(&lb->listbox, row);
@@ -70,10 +69,10 @@ TEST_F(GuiDirListboxTest, ADirectoryListsItsParentThenItsEntriesInNameOrderAndBr
   EXPECT_EQ(std::string(GuiListboxSetSelectedIndex(&lb->listbox, 3)), "c.TXT");
   EXPECT_EQ(GuiListboxGetSelectedIndex(&lb->listbox), 3);
   // Into a directory, back through "[Parent]", then up to the game's root and down.
-  lb->listbox.ScrollY = -20;
+  lb->listbox.gScrollY = -20;
   Activate(lb, "b");
   EXPECT_EQ(Dir(lb) + " | " + RowsOf(lb), "data/B | [Parent]:2 inner.txt:0");
-  EXPECT_EQ(lb->listbox.ScrollY, 0);
+  EXPECT_EQ(lb->listbox.gScrollY, 0);
   EXPECT_EQ(GuiListboxGetSelectedIndex(&lb->listbox), -1);
   Activate(lb, "[Parent]");
   EXPECT_EQ(Dir(lb), "data");

@@ -25,7 +25,7 @@ std::string Selected(GuiListbox *lb) {
 TEST_F(GuiListboxTest, APressTracksTheRowUnderThePointerAndTheReleaseActivatesOnce) {
   Gui *layer = Layer("L");
   GuiListbox *lb = Listbox("L/lb", layer, 10, 10, 100, 60, Font(10));
-  lb->StrListID = List("rows", Rows(10))->res.rID;
+  lb->gStrListID = List("rows", Rows(10))->res.rID;
   Load(lb);
   GuiSendTopLevel(GUI_EVENT_POSITION, NULL);
   // Rows start below the 4-pixel padding: row 3 spans y 44..53.
@@ -42,15 +42,15 @@ TEST_F(GuiListboxTest, APressTracksTheRowUnderThePointerAndTheReleaseActivatesOn
   std::vector<i32> scrolls;
   for (int k = 0; k < 6; k++) {
     Motion(50, 90);
-    scrolls.push_back(lb->ScrollY);
+    scrolls.push_back(lb->gScrollY);
   }
   EXPECT_EQ(scrolls, std::vector<i32>({-10, -20, -30, -40, -44, -44}));
   EXPECT_EQ(Selected(lb), "r9 9");
   Motion(50, 0);
   Motion(50, 0);
-  EXPECT_EQ(lb->ScrollY, -24);
+  EXPECT_EQ(lb->gScrollY, -24);
   for (int k = 0; k < 4; k++) Motion(50, 0);
-  EXPECT_EQ(lb->ScrollY, 0);
+  EXPECT_EQ(lb->gScrollY, 0);
   EXPECT_EQ(Selected(lb), "r0 0");
   Release(50, 0);
   // A press that starts elsewhere does not track.
@@ -67,7 +67,7 @@ TEST_F(GuiListboxTest, TheSelectionIsARowThatFollowsTheListThroughItsChanges) {
   Gui *layer = Layer("L");
   StrList *rows = List("rows", Rows(6));
   GuiListbox *lb = Listbox("L/lb", layer, 0, 0, 60, 30, Font(5));
-  lb->StrListID = rows->res.rID;
+  lb->gStrListID = rows->res.rID;
   Load(lb);
   struct Step {
     const char *what;
@@ -97,9 +97,9 @@ TEST_F(GuiListboxTest, TheSelectionIsARowThatFollowsTheListThroughItsChanges) {
   StrListAppend(rows, "abc");
   GuiListboxSetSelectedIndex(lb, 0);
   GuiListboxMeasure(lb);
-  EXPECT_EQ(lb->ListExtentX, 6);
+  EXPECT_EQ(lb->gListExtentX, 6);
   GuiListboxClear(lb);
-  EXPECT_EQ(std::vector<i32>({rows->Count, lb->ListExtentX, lb->ListExtentY}),
+  EXPECT_EQ(std::vector<i32>({rows->Count, lb->gListExtentX, lb->gListExtentY}),
             std::vector<i32>({0, 0, 0}));
   EXPECT_EQ(Selected(lb), "<none> -1");
   // Without a position index, rows cannot be selected by number; by text they can.
@@ -114,13 +114,13 @@ TEST_F(GuiListboxTest, TheSelectionIsARowThatFollowsTheListThroughItsChanges) {
   EXPECT_EQ(ResPropSetResID(&G(lb)->res, "StrListID", 99999), 0);
   i32 count = -1;
   EXPECT_EQ(ResPropGetInt(&G(lb)->res, "Count", &count), 1);
-  EXPECT_EQ(std::vector<i32>({lb->StrListID, count}), std::vector<i32>({plain->res.rID, 2}));
+  EXPECT_EQ(std::vector<i32>({lb->gStrListID, count}), std::vector<i32>({plain->res.rID, 2}));
 }
 
 TEST_F(GuiListboxTest, ChildScrollBarsLineTheEdgesAndScrollTheList) {
   Gui *layer = Layer("L");
   GuiListbox *lb = Listbox("L/lb", layer, 0, 0, 120, 80, Font(10));
-  lb->StrListID = List("rows", Rows(20))->res.rID;
+  lb->gStrListID = List("rows", Rows(20))->res.rID;
   GuiScrollBar *v = Bar(G(lb), GUI_SCROLLBAR_VERTICAL, 0, 0, 16, 50);
   GuiScrollBar *h = Bar(G(lb), GUI_SCROLLBAR_HORIZONTAL, 0, 0, 50, 12);
   Load(lb);
@@ -130,7 +130,7 @@ TEST_F(GuiListboxTest, ChildScrollBarsLineTheEdgesAndScrollTheList) {
             std::vector<i32>({4, 80 - 20 - 4, 120 - 8 - 20}));
   // The bars start at 0, not at their default minimum 1, so the list is not scrolled.
   GuiSendTopLevel(GUI_EVENT_POSITION, NULL);
-  EXPECT_EQ(std::vector<i32>({v->gValue, h->gValue, lb->ScrollX, lb->ScrollY}),
+  EXPECT_EQ(std::vector<i32>({v->gValue, h->gValue, lb->gScrollX, lb->gScrollY}),
             std::vector<i32>({0, 0, 0, 0}));
   // Drawing fits the vertical bar to the rows: 200 pixels seen through 80 - 8 - 22.
   GuiSendTopLevel(GUI_EVENT_DRAW, NULL);
@@ -139,14 +139,14 @@ TEST_F(GuiListboxTest, ChildScrollBarsLineTheEdgesAndScrollTheList) {
   EXPECT_EQ(h->gMaxValue, 0);  // the rows are narrower than the area
   v->gValue = 30;
   GuiScrollBarLayout(v);
-  EXPECT_EQ(lb->ScrollY, -30);
+  EXPECT_EQ(lb->gScrollY, -30);
 }
 
 TEST_F(GuiListboxTest, RowsAreDrawnInTheListAreaWithTheSelectedRowOnItsBar) {
   Gui *layer = Layer("L");
   Textfont *font = Font(5);
   GuiListbox *lb = Listbox("L/lb", layer, 0, 0, 60, 30, font);
-  lb->StrListID = List("rows", {"ab", "cd", "ef", "gh", "ij", "kl"})->res.rID;
+  lb->gStrListID = List("rows", {"ab", "cd", "ef", "gh", "ij", "kl"})->res.rID;
   Load(lb);
   GuiSendTopLevel(GUI_EVENT_POSITION, NULL);
   const u32 blue = imagetest::Pixel565(0x0000FF);
@@ -156,7 +156,7 @@ TEST_F(GuiListboxTest, RowsAreDrawnInTheListAreaWithTheSelectedRowOnItsBar) {
     GuiSendTopLevel(GUI_EVENT_DRAW, NULL);
   };
   GuiListboxSetSelectedIndex(lb, 1);
-  lb->ListHilightedColor = 0x0000FF;
+  lb->gListHilightedColor = 0x0000FF;
   draw();
   // The area starts at (4, 4) and is 52 x 22: rows 0..4 start at y 4, 9, .., 24.
   EXPECT_EQ(Pixel(4, 4), glyph('a'));
@@ -169,15 +169,15 @@ TEST_F(GuiListboxTest, RowsAreDrawnInTheListAreaWithTheSelectedRowOnItsBar) {
   EXPECT_EQ(Pixel(4, 24), glyph('i'));
   EXPECT_EQ(Pixel(4, 27), 0u);  // clipped at the area's last line, 26
   // Left at the transparent colour, the selected row has no bar.
-  lb->ListHilightedColor = (i32)videoTransparentColor;
+  lb->gListHilightedColor = (i32)videoTransparentColor;
   draw();
   EXPECT_EQ(Pixel(30, 10), 0u);
   EXPECT_EQ(Pixel(4, 9), glyph('c'));
   // Scrolled, the rows move up; a row font that is gone draws no rows at all.
-  lb->ScrollY = -5;
+  lb->gScrollY = -5;
   draw();
   EXPECT_EQ(Pixel(4, 4), glyph('c'));
-  lb->ListFontID = layer->res.rID;
+  lb->gListFontID = layer->res.rID;
   draw();
   EXPECT_EQ(Pixel(4, 4), 0u);
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "e2e.h"
+#include "twins.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(ImageE2E, SavingPropertiesOverTheImageItselfIsRefused) {
                           "quit"});
   ASSERT_EQ(r.status, 0) << game.Read("error.log");
   EXPECT_EQ(game.Read("default_cursor.pcx"), pcx);
-  EXPECT_FALSE(game.Exists("default_cursor.pcx.new"));
+  EXPECT_FALSE(TwinLeft(game.Path("default_cursor.pcx.new")));
   const std::string errors = game.Read("error.log");
   for (const char *path : {"default_cursor.pcx", "./default_cursor.pcx"})
     EXPECT_TRUE(Contains(errors, std::string("err: ResSaveAs: ") + path +
@@ -94,8 +95,8 @@ TEST(ImageE2E, ACacheWriteThatCannotHappenIsLoggedAndTheEngineGoesOn) {
     EXPECT_TRUE(Contains(game.Read("error.log"), c.error)) << game.Read("error.log");
     EXPECT_TRUE(Contains(game.Read("boot.log"), "SystemUnInit: Shutting down brume")) << c.error;
     EXPECT_TRUE(game.Exists("autoexec.cfg")) << c.error;
-    EXPECT_FALSE(game.Exists("big.im1.new")) << c.error;
-    EXPECT_FALSE(game.Exists("dirlist.txt.new")) << c.error;
+    EXPECT_FALSE(TwinLeft(game.Path("big.im1.new"))) << c.error;
+    EXPECT_FALSE(TwinLeft(game.Path("dirlist.txt.new"))) << c.error;
     // A listing that could not be rewritten stays as it was; one without the image's
     // cache does not name the image.
     if (!listing.empty()) {
@@ -157,7 +158,7 @@ TEST(ImageE2E, ABatchOfImagesLeavesTheListingOfEveryImageAfterAnyStop) {
                   std::to_string(st.st_size) + "\n";
     }
     EXPECT_EQ(game.Read("img/dirlist.txt"), expected) << c.what;
-    EXPECT_FALSE(game.Exists("img/dirlist.txt.new")) << c.what;
+    EXPECT_FALSE(TwinLeft(game.Path("img/dirlist.txt.new"))) << c.what;
   }
 }
 
@@ -202,3 +203,41 @@ TEST(ImageE2E, AKillDuringABatchLosesNoListingEntry) {
 }
 
 }  // namespace
+
+// Images named with a line break or the listing's "|" loaded, and "dirlist.txt" gained
+// lines of other names ("n", "l.pcx|...", "b" twice) that later runs read as files. Such a
+// name gets neither a listing line nor a cache: a warning names it once a run, and the
+// image loads from its source every run.
+TEST(ImageE2E, ANameTheListingCannotHoldIsNeitherListedNorCached) {
+  const char *const odd[] = {"n\nl.pcx", "b|1|2.pcx", "t\tab.pcx"};
+  E2EGame game({{"autoexec.q7",
+                 "{\n  @BOOT\n  {\n"
+                 "    LogStr(0, \"loaded %i %i %i %i\\n\", ResByName(\"a.pcx\") != RES_INVALID,\n"
+                 "           ResByName(\"n\\nl.pcx\") != RES_INVALID, ResByName(\"b|1|2.pcx\") != RES_INVALID,\n"
+                 "           ResByName(\"t\\tab.pcx\") != RES_INVALID);\n  }\n}\n"},
+                {"a.pcx", E2EMakePcx8(4, 4)}});
+  for (const char *name : odd) game.Write(name, E2EMakePcx8(5, 5));
+  for (int run = 1; run <= 2; run++) {
+    E2EResult r = game.Run({"!wait boot.log startup complete", "quit"});
+    ASSERT_EQ(r.status, 0) << run << game.Read("error.log");
+    EXPECT_TRUE(Contains(game.Read("boot.log"), "loaded 1 1 1 1\n")) << run;
+    // One line for each image that has a cache: the cursor and a.pcx.
+    std::string expected;
+    for (const char *name : {"a.pcx", "default_cursor.pcx"}) {
+      struct stat st;
+      ASSERT_EQ(stat(game.Path(name).c_str(), &st), 0);
+      expected += std::string(name) + "|" + std::to_string(st.st_mtime) + "|" + std::to_string(st.st_size) + "\n";
+    }
+    EXPECT_EQ(game.Read("dirlist.txt"), expected) << run;
+    EXPECT_TRUE(game.Exists("a.im1")) << run;
+    const std::string warnings = game.Read("warning.log");
+    for (const char *shown : {"/n\\x0Al.pcx", "/b|1|2.pcx", "/t\\x09ab.pcx"}) {
+      const std::string line = std::string("wrn: ImageLoadedProc: ") + shown +
+                               " - dirlist.txt cannot hold that name, the image is neither cached nor listed\n";
+      const size_t at = warnings.find(line);
+      EXPECT_NE(at, std::string::npos) << run << warnings;
+      EXPECT_EQ(warnings.find(line, at + 1), std::string::npos) << run << warnings;
+    }
+  }
+  for (const char *cache : {"n\nl.im1", "b|1|2.im1", "t\tab.im1"}) EXPECT_FALSE(game.Exists(cache));
+}

@@ -15,6 +15,7 @@
 #include "media/image.h"
 #include "res/propfile.h"
 #include "res/restype.h"
+#include "twins.h"
 #include "vfs_fixture.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST_F(ImageResTest, PcxBecomesRunLengthAndWritesCacheAndGhostListing) {
   EXPECT_EQ(cache.substr(15, 4), std::string("\x04\x01\x04\x01", 4));
   EXPECT_EQ(cache[19], 12);
   EXPECT_EQ(cache.substr(20, 6), std::string("\xFF\x00\xFF\xFF\x00\x00", 6));
-  EXPECT_FALSE(Exists("a.im1.new"));
+  EXPECT_FALSE(TwinLeft("a.im1.new"));
 
   struct stat st;
   ASSERT_EQ(stat("a.pcx", &st), 0);

@@ -6,6 +6,7 @@
 
 #include "core/ini.h"
 #include "core_fixture.h"
+#include "twins.h"
 
 class IniTest : public TempDirTest {
  protected:
@@ -129,7 +130,7 @@ TEST_F(IniTest, ReplaceFileFailuresKeepTheOldFile) {
   // A directory in the way of the rename: the temporary file goes again.
   ASSERT_EQ(mkdir("target", 0755), 0);
   EXPECT_EQ(INIReplaceFile("target", "x", 1), 0);
-  EXPECT_NE(access("target.tmp", F_OK), 0);
+  EXPECT_FALSE(TwinLeft("target.tmp"));
   std::string errors = ReadFile("error.log");
   EXPECT_NE(errors.find("err: Unable to write nodir/file.cfg: No such file or directory - the old file is kept\n"),
             std::string::npos);

@@ -456,6 +456,39 @@ TEST_F(ParticleTest, ImagesAndOtherDrawablesAreDrawnAtEachParticleWithinTheClip)
   EXPECT_TRUE(Painted().empty());
 }
 
+TEST_F(ParticleTest, ManyParticlesOfAnImageAreEachDrawnAndCounted) {
+  Put("dot.pcx", Dot(2));
+  Put("dot.pcx.p", "{\nOffsetX = -1;\nOffsetY = 1;\n}\n");
+  Image *dot = Load("dot.pcx");
+  ParticleSystem *ps = NewSystem({{"BirthRate", 300}, {"Life", 100}});
+  ParticleSystemUpdate(ps);
+  ASSERT_EQ(Live(ps).size(), 300u);
+  Set(ps, {{"AnimationID", dot->res.rID}});
+  // Particles over and around the display, each of the places its own pixel or none.
+  std::vector<std::pair<std::pair<int, int>, u16>> want;
+  u32 visible = 0;
+  int i = 0;
+  for (Particle *p : Live(ps)) {
+    const int px = i % 30 - 7, py = i / 30 - 2;
+    p->pMX = px * 1000, p->pMY = py * 1000;
+    const int x = px + 3 - 1, y = py + 1 + 1;
+    if (x >= 0 && x < 16 && y >= 0 && y < 8) {
+      visible++;
+      want.push_back({{x, y}, Colour(2)});
+    }
+    i++;
+  }
+  std::sort(want.begin(), want.end(), [](const auto &a, const auto &b) {
+    return a.first.second != b.first.second ? a.first.second < b.first.second : a.first.first < b.first.first;
+  });
+  VideoResetClip(&display);
+  std::fill(displayPixels.begin(), displayPixels.end(), 0);
+  const u32 blits = videoBlitCount;
+  ParticleSystemDraw(ps, 3, 1);
+  EXPECT_EQ(Painted(), want);
+  EXPECT_EQ(videoBlitCount - blits, visible);
+}
+
 TEST_F(ParticleTest, AnimationFramesFollowDeathTickPlusTickAndNeverDivideByZero) {
   for (int i = 1; i <= 4; i++) Put("spark/f" + std::to_string(i) + ".pcx", Dot((u8)i));
   Animation *a = (Animation *)ResByName("spark/f.anm", 0);

@@ -7,6 +7,7 @@
 #include "res_fixture.h"
 
 #include "res/propfile.h"
+#include "twins.h"
 
 namespace {
 
@@ -22,15 +23,12 @@ const ResPropConst kGadgetConsts[] = {{"A", 1}, {"B", 2}, {"Big", 64}, {NULL, 0}
 
 ResProp *GadgetProps() {
   static ResProp props[] = {
-      {"Flags", (i32)offsetof(Gadget, flags), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT,
-       kGadgetConsts, 0, RESPROP_FLAG_STREAM, 0},
-      {"Mode", (i32)offsetof(Gadget, mode), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT,
-       kGadgetConsts, 1, RESPROP_FLAG_STREAM | RESPROP_FLAG_CONSTS_ONLY, 0},
-      {"Link", (i32)offsetof(Gadget, link), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_RESID, NULL,
-       -1, RESPROP_FLAG_STREAM | RESPROP_FLAG_ALLOW_EMBED, 0},
-      {"Hidden", (i32)offsetof(Gadget, hidden), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL,
-       0, RESPROP_FLAG_ENGINE, 0},
-      {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+      ResPropInt("Flags", RESPROP_AT(Gadget, flags), 0, RESPROP_FLAG_STREAM).Consts(kGadgetConsts),
+      ResPropInt("Mode", RESPROP_AT(Gadget, mode), 1, RESPROP_FLAG_STREAM | RESPROP_FLAG_CONSTS_ONLY)
+          .Consts(kGadgetConsts),
+      ResPropResID("Link", RESPROP_AT(Gadget, link), RESPROP_FLAG_STREAM | RESPROP_FLAG_ALLOW_EMBED),
+      ResPropInt("Hidden", RESPROP_AT(Gadget, hidden), 0, RESPROP_FLAG_ENGINE),
+      ResPropEnd(),
   };
   return props;
 }
@@ -251,7 +249,7 @@ TEST_F(PropFileTest, WritesTheLayoutAndReadsItBack) {
       "  ScriptID = -1;\n"
       "}\n";
   EXPECT_EQ(ReadFile("out.p"), expected);
-  EXPECT_FALSE(FileExists("out.p.tmp"));
+  EXPECT_FALSE(TwinLeft("out.p.tmp"));
 
   ASSERT_EQ(ResLoadAs("Thing", "back", "out.p"), 1);
   Thing *b = (Thing *)ResByName("back", RES_LOAD_FIND_ONLY);
@@ -301,7 +299,7 @@ TEST_F(PropFileTest, InlineTargetsAndConstantNames) {
                      "ResPropWriteIntWithConsts: value dosn't match a constanst. Resource "
                      "g.gadget, property Mode\n"));
   EXPECT_NE(ReadFile("g.out").find("Mode = A;"), std::string::npos);
-  EXPECT_FALSE(FileExists("g.out.tmp"));
+  EXPECT_FALSE(TwinLeft("g.out.tmp"));
   // A reference cycle through inline blocks is written by name the second time round.
   Thing *kid = (Thing *)ResByID(g->link);
   g->mode = 1;

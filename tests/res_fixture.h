@@ -56,19 +56,16 @@ inline void ThingInit(Res *r, u32 loadFlags) {
 }
 inline void ThingFree(Res *r) { ResEvents().push_back("free " + ResLabelOf(r)); }
 
-#define THING_PROP(name, field, size, type, def, flags)                                  \
-  {name, (i32)offsetof(Thing, field), size, NULL, NULL, NULL, NULL, type, NULL, def, flags, 0}
-
 inline ResProp *ThingProps() {
   static ResProp props[] = {
-      THING_PROP("Count", count, 4, RESPROP_TYPE_INT, 7, RESPROP_FLAG_STREAM),
-      THING_PROP("Small", small, 1, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
-      THING_PROP("Mid", mid, 2, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
-      THING_PROP("On", on, 4, RESPROP_TYPE_BOOL, 1, RESPROP_FLAG_STREAM),
-      THING_PROP("Text", text, (i32)sizeof(ResStr), RESPROP_TYPE_STR, 0, RESPROP_FLAG_STREAM),
-      THING_PROP("Label", label, 4, RESPROP_TYPE_STRID, -1, RESPROP_FLAG_STREAM),
-      THING_PROP("Other", other, 4, RESPROP_TYPE_RESID, -1, RESPROP_FLAG_STREAM),
-      {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+      ResPropInt("Count", RESPROP_AT(Thing, count), 7, RESPROP_FLAG_STREAM),
+      ResPropInt("Small", RESPROP_AT(Thing, small), 0, RESPROP_FLAG_STREAM),
+      ResPropInt("Mid", RESPROP_AT(Thing, mid), 0, RESPROP_FLAG_STREAM),
+      ResPropBool("On", RESPROP_AT(Thing, on), 1, RESPROP_FLAG_STREAM),
+      ResPropStr("Text", RESPROP_AT(Thing, text), RESPROP_FLAG_STREAM),
+      ResPropStrID("Label", RESPROP_AT(Thing, label), RESPROP_FLAG_STREAM),
+      ResPropResID("Other", RESPROP_AT(Thing, other), RESPROP_FLAG_STREAM),
+      ResPropEnd(),
   };
   return props;
 }

@@ -15,9 +15,11 @@
 #include "core/console.h"
 #include "core/cvar.h"
 #include "core/system.h"
+#include "console_fixture.h"
 #include "e2e.h"
 #include "res/rescmds.h"
 #include "res_fixture.h"
+#include "scriptlib/function.h"
 
 namespace {
 
@@ -40,9 +42,9 @@ class ResCmdsTest : public ResConsoleTest {
 
 TEST_F(ResCmdsTest, CmdListShowsTheResourceCommandsInNameOrder) {
   EXPECT_EQ(Run("cmdlist re"),
-            "reslist\nresloadas\nresparseevent\nrespropset\nressaveas\nrestypelist\n"
-            "30 commands\n");
-  EXPECT_EQ(Run("? FL"), "flist\n30 commands\n");
+            "reslist\nresloadas\nresparseevent\nrespropset\nressaveas\nrestypelist\n" +
+                CommandTableCountLine());
+  EXPECT_EQ(Run("? FL"), "flist\n" + CommandTableCountLine());
 }
 
 TEST_F(ResCmdsTest, StatByNameAndByIdListsEveryPropertyUpTheTypeChain) {
@@ -100,8 +102,8 @@ TEST_F(ResCmdsTest, StatByNameAndByIdListsEveryPropertyUpTheTypeChain) {
 
 TEST_F(ResCmdsTest, StatOfAnUnreadablePropertyStopsTheEngine) {
   static ResProp props[] = {
-      {"Odd", (i32)sizeof(Res), 3, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, 0, 0},
-      {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+      ResPropInt("Odd", (ResPropAt{(i32)sizeof(Res), 3}), 0, 0),
+      ResPropEnd(),
   };
   i32 odd = ResTypeCreate("Odd", RESTYPE_FLAG_VIRTUAL, props, ThingAlloc, NULL, ThingInit, NULL,
                           NULL, NULL, -1);
@@ -284,7 +286,7 @@ TEST_F(ResCmdsTest, SystemWritesTheEngineStatistics) {
 TEST_F(ResCmdsTest, FListShowsEveryBuiltInWithItsSignature) {
   std::string list = Run("flist");
   ASSERT_EQ(list.rfind("Listing Q7 functions:\nint    Version             ()\n", 0), 0u) << list;
-  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 159);
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 1 + FUNCTION_COUNT);
   for (const char *row : {
            "void   Trace               (int traceOnOff)\n",
            "str    StrFormatStr        (str formatStr, ... variableList)\n",

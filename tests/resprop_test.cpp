@@ -103,17 +103,16 @@ std::vector<i32> hookTypes;
 
 TEST_F(ResTest, HooksReplaceTheRawFieldAndTakeDefaults) {
   static ResProp props[] = {
-      {"Hooked", 0, 0, [](Res *, const char *, void *out) { *(i32 *)out = hookValue; return 1; },
-       [](Res *, const char *, const void *in, i32 type) {
-         hookTypes.push_back(type);
-         if (type != RESPROP_TYPE_STR && type != RESPROP_TYPE_RESSTRPTR) hookValue = *(const i32 *)in;
-         return 1;
-       },
-       NULL, NULL, RESPROP_TYPE_INT, NULL, 5, 0, 0},
-      {"HookedStr", 0, 0, NULL,
-       [](Res *, const char *, const void *, i32 type) { hookTypes.push_back(type); return 1; },
-       NULL, NULL, RESPROP_TYPE_STR, NULL, 0, 0, 0},
-      {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+      ResPropInt("Hooked", RESPROP_NOWHERE, 5, 0)
+          .Hooks([](Res *, const char *, void *out) { *(i32 *)out = hookValue; return 1; },
+                 [](Res *, const char *, const void *in, i32 type) {
+                   hookTypes.push_back(type);
+                   if (type != RESPROP_TYPE_STR && type != RESPROP_TYPE_RESSTRPTR) hookValue = *(const i32 *)in;
+                   return 1;
+                 }),
+      ResPropStr("HookedStr", RESPROP_NOWHERE, 0)
+          .Hooks(nullptr, [](Res *, const char *, const void *, i32 type) { hookTypes.push_back(type); return 1; }),
+      ResPropEnd(),
   };
   i32 t = ResTypeCreate("Hooks", RESTYPE_FLAG_VIRTUAL, props, ThingAlloc, NULL, ResInitProc, NULL,
                         NULL, NULL, -1);

@@ -27,7 +27,7 @@ TEST_F(ResTest, TypesDeriveFromTypes) {
 }
 
 TEST_F(ResTest, ExtensionsPickTypes) {
-  // "pcx" already belongs to the real Image type, registered before main.
+  // "pcx" already belongs to the real Image type, registered at start-up.
   i32 sheet = ResTypeCreate("Sheet", 0, NULL, ThingAlloc, NULL, ThingInit, NULL, NULL, NULL, -1);
   ResTypeExtRegister("sht", sheet);
   ResTypeExtRegister("SHT", thingType);  // the first match wins
@@ -46,12 +46,12 @@ TEST_F(ResTest, ExtensionsPickTypes) {
 
 TEST_F(ResTest, AnAncestorsPropertyHidesTheSameNameBelowIt) {
   static ResProp upper[] = {
-      THING_PROP("Shared", count, 4, RESPROP_TYPE_INT, 0, 0),
-      {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+      ResPropInt("Shared", RESPROP_AT(Thing, count), 0, 0),
+      ResPropEnd(),
   };
   static ResProp lower[] = {
-      THING_PROP("Shared", small, 1, RESPROP_TYPE_INT, 0, 0),
-      {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+      ResPropInt("Shared", RESPROP_AT(Thing, small), 0, 0),
+      ResPropEnd(),
   };
   i32 a = ResTypeCreate("Upper", RESTYPE_FLAG_VIRTUAL, upper, ThingAlloc, NULL, ResInitProc, NULL,
                         NULL, NULL, -1);
@@ -108,15 +108,15 @@ TEST_F(ResTest, DuplicateCopiesEveryPropertyButTheID) {
 // Script-defined properties lie in a block right below the record of the
 // nearest built-in ancestor, at negative offsets counted from the record.
 ResProp spriteProps[] = {
-    {"Tag", -4, 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_STRID, NULL, -1, RESPROP_FLAG_NO_DEFAULT, 0},
-    {"Link", -8, 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_RESID, NULL, -1, 0, 0},
-    {"Words", -16, (i32)sizeof(ResStr), NULL, NULL, NULL, NULL, RESPROP_TYPE_STR, NULL, 0, 0, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropStrID("Tag", (ResPropAt{-4, 4}), RESPROP_FLAG_NO_DEFAULT),
+    ResPropResID("Link", (ResPropAt{-8, 4}), 0),
+    ResPropStr("Words", (ResPropAt{-16, (i32)sizeof(ResStr)}), 0),
+    ResPropEnd(),
 };
 ResProp heroProps[] = {
-    {"Power", -20, 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_RESID, NULL, -1, RESPROP_FLAG_NO_DEFAULT, 0},
-    {"Level", -24, 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, 0, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropResID("Power", (ResPropAt{-20, 4}), RESPROP_FLAG_NO_DEFAULT),
+    ResPropInt("Level", (ResPropAt{-24, 4}), 0, 0),
+    ResPropEnd(),
 };
 
 i32 MakeScriptType(const char *name, ResProp *props, i32 userBytes, i32 parent) {
@@ -209,8 +209,8 @@ TEST_F(ResTest, RememberedPropertiesFollowTheirNamesAndTypes) {
     }
   // The same name on a type below that hides it, and a property added late.
   static ResProp lower[] = {
-      THING_PROP("Small", count, 4, RESPROP_TYPE_INT, 0, 0),
-      {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+      ResPropInt("Small", RESPROP_AT(Thing, count), 0, 0),
+      ResPropEnd(),
   };
   i32 below = ResTypeCreate("Below", RESTYPE_FLAG_VIRTUAL, lower, ThingAlloc, NULL, ThingInit,
                             NULL, NULL, NULL, thingType);
@@ -218,7 +218,7 @@ TEST_F(ResTest, RememberedPropertiesFollowTheirNamesAndTypes) {
   strcpy(name, "Small");
   EXPECT_EQ(ResPropFind(b, name), &props[1]);
   EXPECT_EQ(ResPropFind(r, name), &props[1]);
-  static ResProp late = THING_PROP("Late", mid, 2, RESPROP_TYPE_INT, 0, 0);
+  static ResProp late = ResPropInt("Late", RESPROP_AT(Thing, mid), 0, 0);
   late.propNameHash = ResPropNameHash("Late");
   strcpy(name, "Late");
   EXPECT_EQ(ResPropFind(r, name), nullptr);

@@ -2,6 +2,7 @@
 // generated source of the compiled-in table.
 #include <gtest/gtest.h>
 
+#include "twins.h"
 #include "vfs_fixture.h"
 
 class StrTableTest : public VfsTest {
@@ -95,7 +96,7 @@ TEST_F(StrTableTest, WriteRoundTripsAndGeneratesSafeSource) {
   EXPECT_EQ(ReadFile("strtable_auto.cpp"),
             "#include \"core/common.h\"\n\ni32 strTableSize = 3;\nconst char *strTableAuto[] = {\n"
             "\"plain\",\n\"two\\\\nlines\",\n\"quote \\\" back \\\\ tab\\011\\?\"\n};\n");
-  EXPECT_EQ(access("out.txt.tmp", F_OK), -1);
+  EXPECT_FALSE(TwinLeft("out.txt.tmp"));
 
   i32 back = StrTableCreateSelect("back");
   StrTableRead("out.txt");

@@ -60,11 +60,11 @@ TEST_F(ConsoleTest, ListsFilterByPrefixWithoutCase) {
             "bind\n"
             "bindall\n"
             "bindclear\n"
-            "bindlist\n"
-            "14 commands\n"
-            "quit\n"
-            "14 commands\n"
-            "\n");
+            "bindlist\n" +
+                CommandTableCountLine() +
+                "quit\n" +
+                CommandTableCountLine() +
+                "\n");
 }
 
 TEST_F(ConsoleTest, QuitEndsTheMainLoop) {

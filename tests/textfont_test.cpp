@@ -197,6 +197,39 @@ TEST_F(TextfontTest, DrawsGlyphPixelsWithTransparencyLinesAndClipping) {
   EXPECT_EQ(ReadFile("error.log"), missing + missing + missing);
 }
 
+TEST_F(TextfontTest, ALongTextDrawsAndCountsEveryGlyphWhereItsPenPutsIt) {
+  // Two hundred characters in lines of nine, placed so that the lines on the display
+  // hold glyphs from the whole length of the text.
+  GlyphSheet sheet = MakeGlyphSheet({"abcd"}, 5);
+  Textfont *f = LoadFont("font/long.tf", sheet);
+  ASSERT_NE(f, nullptr);
+  std::string text;
+  std::vector<Pen> pens;
+  const int x0 = -7, y0 = 2 - 9 * f->LineHeight;
+  int x = x0, y = y0;
+  u32 visible = 0;
+  for (int i = 0; i < 200; i++) {
+    if (i % 10 == 9) {
+      text += '\n';
+      x = x0;
+      y += f->LineHeight;
+      continue;
+    }
+    const char c = "abcd"[i % 4];
+    text += c;
+    pens.push_back({(unsigned char)c, x, y});
+    const GlyphSheet::Glyph *g = sheet.Find(c);
+    if (x < display.vsWidth && x + g->w > 0 && y < display.vsHeight && y + g->h > 0) visible++;
+    x += g->w;
+  }
+  const u32 bg = 0x4321;
+  Fill(bg);
+  const u32 blits = videoBlitCount;
+  TextfontDraw(&display, f, text.c_str(), x0, y0, 0);
+  ExpectFrame(ExpectedText(sheet, pens, bg, kWholeDisplay), "long text");
+  EXPECT_EQ(videoBlitCount - blits, visible);
+}
+
 TEST_F(TextfontTest, WrappedDrawStopsBelowTheBoxAndKeepsTheSurfaceClip) {
   GlyphSheet sheet = MakeGlyphSheet({"ab"}, 5, {4, 4});
   Textfont *f = LoadFont("font/box.tf", sheet);

@@ -154,13 +154,22 @@ static i32 heldBefore;
 
 // A member that claims more than its archive can hold is refused before a buffer of
 // that size is taken: a stored one beyond the bytes left, a deflated one beyond what
-// deflate can make of them. The stop reports how much the heap grew in the read.
+// deflate can make of them, and any beyond the largest file of a game. The stop reports
+// how much the heap grew in the read.
 TEST_F(VfsTest, MembersClaimingMoreThanTheArchiveHoldsAreRefused) {
+  const std::string unzip = "err: XZipGetFile: /pak.zip - unable to unzReadCurrentFile /big.bin - internal "
+                            "unzip error - rc -103\n";
+  const std::string huge = "err: XZipGetFile: /pak.zip - member /big.bin is 2147483392 bytes, more than the "
+                           "268435456 a file of a game may have\n";
   struct Case {
     const char *flags;
     std::string content;
     u32 claim;
-  } cases[] = {{"-0", "x", 2u << 20}, {"-0", "x", 0x7FFFFF00u}, {"-9", std::string(2000, 'x'), 0x7FFFFF00u}};
+    const std::string &error;
+  } cases[] = {{"-0", "x", 2u << 20, unzip},
+               {"-9", std::string(2000, 'x'), 200u << 20, unzip},
+               {"-0", "x", 0x7FFFFF00u, huge},
+               {"-9", std::string(2000, 'x'), 0x7FFFFF00u, huge}};
   for (const Case &c : cases) {
     Zip("pak.zip", {{"big.bin", c.content}}, c.flags);
     std::string zip = ReadFile("pak.zip");
@@ -174,10 +183,7 @@ TEST_F(VfsTest, MembersClaimingMoreThanTheArchiveHoldsAreRefused) {
     systemHooks.interpDumpCallstack = [] { fprintf(stderr, "grew by %d\n", memAllocatedBytes - heldBefore); };
     heldBefore = memAllocatedBytes;
     EXPECT_EXIT(Slurp("big.bin"), ExitedWith(SYSEXIT_FATAL), "grew by [0-9]{1,5}\n") << c.flags << " " << c.claim;
-    EXPECT_NE(ReadFile("error.log").find("err: XZipGetFile: /pak.zip - unable to unzReadCurrentFile "
-                                         "/big.bin - internal unzip error - rc -103\n"),
-              std::string::npos)
-        << c.flags << " " << c.claim;
+    EXPECT_NE(ReadFile("error.log").find(c.error), std::string::npos) << c.flags << " " << c.claim;
     systemHooks.interpDumpCallstack = nullptr;
     XDirUnInit();
     XFileUnInit();

@@ -22,29 +22,23 @@
 
 namespace {
 
-#define ACTOR_FIELD(name, field, type, flags)                                           \
-  {name, (i32)offsetof(Actor, field), 4, NULL, NULL, NULL, NULL, type, NULL, 0, flags, 0}
-#define ACTOR_HOOKED(name, field, get, set, type, def)                                     \
-  {name, (i32)offsetof(Actor, field), 4, get, set, NULL, NULL, type, NULL, def,          \
-   RESPROP_FLAG_STREAM, 0}
-
 ResProp actorProps[] = {
-    ACTOR_FIELD("Hidden", Hidden, RESPROP_TYPE_BOOL, RESPROP_FLAG_STREAM),
-    ACTOR_FIELD("MX", MX, RESPROP_TYPE_INT, RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM),
-    ACTOR_FIELD("MY", MY, RESPROP_TYPE_INT, RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM),
-    ACTOR_FIELD("VelMX", VelMX, RESPROP_TYPE_INT, RESPROP_FLAG_STREAM),
-    ACTOR_FIELD("VelMY", VelMY, RESPROP_TYPE_INT, RESPROP_FLAG_STREAM),
-    ACTOR_FIELD("ScreenX", ScreenX, RESPROP_TYPE_INT, RESPROP_FLAG_ENGINE),
-    ACTOR_FIELD("ScreenY", ScreenY, RESPROP_TYPE_INT, RESPROP_FLAG_ENGINE),
-    ACTOR_FIELD("MaxHeight", MaxHeight, RESPROP_TYPE_INT, RESPROP_FLAG_ENGINE),
-    ACTOR_FIELD("MaxWidth", MaxWidth, RESPROP_TYPE_INT, RESPROP_FLAG_ENGINE),
-    ACTOR_HOOKED("ZOrder", ZOrder, ActorGetZOrder, ActorSetZOrder, RESPROP_TYPE_INT, 0),
-    ACTOR_FIELD("DontAnimate", DontAnimate, RESPROP_TYPE_INT, RESPROP_FLAG_STREAM),
+    ResPropBool("Hidden", RESPROP_AT(Actor, Hidden), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("MX", RESPROP_AT(Actor, MX), 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM),
+    ResPropInt("MY", RESPROP_AT(Actor, MY), 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM),
+    ResPropInt("VelMX", RESPROP_AT(Actor, VelMX), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("VelMY", RESPROP_AT(Actor, VelMY), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("ScreenX", RESPROP_AT(Actor, ScreenX), 0, RESPROP_FLAG_ENGINE),
+    ResPropInt("ScreenY", RESPROP_AT(Actor, ScreenY), 0, RESPROP_FLAG_ENGINE),
+    ResPropInt("MaxHeight", RESPROP_AT(Actor, MaxHeight), 0, RESPROP_FLAG_ENGINE),
+    ResPropInt("MaxWidth", RESPROP_AT(Actor, MaxWidth), 0, RESPROP_FLAG_ENGINE),
+    ResPropInt("ZOrder", RESPROP_AT(Actor, ZOrder), 0, RESPROP_FLAG_STREAM).Hooks(ActorGetZOrder, ActorSetZOrder),
+    ResPropInt("DontAnimate", RESPROP_AT(Actor, DontAnimate), 0, RESPROP_FLAG_STREAM),
     // Six trailing spaces: a lookup of "AnimationID" (scripts, the console, property
     // files) finds the player's plain field; only this exact name re-measures and re-files.
-    ACTOR_HOOKED("AnimationID      ", player.AnimationID, ActorGetAnimationID, ActorSetAnimationID,
-                 RESPROP_TYPE_RESID, -1),
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropResID("AnimationID      ", RESPROP_AT(Actor, player.AnimationID), RESPROP_FLAG_STREAM)
+        .Hooks(ActorGetAnimationID, ActorSetAnimationID),
+    ResPropEnd(),
 };
 
 i32 actorTypeID = -1;
@@ -143,12 +137,6 @@ i32 ActorTypeID(void) {
   ResTypeExtRegister("ac", actorTypeID);
   return actorTypeID;
 }
-
-namespace {
-struct ActorStaticInit {
-  ActorStaticInit() { ActorTypeID(); }
-} actorStaticInit;
-}  // namespace
 
 Res *ActorAllocProc(const char *, i32, u32) {
   Actor *actor = (Actor *)ResDataAlloc((i32)sizeof(Actor), (i32)alignof(Actor));

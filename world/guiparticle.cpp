@@ -14,19 +14,11 @@ namespace {
 i32 particleViewTypeID = -1;
 
 ResProp viewProps[] = {
-    {"ParticleSystemID", (i32)offsetof(GuiParticleSystem, gParticleSystemID), 4, NULL, NULL, NULL,
-     NULL, RESPROP_TYPE_RESID, NULL, -1, RESPROP_FLAG_STREAM, 0},
-    {"ScrollX", (i32)offsetof(GuiParticleSystem, gScrollX), 4, NULL, NULL, NULL, NULL,
-     RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM, 0},
-    {"ScrollY", (i32)offsetof(GuiParticleSystem, gScrollY), 4, NULL, NULL, NULL, NULL,
-     RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropResID("ParticleSystemID", RESPROP_AT(GuiParticleSystem, gParticleSystemID), RESPROP_FLAG_STREAM),
+    ResPropInt("ScrollX", RESPROP_AT(GuiParticleSystem, gScrollX), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("ScrollY", RESPROP_AT(GuiParticleSystem, gScrollY), 0, RESPROP_FLAG_STREAM),
+    ResPropEnd(),
 };
-
-// Layer files name the widget by type in their child lists.
-struct ViewStaticInit {
-  ViewStaticInit() { GuiParticleSystemTypeID(); }
-} viewStaticInit;
 
 bool Alive(const Gui *g) { return ResByID(g->res.rID) == &g->res; }
 
@@ -67,7 +59,6 @@ void GuiParticleSystemInitProc(Res *r, u32 loadFlags) {
   if (!view) return;
   if (!view->gui.gEventProc) view->gui.gEventProc = GuiParticleSystemEventProc;
   GuiInitProc(r, loadFlags);
-  view->gParticleSystemID = -1;
 }
 
 void GuiParticleSystemLoadedProc(Res *, u32) {}

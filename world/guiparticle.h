@@ -17,7 +17,8 @@ struct GuiParticleSystem {
 i32 GuiParticleSystemTypeID(void);
 // A zeroed record from the current pool.
 Res *GuiParticleSystemAllocProc(const char *name, i32 id, u32 loadFlags);
-// Installs GuiParticleSystemEventProc unless a procedure is set, GuiInitProc, then no system.
+// Installs GuiParticleSystemEventProc unless a procedure is set, then GuiInitProc; no
+// system is the row's default.
 void GuiParticleSystemInitProc(Res *r, u32 loadFlags);
 // Nothing to do.
 void GuiParticleSystemLoadedProc(Res *r, u32 loadFlags);

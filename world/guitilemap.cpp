@@ -16,19 +16,11 @@ namespace {
 i32 tileMapViewTypeID = -1;
 
 ResProp viewProps[] = {
-    {"TileMapID", (i32)offsetof(GuiTileMap, gTileMapID), 4, NULL, NULL, NULL, NULL,
-     RESPROP_TYPE_RESID, NULL, -1, RESPROP_FLAG_STREAM, 0},
-    {"ScrollX", (i32)offsetof(GuiTileMap, gScrollX), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT,
-     NULL, 0, RESPROP_FLAG_STREAM, 0},
-    {"ScrollY", (i32)offsetof(GuiTileMap, gScrollY), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT,
-     NULL, 0, RESPROP_FLAG_STREAM, 0},
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropResID("TileMapID", RESPROP_AT(GuiTileMap, gTileMapID), RESPROP_FLAG_STREAM),
+    ResPropInt("ScrollX", RESPROP_AT(GuiTileMap, gScrollX), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("ScrollY", RESPROP_AT(GuiTileMap, gScrollY), 0, RESPROP_FLAG_STREAM),
+    ResPropEnd(),
 };
-
-// Layer files name the widget by type in their child lists.
-struct ViewStaticInit {
-  ViewStaticInit() { GuiTileMapTypeID(); }
-} viewStaticInit;
 
 Gui *AsGui(GuiTileMap *view) { return &view->gui; }
 
@@ -152,7 +144,6 @@ void GuiTileMapInitProc(Res *r, u32 loadFlags) {
   if (!view->gui.gEventProc) view->gui.gEventProc = GuiTileMapEventProc;
   GuiInitProc(r, loadFlags);
   view->gHoverActorID = -1;
-  view->gTileMapID = -1;
 }
 
 void GuiTileMapLoadedProc(Res *, u32) {}

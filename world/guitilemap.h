@@ -30,8 +30,8 @@ TileMap *GuiTileMapMap(const GuiTileMap *view);
 
 // A zeroed record from the current pool.
 Res *GuiTileMapAllocProc(const char *name, i32 id, u32 loadFlags);
-// Installs GuiTileMapEventProc unless a procedure is set, GuiInitProc, then no map
-// and no hovered actor.
+// Installs GuiTileMapEventProc unless a procedure is set, GuiInitProc, then no
+// hovered actor; no map is the row's default.
 void GuiTileMapInitProc(Res *r, u32 loadFlags);
 // Nothing to do.
 void GuiTileMapLoadedProc(Res *r, u32 loadFlags);

@@ -21,24 +21,18 @@ i32 Span(i32 a, i32 b) {
   return (i32)(magnitude + 1u);
 }
 
-#define LINE_INT(name, field)                                                              \
-  {name, (i32)offsetof(Line, field), 4, NULL, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, \
-   RESPROP_FLAG_STREAM, 0}
-#define LINE_COMPUTED(name, get) \
-  {name, 0, 0, get, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_ENGINE, 0}
-
 ResProp lineProps[] = {
-    LINE_INT("X1", X1),
-    LINE_INT("Y1", Y1),
-    LINE_INT("X2", X2),
-    LINE_INT("Y2", Y2),
-    LINE_INT("LineWidth", LineWidth),
-    LINE_INT("Color", Color),
-    LINE_COMPUTED("Width", LineGetWidth),
-    LINE_COMPUTED("Height", LineGetHeight),
-    LINE_COMPUTED("OffsetX", LineGetOffset),
-    LINE_COMPUTED("OffsetY", LineGetOffset),
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropInt("X1", RESPROP_AT(Line, X1), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("Y1", RESPROP_AT(Line, Y1), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("X2", RESPROP_AT(Line, X2), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("Y2", RESPROP_AT(Line, Y2), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("LineWidth", RESPROP_AT(Line, LineWidth), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("Color", RESPROP_AT(Line, Color), 0, RESPROP_FLAG_STREAM),
+    ResPropComputed("Width", LineGetWidth),
+    ResPropComputed("Height", LineGetHeight),
+    ResPropComputed("OffsetX", LineGetOffset),
+    ResPropComputed("OffsetY", LineGetOffset),
+    ResPropEnd(),
 };
 
 i32 lineTypeID = -1;
@@ -53,12 +47,6 @@ i32 LineTypeID(void) {
   ResTypeExtRegister("l", lineTypeID);
   return lineTypeID;
 }
-
-namespace {
-struct LineStaticInit {
-  LineStaticInit() { LineTypeID(); }
-} lineStaticInit;
-}  // namespace
 
 Res *LineAllocProc(const char *, i32, u32) {
   Line *line = (Line *)ResDataAlloc((i32)sizeof(Line), (i32)alignof(Line));

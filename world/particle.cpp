@@ -45,40 +45,34 @@ int GetListCounter(Res *r, const char *name, void *out) {
 
 int RefuseListCounter(Res *, const char *, const void *, i32) { return 0; }
 
-#define FIELD(name, field, size, ptype, consts, def, flags)                                    \
-  {name, (i32)offsetof(ParticleSystem, field), size, NULL, NULL, NULL, NULL, ptype, consts, def, \
-   flags, 0}
-#define SETTING(name, field) FIELD(name, field, 4, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_STREAM)
-#define COUNTER(name)                                                                   \
-  {name, 0, 4, GetListCounter, RefuseListCounter, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, \
-   RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM | RESPROP_FLAG_NO_DEFAULT, 0}
-#define DEATH(name, field) \
-  FIELD(name, field, 4, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM)
-
 ResProp particleSystemProps[] = {
-    FIELD("EmitterType", EmitterType, 2, RESPROP_TYPE_INT, kEmitterConsts, 0, RESPROP_FLAG_STREAM),
-    SETTING("EmitterX", EmitterX),
-    SETTING("EmitterY", EmitterY),
-    SETTING("EmitterWidth", EmitterWidth),
-    SETTING("EmitterHeight", EmitterHeight),
-    FIELD("AnimationID", AnimationID, 4, RESPROP_TYPE_RESID, NULL, -1, RESPROP_FLAG_STREAM),
-    SETTING("BirthRate", BirthRate),
-    SETTING("BirthRateVariation", BirthRateVariation),
-    SETTING("VelMX", VelMX),
-    SETTING("VelMXVariation", VelMXVariation),
-    SETTING("VelMY", VelMY),
-    SETTING("VelMYVariation", VelMYVariation),
-    SETTING("Life", Life),
-    SETTING("LifeVariation", LifeVariation),
-    SETTING("LeadTime", LeadTime),
-    COUNTER("SystemSize"),
-    COUNTER("SystemNum"),
-    COUNTER("SystemFree"),
-    DEATH("DeathMinX", DeathMinX),
-    DEATH("DeathMaxX", DeathMaxX),
-    DEATH("DeathMinY", DeathMinY),
-    DEATH("DeathMaxY", DeathMaxY),
-    {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0},
+    ResPropInt("EmitterType", RESPROP_AT(ParticleSystem, EmitterType), 0, RESPROP_FLAG_STREAM).Consts(kEmitterConsts),
+    ResPropInt("EmitterX", RESPROP_AT(ParticleSystem, EmitterX), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("EmitterY", RESPROP_AT(ParticleSystem, EmitterY), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("EmitterWidth", RESPROP_AT(ParticleSystem, EmitterWidth), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("EmitterHeight", RESPROP_AT(ParticleSystem, EmitterHeight), 0, RESPROP_FLAG_STREAM),
+    ResPropResID("AnimationID", RESPROP_AT(ParticleSystem, AnimationID), RESPROP_FLAG_STREAM),
+    ResPropInt("BirthRate", RESPROP_AT(ParticleSystem, BirthRate), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("BirthRateVariation", RESPROP_AT(ParticleSystem, BirthRateVariation), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("VelMX", RESPROP_AT(ParticleSystem, VelMX), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("VelMXVariation", RESPROP_AT(ParticleSystem, VelMXVariation), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("VelMY", RESPROP_AT(ParticleSystem, VelMY), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("VelMYVariation", RESPROP_AT(ParticleSystem, VelMYVariation), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("Life", RESPROP_AT(ParticleSystem, Life), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("LifeVariation", RESPROP_AT(ParticleSystem, LifeVariation), 0, RESPROP_FLAG_STREAM),
+    ResPropInt("LeadTime", RESPROP_AT(ParticleSystem, LeadTime), 0, RESPROP_FLAG_STREAM),
+    // The particle list's counters: read through the list, never set.
+    ResPropInt("SystemSize", RESPROP_NOWHERE, 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM | RESPROP_FLAG_NO_DEFAULT)
+        .Hooks(GetListCounter, RefuseListCounter),
+    ResPropInt("SystemNum", RESPROP_NOWHERE, 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM | RESPROP_FLAG_NO_DEFAULT)
+        .Hooks(GetListCounter, RefuseListCounter),
+    ResPropInt("SystemFree", RESPROP_NOWHERE, 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM | RESPROP_FLAG_NO_DEFAULT)
+        .Hooks(GetListCounter, RefuseListCounter),
+    ResPropInt("DeathMinX", RESPROP_AT(ParticleSystem, DeathMinX), 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM),
+    ResPropInt("DeathMaxX", RESPROP_AT(ParticleSystem, DeathMaxX), 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM),
+    ResPropInt("DeathMinY", RESPROP_AT(ParticleSystem, DeathMinY), 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM),
+    ResPropInt("DeathMaxY", RESPROP_AT(ParticleSystem, DeathMaxY), 0, RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM),
+    ResPropEnd(),
 };
 
 // The registry can be rebuilt (tests start it afresh), so a cached id is checked by name.
@@ -88,10 +82,6 @@ void RegisterType(void) {
         "ParticleSystem", RESTYPE_FLAG_VIRTUAL, particleSystemProps, ParticleSystemAllocProc,
         ParticleSystemFreeProc, ParticleSystemInitProc, NULL, NULL, NULL, -1);
 }
-
-struct ParticleSystemStaticInit {
-  ParticleSystemStaticInit() { RegisterType(); }
-} particleSystemStaticInit;
 
 // rand() % divisor with the sign of the dividend. An emitter extent of -1 makes
 // the divisor 0: such an emitter has no extent, and every particle starts at its edge.
@@ -325,7 +315,18 @@ void ParticleSystemDraw(ParticleSystem *ps, i32 originX, i32 originY) {
   VideoSurface *display = VideoGetPrimary();
   const Image *image = (Image *)r;
   if (!display || !image->Surface) return;
+  VideoSurface *s = image->Surface;
   VideoBlitPass pass;
-  for (Particle *p = (Particle *)DeckFirst(&ps->psList); p; p = (Particle *)DeckNext(p))
-    BlitAt(display, image, WrapAdd(p->pMX / 1000, originX), WrapAdd(p->pMY / 1000, originY));
+  VideoBlitRect at[64];
+  i32 n = 0;
+  for (Particle *p = (Particle *)DeckFirst(&ps->psList); p; p = (Particle *)DeckNext(p)) {
+    at[n++] = {0, 0, s->vsWidth, s->vsHeight,
+               WrapAdd(WrapAdd(p->pMX / 1000, originX), image->OffsetX),
+               WrapAdd(WrapAdd(p->pMY / 1000, originY), image->OffsetY)};
+    if (n == (i32)(sizeof at / sizeof at[0])) {
+      VideoBlitClippedMany(s, at, n, display);
+      n = 0;
+    }
+  }
+  VideoBlitClippedMany(s, at, n, display);
 }

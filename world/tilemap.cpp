@@ -25,51 +25,36 @@ namespace {
 
 const u32 kEngineStream = RESPROP_FLAG_ENGINE | RESPROP_FLAG_STREAM;
 
-#define FIELD(name, field, type, def, flags)                                                 \
-  {name, (i32)offsetof(TileMap, field), 4, NULL, NULL, NULL, NULL, type, NULL, def, flags, 0}
-#define GRID(name, field)                                                                   \
-  {name, (i32)offsetof(TileMap, field), 4, NULL, TileMapSetGridProp, NULL, NULL,             \
-   RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_ENGINE, 0}
-#define COMPUTED(name, hook) \
-  {name, 0, 0, hook, NULL, NULL, NULL, RESPROP_TYPE_INT, NULL, 0, RESPROP_FLAG_ENGINE, 0}
-#define SYNTAX(name, read, write) \
-  {name, 0, 0, NULL, NULL, read, write, RESPROP_TYPE_UNDEFINED, NULL, 0, kEngineStream, 0}
-#define END_OF_PROPS {"", 0, 0, NULL, NULL, NULL, NULL, RESPROP_TYPE_NULL, NULL, 0, 0, 0}
-
 ResProp tileMapProps[] = {
-    FIELD("UseVidRAM", UseVidRAM, RESPROP_TYPE_INT, 0, kEngineStream),
-    FIELD("AnimatedTileMax", AnimatedTileMax, RESPROP_TYPE_INT, 0, kEngineStream),
-    FIELD("DebugAllowGrow", DebugAllowGrow, RESPROP_TYPE_INT, 0, kEngineStream),
-    FIELD("ExpectActor", ExpectActor, RESPROP_TYPE_INT, 1, kEngineStream),
-    FIELD("TempActorID", TempActorID, RESPROP_TYPE_RESID, -1, RESPROP_FLAG_ENGINE),
-    GRID("AllocCountX", AllocCountX),
-    GRID("AllocCountY", AllocCountY),
-    GRID("TileStartX", TileStartX),
-    GRID("TileStartY", TileStartY),
-    FIELD("TileWidth", TileWidth, RESPROP_TYPE_INT, 0, kEngineStream),
-    FIELD("TileHeight", TileHeight, RESPROP_TYPE_INT, 0, kEngineStream),
-    FIELD("TileOriginX", TileOriginX, RESPROP_TYPE_INT, 0, kEngineStream),
-    FIELD("TileOriginY", TileOriginY, RESPROP_TYPE_INT, 0, kEngineStream),
-    {"TileCountX", (i32)offsetof(TileMap, TileCountX), 4, NULL, TileMapSetGridProp, NULL, NULL,
-     RESPROP_TYPE_INT, NULL, 0, kEngineStream, 0},
-    {"TileCountY", (i32)offsetof(TileMap, TileCountY), 4, NULL, TileMapSetGridProp, NULL, NULL,
-     RESPROP_TYPE_INT, NULL, 0, kEngineStream, 0},
-    COMPUTED("MapWidth", TileMapGetMapWidth),
-    COMPUTED("MapHeight", TileMapGetMapHeight),
-    COMPUTED("ActorCount", TileMapGetActorCount),
-    COMPUTED("TileCount", TileMapGetTileCount),
-    SYNTAX("TileSet", TileMapReadTileSetProp, TileMapWriteTileSetProp),
-    SYNTAX("TileArray", TileMapReadTileArrayProp, TileMapWriteTileArrayProp),
-    SYNTAX("ActorList", TileMapReadActorListProp, TileMapWriteActorListProp),
-    END_OF_PROPS,
+    ResPropInt("UseVidRAM", RESPROP_AT(TileMap, UseVidRAM), 0, kEngineStream),
+    ResPropInt("AnimatedTileMax", RESPROP_AT(TileMap, AnimatedTileMax), 0, kEngineStream),
+    ResPropInt("DebugAllowGrow", RESPROP_AT(TileMap, DebugAllowGrow), 0, kEngineStream),
+    ResPropInt("ExpectActor", RESPROP_AT(TileMap, ExpectActor), 1, kEngineStream),
+    ResPropResID("TempActorID", RESPROP_AT(TileMap, TempActorID), RESPROP_FLAG_ENGINE),
+    ResPropInt("AllocCountX", RESPROP_AT(TileMap, AllocCountX), 0, RESPROP_FLAG_ENGINE).Hooks(nullptr, TileMapSetGridProp),
+    ResPropInt("AllocCountY", RESPROP_AT(TileMap, AllocCountY), 0, RESPROP_FLAG_ENGINE).Hooks(nullptr, TileMapSetGridProp),
+    ResPropInt("TileStartX", RESPROP_AT(TileMap, TileStartX), 0, RESPROP_FLAG_ENGINE).Hooks(nullptr, TileMapSetGridProp),
+    ResPropInt("TileStartY", RESPROP_AT(TileMap, TileStartY), 0, RESPROP_FLAG_ENGINE).Hooks(nullptr, TileMapSetGridProp),
+    ResPropInt("TileWidth", RESPROP_AT(TileMap, TileWidth), 0, kEngineStream),
+    ResPropInt("TileHeight", RESPROP_AT(TileMap, TileHeight), 0, kEngineStream),
+    ResPropInt("TileOriginX", RESPROP_AT(TileMap, TileOriginX), 0, kEngineStream),
+    ResPropInt("TileOriginY", RESPROP_AT(TileMap, TileOriginY), 0, kEngineStream),
+    ResPropInt("TileCountX", RESPROP_AT(TileMap, TileCountX), 0, kEngineStream).Hooks(nullptr, TileMapSetGridProp),
+    ResPropInt("TileCountY", RESPROP_AT(TileMap, TileCountY), 0, kEngineStream).Hooks(nullptr, TileMapSetGridProp),
+    ResPropComputed("MapWidth", TileMapGetMapWidth),
+    ResPropComputed("MapHeight", TileMapGetMapHeight),
+    ResPropComputed("ActorCount", TileMapGetActorCount),
+    ResPropComputed("TileCount", TileMapGetTileCount),
+    ResPropSyntax("TileSet", TileMapReadTileSetProp, TileMapWriteTileSetProp, kEngineStream),
+    ResPropSyntax("TileArray", TileMapReadTileArrayProp, TileMapWriteTileArrayProp, kEngineStream),
+    ResPropSyntax("ActorList", TileMapReadActorListProp, TileMapWriteActorListProp, kEngineStream),
+    ResPropEnd(),
 };
 
 ResProp tileProps[] = {
-    {"ForegroundID", (i32)offsetof(Tile, ForegroundID), 4, NULL, NULL, NULL, NULL,
-     RESPROP_TYPE_RESID, NULL, -1, kEngineStream, 0},
-    {"BackgroundID", (i32)offsetof(Tile, BackgroundID), 4, NULL, NULL, NULL, NULL,
-     RESPROP_TYPE_RESID, NULL, -1, kEngineStream, 0},
-    END_OF_PROPS,
+    ResPropResID("ForegroundID", RESPROP_AT(Tile, ForegroundID), kEngineStream),
+    ResPropResID("BackgroundID", RESPROP_AT(Tile, BackgroundID), kEngineStream),
+    ResPropEnd(),
 };
 
 i32 tileMapTypeID = -1;
@@ -98,10 +83,6 @@ void RegisterTypes(void) {
     ResTypeExtRegister("t", tileTypeID);
   }
 }
-
-struct TileMapStaticInit {
-  TileMapStaticInit() { RegisterTypes(); }
-} tileMapStaticInit;
 
 const char *NameOf(const Res *r) { return r && r->rName ? r->rName : ""; }
 
@@ -228,8 +209,8 @@ void TileMapTileArrayAlloc(TileMap *map) {
   if (map->TileWidth < 1) TILEMAP_FATAL(SYSEXIT_FATAL, "TileMapTileArrayAlloc: TileWidth <= 0!\n");
   if (map->TileHeight < 1) TILEMAP_FATAL(SYSEXIT_FATAL, "TileMapTileArrayAlloc: TileHeight <= 0!\n");
   // Each array is one pool block, whose size is a 32-bit count of bytes.
-  int64_t bytes = (int64_t)map->TileCountX * map->TileCountY * (int64_t)sizeof(i32);
-  if (bytes > INT32_MAX)
+  const i32 bytes = SizeProduct((int64_t)map->TileCountX * map->TileCountY, sizeof(i32));
+  if (bytes < 0)
     TILEMAP_FATAL(SYSEXIT_FATAL, "TileMapTileArrayAlloc: %s - %d x %d cells are too many!\n",
                   NameOf(&map->res), map->TileCountX, map->TileCountY);
   map->TileStartX = map->TileStartY = 0;
@@ -238,7 +219,7 @@ void TileMapTileArrayAlloc(TileMap *map) {
   map->TileOriginX = map->TileOriginY = 0;
   i32 *arrays[3];
   for (i32 *&a : arrays) {
-    a = (i32 *)ResDataAlloc((i32)bytes, (i32)alignof(i32));
+    a = (i32 *)ResDataAlloc(bytes, (i32)alignof(i32));
     memset(a, 0xFF, (size_t)bytes);
   }
   map->tmForegroundArray = arrays[0];
@@ -457,7 +438,6 @@ void TileFreeProc(Res *) {}
 
 void TileInitProc(Res *r, u32 loadFlags) {
   Tile *tile = (Tile *)r;
-  tile->BackgroundID = tile->ForegroundID = -1;
   ResInitProc(r, loadFlags);
   if (!(loadFlags & RES_LOAD_EMBEDDED)) ResPropLoad(r, loadFlags);
   if (tile->BackgroundID == -1 && tile->ForegroundID == -1)

@@ -124,6 +124,6 @@ int TileMapSetGridProp(Res *r, const char *name, const void *in, i32 type);
 Res *TileAllocProc(const char *name, i32 id, u32 loadFlags);
 // Nothing to free.
 void TileFreeProc(Res *r);
-// No graphics yet, ResInitProc, the property file unless embedded; a Tile that still
-// shows nothing stops the engine (666).
+// ResInitProc, the property file unless embedded; a Tile whose ids are still their
+// rows' none shows nothing and stops the engine (666).
 void TileInitProc(Res *r, u32 loadFlags);
