@@ -15,6 +15,8 @@
 #include "core/platform.h"
 #include "core/system.h"
 #include "res/res.h"
+#include "res/resprop.h"
+#include "res/restype.h"
 #include "script/code.h"
 #include "script/codeblock.h"
 #include "script/property.h"
@@ -135,6 +137,18 @@ inline bool IsValuePush(u8 op) { return CodePushesInt(codeOps.op[op].kind, codeO
 
 // ---- What a block is, read once --------------------------------------------------
 
+// A call of the property read with a string constant for the name, which fast
+// mode runs as one group (OP_FAST_PROP_GET_INT): the variable it pushes first,
+// the built-in it calls, the name (which the block holds) and the property the
+// name gave for a type.
+struct PropSite {
+  u16 var;   // a system variable's number, or a local's counted from the run's first
+  bool sys;
+  u16 function;
+  const SSTR *name;
+  ResPropKept kept;
+};
+
 // What every run of a block reads from it before its first instruction. A
 // compiled block never changes, so this is read once and kept beside the block
 // (by its address) until the string is released.
@@ -163,6 +177,7 @@ struct BlockInfo {
   const InterpFunction *checkedFunctions;
   i32 checkedFunctionCount;
   std::vector<u8> ops;
+  std::vector<PropSite> sites;  // by the number in the operand of each OP_FAST_PROP_GET_INT
   i32 softLimit;  // fast mode goes on while the count at a jump is at most this
   // Checked mode cuts a local's number to 16 bits; where that would make it
   // another variable, only checked mode may run: fast mode may run a run whose
@@ -172,6 +187,7 @@ struct BlockInfo {
   bool readsTime = true;
   // Copies made for an earlier library, which a run begun then may still be in.
   std::vector<std::vector<u8>> retired;
+  std::vector<std::vector<PropSite>> retiredSites;
 
   i32 LocalCount() const { return (i32)localTypes.size(); }
 };
@@ -321,6 +337,8 @@ inline BlockInfo *KeptInfoOf(const SSTR *block) {
   X(OP_FAST_LOCAL_DEC)       /* OP_PUSHL local, OP_POST_DEC, OP_POP */                        \
   X(OP_FAST_LOCAL_ADD_CONST) /* OP_PUSHL local, OP_PUSHV*, OP_ADD */                          \
   X(OP_FAST_LOCAL_SUB_CONST) /* the same with OP_SUB */                                       \
+  X(OP_FAST_PROP_GET_INT)    /* OP_PUSHL, OP_PUSHPT, OP_PUSHV1 2, OP_EXECR of the property read */ \
+  X(OP_FAST_LOCAL_PROP_GET_INT) /* OP_PUSHL local, that group, OP_ASSIGN, OP_POP */            \
   X(OP_FAST_END)             /* follows the last instruction */
 enum FastOp : u8 {
   OP_FAST_BEFORE_FIRST = CODE_OP_RESERVED_FIRST - 1,
@@ -329,6 +347,10 @@ enum FastOp : u8 {
 #undef INTERP_FAST_ENUM
 };
 static_assert((int)OP_FAST_END <= (int)CODE_OP_RESERVED_LAST, "fast mode's instructions stay in the reserved range");
+
+// The bytes of the property read's group: OP_PUSHL, OP_PUSHPT, OP_PUSHV1 2, OP_EXECR;
+// with "a = " before and ";" after it, OP_PUSHL a before and OP_ASSIGN, OP_POP after.
+enum { PROP_GET_BYTES = 13, LOCAL_PROP_GET_BYTES = 3 + PROP_GET_BYTES + 2 };
 
 inline bool IsCallerArg(InterpHandler h) {
   const InterpHandler *k = interpLibrary.callerArgHandlers;
@@ -406,6 +428,27 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
                  : OP_FAST_CALL;
     }
     if (pair) ops[(size_t)pc] = pair;
+    // "ResPropGetInt(v, "Name")" of a variable v, and "a = ResPropGetInt(v, "Name");" of a local a.
+    if (op == OP_PUSHL && pc + PROP_GET_BYTES <= end && code[pc + 3] == OP_PUSHPT && code[pc + 8] == OP_PUSHV1 &&
+        code[pc + 9] == 2 && code[pc + 10] == OP_EXECR && info.sites.size() <= 0xFFFF) {
+      const u32 fi = CodeRead16(code + pc + 11);
+      const SSTR *name = CodeStrGet(CodeRead32(code + pc + 4));
+      if (name && name->sText && interpLibrary.propGetIntHandler &&
+          interpLibrary.functions[fi].handler == interpLibrary.propGetIntHandler) {
+        const i32 v = CodeRead16(code + pc + 1);
+        CodeWrite16(&ops[(size_t)pc + 1], (u32)info.sites.size());
+        info.sites.push_back({(u16)(v >= iNSys ? v - iNSys : v), v < iNSys, (u16)fi, name, {}});
+        ops[(size_t)pc] = OP_FAST_PROP_GET_INT;
+        // A local pushed before it goes alone, so that this group runs, or joins it as the
+        // local its value is assigned to.
+        if (pc >= start + 3 && at[(size_t)pc - 3] && code[pc - 3] == OP_PUSHL && CodeRead16(code + pc - 2) >= iNSys)
+          ops[(size_t)pc - 3] = pc + PROP_GET_BYTES + 2 <= end && code[pc + PROP_GET_BYTES] == OP_ASSIGN &&
+                                        code[pc + PROP_GET_BYTES + 1] == OP_POP
+                                    ? (u8)OP_FAST_LOCAL_PROP_GET_INT
+                                    : (u8)OP_PUSHL;
+        continue;
+      }
+    }
     // Longer groups of a local: its test against a constant, "a += b;" of two
     // locals and "a++;". The instructions after the first keep their opcodes.
     if (op != OP_PUSHL || CodeRead16(code + pc + 1) < iNSys) continue;
@@ -437,7 +480,11 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
 
 // Makes the check of info for the library of now.
 __attribute__((noinline)) void CheckNow(BlockInfo &info, const u8 *code) {
-  if (info.checked) info.retired.push_back(std::move(info.ops));
+  if (info.checked) {
+    info.retired.push_back(std::move(info.ops));
+    info.retiredSites.push_back(std::move(info.sites));
+  }
+  info.sites.clear();
   info.readsTime = false;
   info.checked = CheckSection(code, info) ? 1 : -1;
   info.readsTime |= info.checked < 0;
@@ -473,6 +520,7 @@ struct Frame {
   // arguments, and the instruction count up to which fast mode may go on.
   const u8 *code;
   const u8 *ops;
+  PropSite *sites;
   i32 codeEnd;
   i32 localOffset, localBase, localLimit;  // localBase and localLimit index interpVars
   InterpVar *args;                         // the run's argument slots
@@ -608,6 +656,7 @@ __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block,
     st->stPC = info.codePos + CODE_SECTION_HEADER;
     f->code = code;
     f->ops = info.ops.data();
+    f->sites = info.sites.data();
     f->codeEnd = info.codeEnd;
     f->localOffset = at.locals;
     f->localBase = iNSys + at.locals;
@@ -825,6 +874,23 @@ inline const InterpVar *CallerArg(i32 index, const InterpCell *cell, u8 type) {
   return v->ivType == type ? v : nullptr;
 }
 
+// What the property read's group (its site s, whose variable is var) gives, when
+// the built-in it calls is still the property read, no filter runs over the
+// arguments, and the resource and a plain field of it are there: the call's
+// result type and the field's value. False for anything the built-in itself
+// must answer, with its messages.
+inline bool PropRead(PropSite &s, const InterpVar *var, u8 *type, i32 *value) {
+  const InterpFunction &fn = interpLibrary.functions[s.function];
+  if (!fn.handler || fn.handler != interpLibrary.propGetIntHandler) return false;
+  if (interpLibrary.filterArgs && (!interpLibrary.filterCount || *interpLibrary.filterCount)) return false;
+  const Res *r = ResByID((i32)(u32)var->ivValue);
+  if (!r) return false;
+  const ResProp *p = ResTypeFindPropKept(&s.kept, r->rTypeID, s.name->sText);
+  if (!p || p->propGetProc) return false;
+  *type = fn.returnType;
+  return ResPropReadField(r, p, value);
+}
+
 // A call's arguments go from the stack to the argument slots: an InterpVar is
 // a cell's tail. Most calls have a few.
 inline void CopyArgs(InterpVar *args, const InterpCell *from, i32 n) {
@@ -1010,6 +1076,46 @@ INTERP_OWN_TAILS int Loop() {
   OPCODE(OP_FAST_LOCAL_DEC) var = &locals[CodeRead16(ip)]; if (!IsPointerType(var->ivType)) var->ivValue = (u32)((u32)var->ivValue - 1u); count += 2; ip += 4; NEXT();
   OPCODE(OP_FAST_LOCAL_ADD_CONST) LocalWithConstant(top++, ip, locals, true); count += 2; NEXT();
   OPCODE(OP_FAST_LOCAL_SUB_CONST) LocalWithConstant(top++, ip, locals, false); count += 2; NEXT();
+  // The call's result cell lies where the variable's would; the cells above it, which the
+  // group does not write or writes only for itself, nothing reads.
+  OPCODE(OP_FAST_PROP_GET_INT) {
+    PropSite &site = f->sites[CodeRead16(ip)];
+    var = site.sys ? &vars[site.var] : &locals[site.var];
+    u8 type;
+    i32 value;
+    if (PropRead(site, var, &type, &value)) {
+      top->icRef = nullptr;
+      top->icType = type;
+      top->icValue = (u32)value;
+      top++;
+      ip += PROP_GET_BYTES - 1;
+      count += 3;
+      NEXT();
+    }
+    PushVar(top++, var);
+    ip += 2;
+    NEXT();
+  }
+  OPCODE(OP_FAST_LOCAL_PROP_GET_INT) {
+    InterpVar *local = &locals[CodeRead16(ip)];
+    PropSite &site = f->sites[CodeRead16(ip + 3)];
+    var = site.sys ? &vars[site.var] : &locals[site.var];
+    u8 type;
+    i32 value;
+    PushVar(top, local);
+    if (PropRead(site, var, &type, &value)) {
+      top[1].icRef = nullptr;
+      top[1].icType = type;
+      top[1].icValue = (u32)value;
+      local->ivValue = AssignedValue(top, top + 1);
+      ip += LOCAL_PROP_GET_BYTES - 1;
+      count += 6;
+      NEXT();
+    }
+    top++;
+    ip += 2;
+    NEXT();
+  }
   OPCODE(OP_FAST_END) count--; ip--; goto run_over;  // not an instruction: the end of the section
 
 // What is not dispatch: calls, the ends of runs, and the hand-overs between modes.

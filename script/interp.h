@@ -85,6 +85,11 @@ struct InterpLibrary {
   // built-in's return type. Fast mode answers a call of one whose argument is
   // there with that type itself; every other call runs the handler.
   InterpHandler callerArgHandlers[3];
+  // The handler of the built-in that reads an int property of a resource by
+  // name (its arguments: the resource id, the name). Fast mode answers a call of
+  // it with a string constant for the name, when the property is a plain field,
+  // by reading the field itself; every other call runs the handler.
+  InterpHandler propGetIntHandler;
 };
 extern InterpLibrary interpLibrary;
 

@@ -187,6 +187,8 @@ void FunctionInit(void) {
   DArrayInit(&fnAliasDArray, sizeof(FunctionAlias), "fnAliasDArray");
   fnReady = true;
   fnDepth = 0;
+  // Fast mode reads a plain int field named by a string constant itself.
+  interpLibrary.propGetIntHandler = FnResPropGetInt;
   i32 n = 0;
   while (FunctionTable[n].name) n++;
   Log(LOG_BOOT, "FunctionInit: %d / %d functions implemented\n", n, 256);
