@@ -339,6 +339,7 @@ inline BlockInfo *KeptInfoOf(const SSTR *block) {
   X(OP_FAST_LOCAL_SUB_CONST) /* the same with OP_SUB */                                       \
   X(OP_FAST_PROP_GET_INT)    /* OP_PUSHL, OP_PUSHPT, OP_PUSHV1 2, OP_EXECR of the property read */ \
   X(OP_FAST_LOCAL_PROP_GET_INT) /* OP_PUSHL local, that group, OP_ASSIGN, OP_POP */            \
+  X(OP_FAST_LOCAL_CALLER_ARG) /* OP_PUSHL local, OP_PUSHV*, OP_FAST_CALLER_ARG's two, OP_ASSIGN, OP_POP */ \
   X(OP_FAST_END)             /* follows the last instruction */
 enum FastOp : u8 {
   OP_FAST_BEFORE_FIRST = CODE_OP_RESERVED_FIRST - 1,
@@ -462,6 +463,12 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
     } else if (kop == OP_PUSHL && k + 5 <= end && CodeRead16(code + k + 1) >= iNSys &&
                (code[k + 3] == OP_ADD_ASSIGN || code[k + 3] == OP_SUB_ASSIGN) && code[k + 4] == OP_POP) {
       ops[(size_t)pc] = code[k + 3] == OP_ADD_ASSIGN ? OP_FAST_LOCAL_ADD_LOCAL : OP_FAST_LOCAL_SUB_LOCAL;
+    } else if (width && cmp + 7 <= end && code[cmp] == OP_PUSHV1 && code[cmp + 1] == 1 && code[cmp + 2] == OP_EXECR &&
+               IsCallerArg(interpLibrary.functions[CodeRead16(code + cmp + 3)].handler) &&
+               code[cmp + 5] == OP_ASSIGN && code[cmp + 6] == OP_POP) {
+      // "a = ParamInt(k);" and the like.
+      ops[(size_t)pc] = OP_FAST_LOCAL_CALLER_ARG;
+      if (pc >= 3 && ops[(size_t)pc - 3] == OP_FAST_PUSHL_PUSHL) ops[(size_t)pc - 3] = OP_PUSHL;
     } else if ((kop == OP_POST_INC || kop == OP_POST_DEC) && k + 2 <= end && code[k + 1] == OP_POP) {
       ops[(size_t)pc] = kop == OP_POST_INC ? OP_FAST_LOCAL_INC : OP_FAST_LOCAL_DEC;
     } else if (width && cmp < end && (code[cmp] == OP_ADD || code[cmp] == OP_SUB)) {
@@ -528,6 +535,7 @@ struct Frame {
   i32 softLimit;
   bool fastAllowed;  // the block passed the check, and this run may use it
   bool readsTime;    // the run counts in iTimeReaders
+  bool holdsBlock;   // the run holds a reference on its block (see Begin)
   // A run the loop began for a call of the event built-in (NULL for one begun by
   // Interp): the call's result cell, its opcode and the label held for it.
   InterpCell *callResult;
@@ -615,17 +623,19 @@ struct EventCallSite {
 // it. script is r's Script, as the caller found it.
 __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block, Res *r, BlockInfo &info,
                                                  const Script *script, Offsets at, EventCallSite site) {
-  SStrRef(block);
   BRUME_ASSERT(interpDepth >= 0 && interpDepth < INTERP_MAX_DEPTH);
   const i32 index = interpDepth++;
   InterpState *__restrict const st = &interpStates[index];
   Frame *__restrict const f = &iFrames[index];
+  // The block must outlive the run, which may release its label's block. A run of the
+  // block its caller runs (a label firing itself) has it held by the caller, which
+  // outlives it.
+  f->holdsBlock = index == 0 || iFrames[index - 1].block != block;
+  if (f->holdsBlock) SStrRef(block);
   const u8 *const code = (const u8 *)block->sText;
   const i32 localCount = info.LocalCount();
-  // Every field is set below; the name waits for InterpStateName, the scope
-  // marks for the library's begin.
+  // Every field is set below; the name waits for InterpStateName.
   st->stName[0] = 0;
-  st->stAliasMark = st->stStrMark = 0;
   st->stLocalOffset = at.locals;
   st->stArgOffset = at.args;
   st->stCallerArgCount = iArgCount;
@@ -702,7 +712,15 @@ __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block,
       SysExit(SYSEXIT_FATAL);
     }
   }
-  if (interpLibrary.begin) interpLibrary.begin(st);
+  const InterpLibrary &lib = interpLibrary;
+  if (lib.aliasCount) {
+    st->stAliasMark = *lib.aliasCount;
+    st->stStrMark = *lib.strCount;
+    if (index == 0 && lib.begin && (!lib.filterCount || *lib.filterCount)) lib.begin(st);
+  } else {
+    st->stAliasMark = st->stStrMark = 0;
+    if (lib.begin) lib.begin(st);
+  }
 }
 
 // Ends the top run: the library closes its scope, the system variables get back
@@ -713,7 +731,10 @@ __attribute__((always_inline)) inline void End() {
   const i32 index = interpDepth - 1;
   InterpState *const st = &interpStates[index];
   Frame *const f = &iFrames[index];
-  if (interpLibrary.end) interpLibrary.end(st);
+  const InterpLibrary &lib = interpLibrary;
+  if (lib.end && (!lib.aliasCount || *lib.aliasCount != st->stAliasMark || *lib.strCount != st->stStrMark ||
+                  (index == 0 && *lib.strCount)))
+    lib.end(st);
   interpTraceCount -= st->stTrace;  // 0 or 1
   interpTraceIndent -= 2;
   iTimeReaders -= f->readsTime;
@@ -725,7 +746,7 @@ __attribute__((always_inline)) inline void End() {
   SSTR *const block = f->block;
   f->namePending = false;
   interpDepth = index;
-  SStrDropRef(block);
+  if (f->holdsBlock) SStrDropRef(block);
   ResChanged();
   INTERP_DEBUG("^ainterp: ^Ccode finished - exiting\n");
 }
@@ -863,11 +884,10 @@ inline const u8 *TestBranch(const u8 *&ip, const u8 *code, const InterpVar *loca
 }
 
 // The argument of the event call that began run index (the top run) that a
-// caller's-argument built-in called with the number in cell asks for, when it is
-// there and of that type; NULL for anything the built-in itself must answer.
-inline const InterpVar *CallerArg(i32 index, const InterpCell *cell, u8 type) {
-  if (index < 1 || cell->icType != CODE_TYPE_INT) return nullptr;
-  const i32 paramNum = (i32)(u32)cell->icValue;
+// caller's-argument built-in called with paramNum asks for, when it is there and
+// of that type; NULL for anything the built-in itself must answer.
+inline const InterpVar *CallerArg(i32 index, i32 paramNum, u8 type) {
+  if (index < 1) return nullptr;
   const int64_t slot = InterpCallerArgSlot(index, paramNum);
   if (paramNum < 0 || slot >= interpStates[index].stArgOffset) return nullptr;
   const InterpVar *v = iArgs + slot;
@@ -889,6 +909,13 @@ inline bool PropRead(PropSite &s, const InterpVar *var, u8 *type, i32 *value) {
   if (!p || p->propGetProc) return false;
   *type = fn.returnType;
   return ResPropReadField(r, p, value);
+}
+
+// The cell a caller's-argument built-in leaves for the argument v it gives.
+inline void CallerArgResult(InterpCell *c, u8 type, const InterpVar *v) {
+  c->icRef = nullptr;
+  c->icType = type;
+  c->icValue = type == CODE_TYPE_STR ? v->ivValue : (u32)v->ivValue;
 }
 
 // A call's arguments go from the stack to the argument slots: an InterpVar is
@@ -1057,10 +1084,12 @@ INTERP_OWN_TAILS int Loop() {
   // What the built-in would give, with no call: its argument cell takes the result.
   OPCODE(OP_FAST_CALLER_ARG) {
     const InterpFunction &fn = interpLibrary.functions[CodeRead16(ip + 2)];
-    if (const InterpVar *v = IsCallerArg(fn.handler) ? CallerArg(index, top - 1, fn.returnType) : nullptr) {
-      top[-1].icRef = nullptr;
-      top[-1].icType = fn.returnType;
-      top[-1].icValue = fn.returnType == CODE_TYPE_STR ? v->ivValue : (u32)v->ivValue;
+    const InterpCell *cell = top - 1;
+    const InterpVar *v = IsCallerArg(fn.handler) && cell->icType == CODE_TYPE_INT
+                             ? CallerArg(index, (i32)(u32)cell->icValue, fn.returnType)
+                             : nullptr;
+    if (v) {
+      CallerArgResult(top - 1, fn.returnType, v);
       ip += 4;
       count++;
       NEXT();
@@ -1110,6 +1139,23 @@ INTERP_OWN_TAILS int Loop() {
       local->ivValue = AssignedValue(top, top + 1);
       ip += LOCAL_PROP_GET_BYTES - 1;
       count += 6;
+      NEXT();
+    }
+    top++;
+    ip += 2;
+    NEXT();
+  }
+  OPCODE(OP_FAST_LOCAL_CALLER_ARG) {
+    InterpVar *local = &locals[CodeRead16(ip)];
+    const u8 *k = ip + 2;
+    const i32 paramNum = (i32)PushedConstant(k);
+    const InterpFunction &fn = interpLibrary.functions[CodeRead16(k + 3)];
+    PushVar(top, local);
+    if (const InterpVar *v = IsCallerArg(fn.handler) ? CallerArg(index, paramNum, fn.returnType) : nullptr) {
+      CallerArgResult(top + 1, fn.returnType, v);
+      local->ivValue = AssignedValue(top, top + 1);
+      ip = k + 7;
+      count += 5;
       NEXT();
     }
     top++;

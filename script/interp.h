@@ -70,6 +70,14 @@ struct InterpLibrary {
   i32 functionCount;
   void (*begin)(InterpState *state);   // opens the run's scope
   void (*end)(InterpState *state);     // closes it
+  // The lengths of the two lists the scope keeps (its aliases and its strings),
+  // while the library is started. The interpreter then sets a run's marks
+  // (stAliasMark, stStrMark) to them itself, and calls begin only for an
+  // outermost run while *filterCount is not 0 (the values that run empties),
+  // and end only for a run that leaves either list another length than it
+  // found, or the outermost one leaving strings: neither has more to do.
+  const i32 *aliasCount;
+  const i32 *strCount;
   void (*filterArgs)(InterpVar *args); // runs over the arguments before each handler
   const i32 *filterCount;              // when given, filterArgs is skipped while it is 0
   void (*logLocals)(InterpState *state);  // logs the locals of that run

@@ -499,6 +499,40 @@ TEST_F(LabelCacheTest, ALabelStringMadeAgainIsLookedUpAgainWhenAScriptFiresIt) {
   SStrFree(caller);
 }
 
+// Frees the fixture's list of labels, blocks and all, under the runs of them.
+Script *freedScript = nullptr;
+void FreeLabels(InterpCell *, InterpVar *) {
+  while (freedScript->scPList) freedScript->scPList = PropertyFree(freedScript->scPList, freedScript->scPList);
+}
+
+// A label's block stays while a run of it lasts, when its element goes under it:
+// the label fired from a script, the same label fired by itself, and another one
+// nested in them, each running on after the list is gone.
+TEST_F(LabelCacheTest, ARunKeepsItsBlockWhenTheListLetsGoOfIt) {
+  auto add = [&](const char *name, const char *body) {
+    PROPERTY *p = PropertyNew(script->scPList, S(name), S(body));
+    script->scPList = p;
+    ASSERT_EQ(CodeCompileProperty(p, 1, nullptr), 0);
+  };
+  add("@go", "{\n  int n;\n  n = ParamInt(0);\n  if (n > 0) ResParseEvent(SELF, \"@go\", n - 1);\n"
+             "  else ResParseEvent(SELF, \"@other\");\n  LogStr(0, \"go %i\\n\", n);\n}");
+  add("@other", "{\n  Version();\n  LogStr(0, \"other\\n\");\n}");
+  const InterpFunction *saved = interpLibrary.functions;
+  std::vector<InterpFunction> table(saved, saved + interpLibrary.functionCount);
+  table[FunctionFind("Version")].handler = FreeLabels;
+  interpLibrary.functions = table.data();
+  freedScript = script;
+  SSTR *caller = nullptr;
+  ASSERT_EQ(Compile(S("{\n  ResParseEvent(SELF, \"@go\", 2);\n}"), &caller, 1, nullptr), 0);
+  const size_t before = game.Read("boot.log").size();
+  EXPECT_EQ(Interp("@caller", caller, &owner, nullptr), 0);
+  EXPECT_EQ(script->scPList, nullptr);
+  EXPECT_EQ(game.Read("boot.log").substr(before), "bt!: other\nbt!: go 0\nbt!: go 1\nbt!: go 2\n");
+  EXPECT_EQ(game.Read("error.log"), "");
+  interpLibrary.functions = saved;
+  SStrFree(caller);
+}
+
 TEST_F(LabelCacheTest, AFailingLabelLogsAtEveryFiringUntilItCompiles) {
   script->scPList = PropertyAdd(script->scPList, S("@GO"), S("{\n  BLOCK_CMD = 6;\n}"));
   EXPECT_EQ(Fire(), 0);

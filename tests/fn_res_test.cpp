@@ -354,6 +354,8 @@ TEST_F(FnResTest, APropertyReadByAConstantNameGivesWhatTheBuiltInGives) {
   registerID = gauge->res.rID;
   same(&gauge->res, "SELF filtered");
   registerID = -1;
+  // Every outermost run starts with an empty registry.
+  EXPECT_NE(same(&gauge->res, "SELF as it is").find("bt!: go 5 "), std::string::npos);
   // Every limit that stops a loop of reads inside or between them, once fast mode
   // has run some rounds of it.
   for (i32 limit = 200; limit <= 260; limit++) {
