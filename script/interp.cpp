@@ -128,6 +128,19 @@ inline void Equal(InterpCell *a, const InterpCell *b, bool want) {
   a->icType = CODE_TYPE_INT;
 }
 
+// n variables copied; most runs have a few locals, most calls a few arguments,
+// which cost less copied in place than by a call of memcpy.
+inline void CopyVars(InterpVar *to, const InterpVar *from, i32 n) {
+  switch (n) {
+    case 4: memcpy(&to[3], &from[3], sizeof(InterpVar)); [[fallthrough]];
+    case 3: memcpy(&to[2], &from[2], sizeof(InterpVar)); [[fallthrough]];
+    case 2: memcpy(&to[1], &from[1], sizeof(InterpVar)); [[fallthrough]];
+    case 1: memcpy(&to[0], &from[0], sizeof(InterpVar)); [[fallthrough]];
+    case 0: break;
+    default: memcpy(to, from, sizeof(InterpVar) * (size_t)n);
+  }
+}
+
 // The value a local of type t starts a run with.
 inline uintptr_t InitialValue(u8 t) {
   return t == CODE_TYPE_STR ? (uintptr_t)sstrEmpty : t == CODE_TYPE_RESID ? (uintptr_t)(u32)-1 : 0;
@@ -147,6 +160,65 @@ struct PropSite {
   u16 function;
   const SSTR *name;
   ResPropKept kept;
+};
+
+struct BlockInfo;
+
+// What an event fired from a script found last for its label: the label's
+// element in the list of the Script with that id, and the kept description of
+// the element's block. It holds while no list has changed since (a Script's
+// release releases its elements) and that Script still heads its id's slot (a
+// newer resource there hides it), and only while the label and the description
+// are those it was found for: see its two keepers below.
+struct EventMemo {
+  i32 scriptID;
+  uint64_t generation;  // propertyGeneration when found
+  Script *script;
+  PROPERTY *element;
+  const SSTR *block;  // element's block when found, described by info
+  BlockInfo *info;
+};
+
+// A call of the event built-in in fast mode (OP_FAST_EVENT_CALL): its argument
+// count and built-in, and the string constant pushed last before it. The block
+// holds that string, and a run of the block holds the block (or runs on its
+// caller's hold of it), so a label equal to it stays that string for as long as
+// the event lasts. What the event of that label found last is kept in memo,
+// for as long as no description has been deleted since (epoch).
+struct EventSite {
+  u8 args;
+  u16 function;
+  SSTR *label;
+  uint64_t epoch;  // iInfoEpoch when memo was found; 0: nothing kept
+  u32 bit;         // the bit the event was fired with
+  EventMemo memo;
+};
+
+// A run's view of its block, made by the whole-section check of fast mode
+// (CheckSection) for the library and system variables of that time, and never
+// changed after: a run keeps the plan it began with, also when a later library
+// has the block checked again.
+struct RunPlan {
+  const InterpFunction *functions;  // the library it was made for
+  i32 functionCount;
+  const u8 *code;  // the block's bytes
+  const u8 *ops;   // fast mode's copy of them, opsStore
+  i32 codeEnd;
+  i32 localCount;
+  bool fast;       // the section passed the check
+  i32 softLimit;   // fast mode goes on while the count at a jump is at most this
+  // Checked mode cuts a local's number to 16 bits; where that would make it
+  // another variable, only checked mode may run: fast mode may run a run whose
+  // locals start at most here (-1 when the check failed).
+  i32 fastLocalsAt;
+  // The code may read TIME: it names that variable, or was not checked whole.
+  bool readsTime;
+  std::vector<u8> opsStore;
+  std::vector<PropSite> sites;    // by the number in the operand of each OP_FAST_PROP_GET_INT
+  std::vector<EventSite> events;  // by the number in the operand of each OP_FAST_EVENT_CALL
+  // The locals' first values, made while sstrEmpty was empty.
+  std::vector<InterpVar> locals;
+  const SSTR *empty;
 };
 
 // What every run of a block reads from it before its first instruction. A
@@ -171,23 +243,10 @@ struct BlockInfo {
   std::vector<u8> localTypes;
   bool reqMatches;  // the REQ section asks for as many locals as the block has
   i32 namesPos;
-  // The whole-section check of fast mode and its copy of the code (see
-  // CheckSection); made for the library and system variables of that time.
-  int checked;  // 0 not yet made, 1 passed, -1 failed
-  const InterpFunction *checkedFunctions;
-  i32 checkedFunctionCount;
-  std::vector<u8> ops;
-  std::vector<PropSite> sites;  // by the number in the operand of each OP_FAST_PROP_GET_INT
-  i32 softLimit;  // fast mode goes on while the count at a jump is at most this
-  // Checked mode cuts a local's number to 16 bits; where that would make it
-  // another variable, only checked mode may run: fast mode may run a run whose
-  // locals start at most here (-1 when the check failed).
-  i32 fastLocalsAt;
-  // The code may read TIME: it names that variable, or was not checked whole.
-  bool readsTime = true;
-  // Copies made for an earlier library, which a run begun then may still be in.
-  std::vector<std::vector<u8>> retired;
-  std::vector<std::vector<PropSite>> retiredSites;
+  // The plans made for it, the current one last: a run begun with an earlier
+  // one (for an earlier library) may still be in it.
+  std::vector<std::unique_ptr<RunPlan>> plans;
+  RunPlan *plan = nullptr;
 
   i32 LocalCount() const { return (i32)localTypes.size(); }
 };
@@ -246,25 +305,18 @@ enum { RECENT_BLOCK_BITS = 10, RECENT_BLOCKS = 1 << RECENT_BLOCK_BITS };
 RecentBlock iRecent[RECENT_BLOCKS];
 inline RecentBlock &RecentSlot(const SSTR *block) { return iRecent[OpenHash((uintptr_t)block, RECENT_BLOCK_BITS)]; }
 
-// What an event fired from a script found last for its label, by a few bits of
-// the label's address: the label's element in the list of the Script with that
-// id, and the kept description of the element's block. It holds while no list
-// has changed since (a Script's release releases its elements), that Script
-// still heads its id's slot (a newer resource there hides it) and its label in
-// interpEventLabels is there, which the label's release clears; a block's
-// release clears them all.
-struct EventMemo {
-  i32 scriptID;
-  uint64_t generation;  // propertyGeneration when found
-  Script *script;
-  PROPERTY *element;
-  const SSTR *block;  // element's block when found, described by info
-  BlockInfo *info;
-};
+// The memos of events fired from scripts by labels that are not a site's own, by a
+// few bits of the label's address: each holds while its label in interpEventLabels
+// is there, which the label's release clears.
 EventMemo iEventMemo[1 << INTERP_EVENT_MEMO_BITS];  // beside its label in interpEventLabels
 inline size_t EventMemoSlot(const SSTR *label) { return OpenHash((uintptr_t)label, INTERP_EVENT_MEMO_BITS); }
+// Moves whenever a description is deleted; the memos of sites hold only in their epoch.
+uint64_t iInfoEpoch = 1;
 // A description is deleted: no memo may lead to it.
-inline void ForgetEventMemos() { memset(interpEventLabels, 0, sizeof interpEventLabels); }
+inline void ForgetEventMemos() {
+  memset(interpEventLabels, 0, sizeof interpEventLabels);
+  iInfoEpoch++;
+}
 
 void ForgetAllBlocks() {
   auto &blocks = Blocks();
@@ -330,6 +382,7 @@ inline BlockInfo *KeptInfoOf(const SSTR *block) {
   X(OP_FAST_PUSHSYS)         /* OP_PUSHL of a system variable */                              \
   X(OP_FAST_CALL)            /* OP_PUSHV1 of the argument count, OP_EXECR */                  \
   X(OP_FAST_CALLER_ARG)      /* the same, calling ParamInt, ParamStr or ParamResID */         \
+  X(OP_FAST_EVENT_CALL)      /* the same, calling the event built-in */                       \
   X(OP_FAST_TEST_BRANCH)     /* OP_PUSHL local, OP_PUSHV*, a comparison, OP_WHILEZ or OP_IFZ */ \
   X(OP_FAST_LOCAL_ADD_LOCAL) /* OP_PUSHL, OP_PUSHL (locals), OP_ADD_ASSIGN, OP_POP */         \
   X(OP_FAST_LOCAL_SUB_LOCAL) /* the same with OP_SUB_ASSIGN */                                \
@@ -362,17 +415,17 @@ inline bool IsCallerArg(InterpHandler h) {
 // operands lies inside it, every jump lands on an instruction or at the end,
 // every variable number names a system variable or one of the block's locals,
 // and every built-in number is known. Makes the copy fast mode runs
-// (info.ops), which holds nothing of any one run: no-ops read OP_NOP, a local's
-// number counts from the run's first local, a system variable is pushed by
-// OP_FAST_PUSHSYS, jumps out of the section land on codeEnd, the fused groups
+// (plan.opsStore), which holds nothing of any one run: no-ops read OP_NOP, a
+// local's number counts from the run's first local, a system variable is pushed
+// by OP_FAST_PUSHSYS, jumps out of the section land on codeEnd, the fused groups
 // stand in for their first instruction, and OP_FAST_END follows. Marks
-// info.readsTime where the code names TIME's variable.
-bool CheckSection(const u8 *code, BlockInfo &info) {
+// plan.readsTime where the code names TIME's variable.
+bool CheckSection(const u8 *code, const BlockInfo &info, RunPlan &plan) {
   const i32 timeVar = iTime != &iDummy ? (i32)(iTime - interpVars) : -1;
   const i32 start = info.codePos + CODE_SECTION_HEADER, end = info.codeEnd;
   const i32 localCount = info.LocalCount();
   if (start > end) return false;  // a code section cut inside its header
-  std::vector<u8> &ops = info.ops;
+  std::vector<u8> &ops = plan.opsStore;
   ops.assign(code, code + end);
   ops.push_back(OP_FAST_END);
   std::vector<bool> at((size_t)end + 1, false);
@@ -395,7 +448,7 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
     if (operand == CODE_OPERAND_VARIABLE) {
       const i32 v = CodeRead16(code + pc + 1);
       if (v >= iNSys && v - iNSys >= localCount) return false;
-      if (v == timeVar) info.readsTime = true;
+      if (v == timeVar) plan.readsTime = true;
       if (v >= iNSys) CodeWrite16(&ops[(size_t)pc + 1], (u32)(v - iNSys));
     }
     if (operand == CODE_OPERAND_TARGET) {
@@ -408,9 +461,11 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
     pc += 1 + size;
   }
   at[(size_t)end] = true;
+  SSTR *lastString = nullptr;  // of the last OP_PUSHPT so far
   for (i32 pc = start; pc < end; pc++) {
     if (!at[(size_t)pc]) continue;
     const u8 op = code[pc];
+    if (op == OP_PUSHPT) lastString = CodeStrGet(CodeRead32(code + pc + 1));
     const u8 next = pc + 1 < end ? code[pc + 1] : 0;
     u8 pair = 0;
     if (next == OP_POP) {
@@ -424,21 +479,28 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
                CodeRead16(code + pc + 1) >= iNSys && CodeRead16(code + pc + 4) >= iNSys) {
       pair = OP_FAST_PUSHL_PUSHL;
     } else if (op == OP_PUSHV1 && pc + 2 < end && code[pc + 2] == OP_EXECR && at[(size_t)pc + 2]) {
-      pair = code[pc + 1] == 1 && IsCallerArg(interpLibrary.functions[CodeRead16(code + pc + 3)].handler)
-                 ? OP_FAST_CALLER_ARG
-                 : OP_FAST_CALL;
+      const u16 fi = CodeRead16(code + pc + 3);
+      const InterpHandler handler = interpLibrary.functions[fi].handler;
+      pair = code[pc + 1] == 1 && IsCallerArg(handler) ? OP_FAST_CALLER_ARG : OP_FAST_CALL;
+      if (pair == OP_FAST_CALL && handler && handler == interpLibrary.eventHandler && lastString &&
+          plan.events.size() <= 0xFF) {
+        // The count moves into the site, whose number takes its place.
+        pair = OP_FAST_EVENT_CALL;
+        plan.events.push_back({code[pc + 1], fi, lastString, 0, 0, {}});
+        ops[(size_t)pc + 1] = (u8)(plan.events.size() - 1);
+      }
     }
     if (pair) ops[(size_t)pc] = pair;
     // "ResPropGetInt(v, "Name")" of a variable v, and "a = ResPropGetInt(v, "Name");" of a local a.
     if (op == OP_PUSHL && pc + PROP_GET_BYTES <= end && code[pc + 3] == OP_PUSHPT && code[pc + 8] == OP_PUSHV1 &&
-        code[pc + 9] == 2 && code[pc + 10] == OP_EXECR && info.sites.size() <= 0xFFFF) {
+        code[pc + 9] == 2 && code[pc + 10] == OP_EXECR && plan.sites.size() <= 0xFFFF) {
       const u32 fi = CodeRead16(code + pc + 11);
       const SSTR *name = CodeStrGet(CodeRead32(code + pc + 4));
       if (name && name->sText && interpLibrary.propGetIntHandler &&
           interpLibrary.functions[fi].handler == interpLibrary.propGetIntHandler) {
         const i32 v = CodeRead16(code + pc + 1);
-        CodeWrite16(&ops[(size_t)pc + 1], (u32)info.sites.size());
-        info.sites.push_back({(u16)(v >= iNSys ? v - iNSys : v), v < iNSys, (u16)fi, name, {}});
+        CodeWrite16(&ops[(size_t)pc + 1], (u32)plan.sites.size());
+        plan.sites.push_back({(u16)(v >= iNSys ? v - iNSys : v), v < iNSys, (u16)fi, name, {}});
         ops[(size_t)pc] = OP_FAST_PROP_GET_INT;
         // A local pushed before it goes alone, so that this group runs, or joins it as the
         // local its value is assigned to.
@@ -485,29 +547,35 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
   return true;
 }
 
-// Makes the check of info for the library of now.
-__attribute__((noinline)) void CheckNow(BlockInfo &info, const u8 *code) {
-  if (info.checked) {
-    info.retired.push_back(std::move(info.ops));
-    info.retiredSites.push_back(std::move(info.sites));
-  }
-  info.sites.clear();
-  info.readsTime = false;
-  info.checked = CheckSection(code, info) ? 1 : -1;
-  info.readsTime |= info.checked < 0;
-  info.checkedFunctions = interpLibrary.functions;
-  info.checkedFunctionCount = interpLibrary.functionCount;
+// Makes the plan of info for the library of now.
+__attribute__((noinline)) RunPlan *MakePlan(BlockInfo &info, const u8 *code) {
+  info.plans.push_back(std::make_unique<RunPlan>());
+  RunPlan &plan = *info.plans.back();
+  plan.functions = interpLibrary.functions;
+  plan.functionCount = interpLibrary.functionCount;
+  plan.code = code;
+  plan.codeEnd = info.codeEnd;
+  plan.localCount = info.LocalCount();
+  plan.readsTime = false;
+  plan.fast = CheckSection(code, info, plan);
+  plan.readsTime |= !plan.fast;
+  plan.ops = plan.opsStore.data();
   // Between two jumps fast mode runs at most one instruction per byte of the section.
   const int64_t soft = (int64_t)iMaxInstr - (info.codeEnd - (info.codePos + CODE_SECTION_HEADER));
-  info.softLimit = soft < INT32_MIN ? INT32_MIN : (i32)soft;
-  info.fastLocalsAt = info.checked > 0 ? 0xFFFF - iNSys - info.LocalCount() : -1;
+  plan.softLimit = soft < INT32_MIN ? INT32_MIN : (i32)soft;
+  plan.fastLocalsAt = plan.fast ? 0xFFFF - iNSys - plan.localCount : -1;
+  plan.empty = sstrEmpty;
+  for (u8 t : info.localTypes) plan.locals.push_back({t, InitialValue(t)});
+  info.plan = &plan;
+  return &plan;
 }
 
-// The check holds for the built-ins it saw; a library swapped since is checked again.
-inline void Check(BlockInfo &info, const u8 *code) {
-  if (!info.checked || info.checkedFunctions != interpLibrary.functions ||
-      info.checkedFunctionCount != interpLibrary.functionCount)
-    CheckNow(info, code);
+// The plan holds for the built-ins it saw; a library swapped since makes another.
+inline RunPlan *PlanOf(BlockInfo &info, const u8 *code) {
+  RunPlan *plan = info.plan;
+  if (!plan || plan->functions != interpLibrary.functions || plan->functionCount != interpLibrary.functionCount)
+    plan = MakePlan(info, code);
+  return plan;
 }
 
 // ---- Runs ---------------------------------------------------------------------------
@@ -521,23 +589,17 @@ struct Frame {
   const char *nameLabel;
   bool namePending;
   SSTR *block;
-  // The loop's view of the run, fixed for its length: its block's bytes and fast
-  // mode's copy of them (which a check made for another library while the run
-  // lasts retires, and the run stays in), where its code ends, its locals and
-  // arguments, and the instruction count up to which fast mode may go on.
-  const u8 *code;
-  const u8 *ops;
-  PropSite *sites;
-  i32 codeEnd;
-  i32 localOffset, localBase, localLimit;  // localBase and localLimit index interpVars
-  InterpVar *args;                         // the run's argument slots
-  i32 argRoom;                             // and how many there are
-  i32 softLimit;
+  // The loop's view of the run, fixed for its length: the plan of its block it
+  // began with (NULL for a block without code) and where its locals start in
+  // interpVars. Its arguments start at its state's stArgOffset.
+  RunPlan *plan;
+  i32 localBase;
   bool fastAllowed;  // the block passed the check, and this run may use it
   bool readsTime;    // the run counts in iTimeReaders
   bool holdsBlock;   // the run holds a reference on its block (see Begin)
   // A run the loop began for a call of the event built-in (NULL for one begun by
-  // Interp): the call's result cell, its opcode and the label held for it.
+  // Interp): the call's result cell, its opcode and the label held for it (NULL
+  // where the caller's block holds it).
   InterpCell *callResult;
   u8 callOp;
   SSTR *callLabel;
@@ -630,7 +692,7 @@ __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block,
   // The block must outlive the run, which may release its label's block. A run of the
   // block its caller runs (a label firing itself) has it held by the caller, which
   // outlives it.
-  f->holdsBlock = index == 0 || iFrames[index - 1].block != block;
+  f->holdsBlock = index == 0 || f[-1].block != block;
   if (f->holdsBlock) SStrRef(block);
   const u8 *const code = (const u8 *)block->sText;
   const i32 localCount = info.LocalCount();
@@ -660,26 +722,21 @@ __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block,
   st->stSavedSelf = iSelf->ivValue;
   st->stSavedCodeThingType = iCodeThingType->ivValue;
   st->stPC = 0;
+  f->localBase = iNSys + at.locals;
+  // A block without code is never checked: it counts as one that may read TIME.
+  RunPlan *plan = nullptr;
+  f->readsTime = true;
   if (info.codePos >= 0) {
     // The loop's view, for a block it will run.
-    Check(info, code);
+    plan = PlanOf(info, code);
     st->stPC = info.codePos + CODE_SECTION_HEADER;
-    f->code = code;
-    f->ops = info.ops.data();
-    f->sites = info.sites.data();
-    f->codeEnd = info.codeEnd;
-    f->localOffset = at.locals;
-    f->localBase = iNSys + at.locals;
-    f->localLimit = f->localBase + localCount;
-    f->args = iArgs + at.args;
-    f->argRoom = INTERP_ARG_SLOTS - at.args;
-    f->softLimit = info.softLimit;
-    f->fastAllowed = at.locals <= info.fastLocalsAt;
+    f->fastAllowed = at.locals <= plan->fastLocalsAt;
+    f->readsTime = plan->readsTime;
   }
+  f->plan = plan;
   iInstrCount = 0;
   // TIME holds the milliseconds of this run's start wherever it can be read.
-  f->readsTime = info.readsTime;
-  iTimeReaders += info.readsTime;
+  iTimeReaders += f->readsTime;
   if (iTimeReaders) {
     const double now = _timingSDL_getTime();
     if (iFirstRunTime == 0) {
@@ -692,10 +749,10 @@ __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block,
   iSelf->ivValue = r ? (u32)r->rID : (u32)-1;
   iBlockCmd->ivValue = 0;
   InterpVar *v = &interpVars[iNSys + at.locals];
-  for (u8 t : info.localTypes) {
-    v->ivType = t;
-    v->ivValue = InitialValue(t);
-    v++;
+  if (plan && plan->empty == sstrEmpty) {
+    CopyVars(v, plan->locals.data(), localCount);
+  } else {
+    for (u8 t : info.localTypes) *v++ = {t, InitialValue(t)};
   }
   if (Debug()) {
     CodeDebugPrintf(1, nullptr, "^Cinterp: initializing local vars\n");
@@ -764,39 +821,80 @@ void BadBlock(i32 index, i32 pc, const char *what) {
 // and its run would begin (a kept code block with code, room and depth for it).
 // Otherwise nothing happens and the handler runs, which then meets whatever made
 // the event not plain, with its own messages.
-bool BeginEvent(InterpCell *result, InterpVar *args, u8 op) {
+// The memo of a site for the call's arguments when it holds: the label is the
+// site's own string, the resource's Script and the element's block are those it
+// was found for, and the run has no aliases, which would make the event not plain.
+inline const EventMemo *SiteMemo(const EventSite *site, const InterpVar *args, Res **r) {
+  const InterpLibrary &lib = interpLibrary;
+  if (!site || site->epoch != iInfoEpoch || args[1].ivType != CODE_TYPE_STR ||
+      (const SSTR *)args[1].ivValue != site->label || args[0].ivType == CODE_TYPE_NONE || !lib.aliasCount ||
+      *lib.aliasCount != interpStates[interpDepth - 1].stAliasMark)
+    return nullptr;
+  const EventMemo &m = site->memo;
+  *r = ResByID((i32)(u32)args[0].ivValue);
+  return *r && m.scriptID == (*r)->rScriptID && m.generation == propertyGeneration &&
+                 resIDTable[m.scriptID & RES_ID_SLOT_MASK] == &m.script->res && m.element->pValue == m.block
+             ? &m
+             : nullptr;
+}
+
+// Begins the event of a call of the event built-in as a run stacked on the
+// caller's, for the loop to run in place of the handler: when the event is plain
+// and its run would begin (a kept code block with code, room and depth for it).
+// Otherwise nothing happens and the handler runs, which then meets whatever made
+// the event not plain, with its own messages. site is the call's in fast mode,
+// or NULL.
+__attribute__((always_inline)) inline bool BeginEvent(InterpCell *result, InterpVar *args, u8 op, EventSite *site) {
   InterpEventCall call;
-  if (!interpLibrary.eventCall || !interpLibrary.eventCall(args, &call)) return false;
   Script *script = nullptr;
   PROPERTY *element;
   BlockInfo *info;
-  const size_t slot = EventMemoSlot(call.label);
-  EventMemo &m = iEventMemo[slot];
-  if (interpEventLabels[slot] == call.label && m.scriptID == call.r->rScriptID && m.generation == propertyGeneration &&
-      resIDTable[m.scriptID & RES_ID_SLOT_MASK] == &m.script->res) {
-    // What CodeEventLabel would find again, and its one test that does not hang on a list.
-    if (call.bit != CODE_EVENT_ALWAYS && !(m.script->scEventMask & call.bit)) return false;
-    script = m.script;
-    element = m.element;
-    const SSTR *block = element->pValue;
-    info = block == m.block && m.info->text == block->sText && m.info->len == block->sLen
-               ? m.info
-               : KeptInfoOf(block);
+  SSTR *held = nullptr;  // the label, when the run must hold it
+  if (const EventMemo *kept = SiteMemo(site, args, &call.r)) {
+    if (site->bit != CODE_EVENT_ALWAYS && !(kept->script->scEventMask & site->bit)) return false;
+    call.label = site->label;
+    script = kept->script;
+    element = kept->element;
+    info = kept->info;
   } else {
-    element = CodeEventLabel(call.r, call.label, call.bit, &script);
-    info = element ? KeptInfoOf(element->pValue) : nullptr;
-    if (info) {
-      interpEventLabels[slot] = call.label;
-      m = {call.r->rScriptID, propertyGeneration, script, element, element->pValue, info};
+    if (!interpLibrary.eventCall || !interpLibrary.eventCall(args, &call)) return false;
+    const size_t slot = EventMemoSlot(call.label);
+    EventMemo &m = iEventMemo[slot];
+    if (interpEventLabels[slot] == call.label && m.scriptID == call.r->rScriptID &&
+        m.generation == propertyGeneration && resIDTable[m.scriptID & RES_ID_SLOT_MASK] == &m.script->res) {
+      // What CodeEventLabel would find again, and its one test that does not hang on a list.
+      if (call.bit != CODE_EVENT_ALWAYS && !(m.script->scEventMask & call.bit)) return false;
+      script = m.script;
+      element = m.element;
+      const SSTR *block = element->pValue;
+      info = block == m.block && m.info->text == block->sText && m.info->len == block->sLen
+                 ? m.info
+                 : KeptInfoOf(block);
+    } else {
+      element = CodeEventLabel(call.r, call.label, call.bit, &script);
+      info = element ? KeptInfoOf(element->pValue) : nullptr;
+      if (info) {
+        interpEventLabels[slot] = call.label;
+        m = {call.r->rScriptID, propertyGeneration, script, element, element->pValue, info};
+      }
+    }
+    if (!info) return false;
+    if (site && call.label == site->label) {
+      site->memo = {call.r->rScriptID, propertyGeneration, script, element, element->pValue, info};
+      site->epoch = iInfoEpoch;
+      site->bit = call.bit;
+    } else {
+      held = call.label;
     }
   }
-  if (!info || info->codePos < 0 || interpDepth >= INTERP_MAX_DEPTH) return false;
+  if (info->codePos < 0 || interpDepth >= INTERP_MAX_DEPTH) return false;
   const Offsets at = NextOffsets();
   if (!HasRoom(*info, at)) return false;
-  // The event may drop the last string holding the label: the run holds it.
-  SSTR *label = SStrRef(call.label);
+  // The event may drop the last string holding a label that is not the site's own
+  // string: the run holds it.
+  SSTR *label = held ? (held = SStrRef(held)) : call.label;
   ResChanged();
-  Begin(label->sText, element->pValue, call.r, *info, script, at, {result, op, label});
+  Begin(label->sText, element->pValue, call.r, *info, script, at, {result, op, held});
   return true;
 }
 
@@ -808,7 +906,7 @@ __attribute__((always_inline)) inline void EndEvent(InterpCell *top) {
   SSTR *label = f.callLabel;
   iTop = top;
   End();
-  SStrDropRef(label);
+  if (label) SStrDropRef(label);
   result->icValue = 1;
 }
 
@@ -830,13 +928,15 @@ enum { LOOP_DONE, LOOP_FAST, LOOP_CHECKED };
 // of the run's own locals; NULL for any other number.
 inline InterpVar *Variable(i32 v, const Frame &f) {
   if (v >= iNSys) {
-    v = (u16)(v + f.localOffset);
-    if (v < f.localBase || v >= f.localLimit) return nullptr;
+    v = (u16)(v + (f.localBase - iNSys));
+    if (v < f.localBase || v >= f.localBase + f.plan->localCount) return nullptr;
   }
   return &interpVars[v];
 }
 
-inline int ModeOf(const Frame &f, i32 count) { return f.fastAllowed && count <= f.softLimit ? LOOP_FAST : LOOP_CHECKED; }
+inline int ModeOf(const Frame &f, i32 count) {
+  return f.fastAllowed && count <= f.plan->softLimit ? LOOP_FAST : LOOP_CHECKED;
+}
 
 // The constant a value push at k pushes; moves k past the push.
 inline u32 PushedConstant(const u8 *&k) {
@@ -962,6 +1062,8 @@ INTERP_OWN_TAILS int Loop() {
   const i32 limit = iMaxInstr;
   i32 index = interpDepth - 1;
   const Frame *f;
+  RunPlan *plan;
+  EventSite *site;  // the call's in fast mode, for the event built-in
   const u8 *code, *end, *ip;
   InterpVar *locals;  // fast mode's local numbers count from here
   i32 softLimit;
@@ -979,11 +1081,12 @@ INTERP_OWN_TAILS int Loop() {
 #define ENTER()                                \
   do {                                         \
     f = &iFrames[index];                       \
-    code = kFast ? f->ops : f->code;           \
-    end = code + f->codeEnd;                   \
+    plan = f->plan;                            \
+    code = kFast ? plan->ops : plan->code;     \
+    end = code + plan->codeEnd;                \
     ip = code + interpStates[index].stPC;      \
     locals = vars + f->localBase;              \
-    softLimit = f->softLimit;                  \
+    softLimit = plan->softLimit;               \
   } while (0)
   // Fast mode needs no end test per instruction: OP_FAST_END sits at codeEnd.
 #define FETCH()                                      \
@@ -1080,7 +1183,9 @@ INTERP_OWN_TAILS int Loop() {
   OPCODE(OP_FAST_PUSHSYS) PushVar(top++, &vars[CodeRead16(ip)]); ip += 2; NEXT();
   // The count goes where OP_PUSHV1 would have put it: without arguments its cell is
   // the result's, which a handler that writes none leaves as it is.
-  OPCODE(OP_FAST_CALL) n = *ip; top->icValue = (u32)n; ip += 2; count++; op = OP_EXECR; goto counted;
+  OPCODE(OP_FAST_CALL) site = nullptr; n = *ip; top->icValue = (u32)n; ip += 2; count++; op = OP_EXECR; goto counted;
+  // The same for the event built-in, whose count its site holds.
+  OPCODE(OP_FAST_EVENT_CALL) site = &plan->events[*ip]; n = site->args; top->icValue = (u32)n; ip += 2; count++; op = OP_EXECR; goto counted;
   // What the built-in would give, with no call: its argument cell takes the result.
   OPCODE(OP_FAST_CALLER_ARG) {
     const InterpFunction &fn = interpLibrary.functions[CodeRead16(ip + 2)];
@@ -1108,7 +1213,7 @@ INTERP_OWN_TAILS int Loop() {
   // The call's result cell lies where the variable's would; the cells above it, which the
   // group does not write or writes only for itself, nothing reads.
   OPCODE(OP_FAST_PROP_GET_INT) {
-    PropSite &site = f->sites[CodeRead16(ip)];
+    PropSite &site = plan->sites[CodeRead16(ip)];
     var = site.sys ? &vars[site.var] : &locals[site.var];
     u8 type;
     i32 value;
@@ -1127,7 +1232,7 @@ INTERP_OWN_TAILS int Loop() {
   }
   OPCODE(OP_FAST_LOCAL_PROP_GET_INT) {
     InterpVar *local = &locals[CodeRead16(ip)];
-    PropSite &site = f->sites[CodeRead16(ip + 3)];
+    PropSite &site = plan->sites[CodeRead16(ip + 3)];
     var = site.sys ? &vars[site.var] : &locals[site.var];
     u8 type;
     i32 value;
@@ -1166,6 +1271,7 @@ INTERP_OWN_TAILS int Loop() {
 
 // What is not dispatch: calls, the ends of runs, and the hand-overs between modes.
 call:
+  site = nullptr;
   if (!kFast && (!interpLibrary.functions || CodeRead16(ip) >= (u32)interpLibrary.functionCount)) {
     BadBlock(index, (i32)(ip + 2 - code), "call of an unknown built-in");
     goto run_over;
@@ -1175,11 +1281,12 @@ counted : {
   const u32 fi = CodeRead16(ip);
   ip += 2;
   const i32 pc = (i32)(ip - code);
-  if ((u32)n >= (u32)f->argRoom || top < stack + n) {
+  InterpState &caller = interpStates[index];
+  if ((u32)n >= (u32)(INTERP_ARG_SLOTS - caller.stArgOffset) || top < stack + n) {
     BadBlock(index, pc, "bad argument count");
     goto run_over;
   }
-  InterpVar *args = f->args;
+  InterpVar *args = iArgs + caller.stArgOffset;
   iArgCount = n;
   top -= n;
   CopyArgs(args, top, n);
@@ -1192,11 +1299,11 @@ counted : {
   // The result cell counts as pushed while the handler runs, so that
   // runs the handler starts stack above it.
   iTop = ++top;
-  interpStates[index].stPC = pc;
+  caller.stPC = pc;
   iInstrCount = count;
   if (interpLibrary.filterArgs && (!interpLibrary.filterCount || *interpLibrary.filterCount))
     interpLibrary.filterArgs(args);
-  if (!kTrace && fn.handler == interpLibrary.eventHandler && fn.handler && BeginEvent(result, args, (u8)op)) {
+  if (!kTrace && fn.handler == interpLibrary.eventHandler && fn.handler && BeginEvent(result, args, (u8)op, site)) {
     index++;
     count = 0;
     op = 0;
