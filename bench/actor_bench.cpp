@@ -146,6 +146,7 @@ BENCHMARK(BM_LuaTick)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Use
 BENCHMARK(BM_EnginePerLua)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv) {
+  benchstart::RegisterOnce();
   std::map<std::string, benchlua::Workload> workloads;
   std::map<std::string, benchlua::Program> programs;
   for (int n : {1000, 10000}) {

@@ -28,6 +28,7 @@
 #include "res/restype.h"
 #include "script/code.h"
 #include "script/sstr.h"
+#include "scriptlib/syshooks.h"
 #include "world/actor.h"
 #include "world/quadtree.h"
 
@@ -98,12 +99,20 @@ enum : unsigned {
   WORLD = QUADTREE | ACTORLIST,
 };
 
-// Starts the modules of M in the engine's order. A template, so that a program links
-// only the modules it starts: a fuzz target linked without the whole engine gains no
-// module it does not start, nor the resource types and hooks that module brings.
+// Every module's registration (types, hooks, script constants), once a process, as
+// the engine's main runs it first: a program's main calls it before anything else
+// (what it allocates lies where it lay in the engine), and Start calls it for the
+// programs whose main is the benchmark library's.
+inline void RegisterOnce() {
+  static const bool registered = (SysHooksProgramStart(), true);
+  (void)registered;
+}
+
+// Starts the modules of M in the engine's order, the modules registered first.
 template <unsigned M>
 void Start(i32 resBytes = RES_POOL_MAIN_SIZE) {
   (void)resBytes;
+  RegisterOnce();
 #define BENCHSTART_START(name, start, stop) \
   if constexpr ((M & name) != 0) start;
   BENCHSTART_MODULES(BENCHSTART_START)

@@ -166,6 +166,7 @@ BENCHMARK(BM_LoadScript)->Arg(500)->Arg(5000)->Arg(15000)->Unit(benchmark::kMill
 }  // namespace
 
 int main(int argc, char **argv) {
+  benchstart::RegisterOnce();
   if (benchlua::CountMode(argc, argv,
                           {{"load_10k", [](long n) { LoadScript(500, n); }},
                            {"load_300k", [](long n) { LoadScript(15000, n); }},

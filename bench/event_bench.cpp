@@ -138,6 +138,7 @@ BENCHMARK(BM_LuaCallChainWithArgument)->Unit(benchmark::kMicrosecond)->UseManual
 }  // namespace
 
 int main(int argc, char **argv) {
+  benchstart::RegisterOnce();
   if (benchlua::CountMode(argc, argv,
                           {{"chain", [](long n) { Fire(Load(kShort), n); }},
                            {"chain_loops", [](long n) { Fire(Load(kLoop), n); }},

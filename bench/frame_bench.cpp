@@ -457,6 +457,7 @@ BENCHMARK(BM_PlainFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EnginePerPlain)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char **argv) {
+  benchstart::RegisterOnce();
   if (benchlua::CountMode(argc, argv,
                           {{"frame",
                             [](long n) {

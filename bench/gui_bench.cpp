@@ -155,6 +155,7 @@ BENCHMARK(BM_PlainThreeWalks);
 BENCHMARK(BM_GuiPerPlain)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+  benchstart::RegisterOnce();
   Setup();
   if (benchlua::CountMode(argc, argv,
                           {{"gui_walks", [](long n) { Frames(GuiThreeWalks, n); }},

@@ -56,11 +56,6 @@ struct Scene {
     benchstart::ImageFiles();
     StrTableCreateSelect("bench");
     benchstart::Start<benchstart::RESTYPE>();
-    ImageTypeID();
-    AnimationTypeID();
-    TextfontStaticInit();
-    GuiButtonStyleTypeID();
-    GuiButtonTypeID();
     benchstart::Start<benchstart::RES>();
     display.Open(SCREEN_W, SCREEN_H);
     videoTransparentColor = 0xFF00FF;

@@ -156,6 +156,7 @@ void CountLoads(int n, long reps) {
 }
 
 int main(int argc, char **argv) {
+  benchstart::RegisterOnce();
   if (benchlua::CountMode(argc, argv,
                           {{"cold_load_500", [](long r) { CountLoads(500, r); }},
                            {"cold_load_2000", [](long r) { CountLoads(2000, r); }},

@@ -155,6 +155,7 @@ BENCHMARK(BM_LuaBuiltinCalls)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 }  // namespace
 
 int main(int argc, char **argv) {
+  benchstart::RegisterOnce();
   if (argc == 5 && strcmp(argv[1], "--game") == 0 && strcmp(argv[3], "strcat_process") == 0) {
     WriteGame(argv[2], atol(argv[4]));
     return 0;

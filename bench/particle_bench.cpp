@@ -198,6 +198,7 @@ void CountTicks(bool engine, bool draw, long n) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  benchstart::RegisterOnce();
   if (benchlua::CountMode(argc, argv,
                           {{"particle_update", [](long n) { CountTicks(true, false, n); }},
                            {"vector_update", [](long n) { CountTicks(false, false, n); }},

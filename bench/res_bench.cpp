@@ -204,6 +204,7 @@ void CountScale(int n, long reps) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  benchstart::RegisterOnce();
   Setup();
   if (benchlua::CountMode(argc, argv,
                           {{"res_by_name", [](long n) { CountLookups(true, n); }},

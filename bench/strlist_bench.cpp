@@ -74,6 +74,7 @@ BENCHMARK(BM_StrListAppendAndLookUp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorWithUnorderedSet)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+  benchstart::RegisterOnce();
   Setup();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -48,8 +48,6 @@ struct Scene {
     const std::string dir = benchstart::ScratchDir("textfont_bench");
     benchstart::ImageFiles();
     benchstart::Start<benchstart::RESTYPE>();
-    ImageTypeID();
-    TextfontStaticInit();
     benchstart::Start<benchstart::RES>();
     display.Open(SCREEN_W, SCREEN_H);
     // The default glyphs, 12 pixels high and 4 to 8 wide.

@@ -63,6 +63,7 @@ static void BM_PalettedTo16Bit256(benchmark::State &state) {
 }
 
 int main(int argc, char **argv) {
+  benchstart::RegisterOnce();
   Display16();
   benchmark::RegisterBenchmark("VideoClear16_640x480", BM_VideoClear16);
   benchmark::RegisterBenchmark("memset_640x480x16", BM_Memset640x480x16);

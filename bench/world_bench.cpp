@@ -183,6 +183,7 @@ BENCHMARK(BM_Draw)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_Tick)->Arg(1000)->Arg(10000)->Arg(100000);
 
 int main(int argc, char **argv) {
+  benchstart::RegisterOnce();
   std::map<std::string, benchlua::Workload> workloads;
   for (size_t actors : {1000, 10000, 100000}) {
     const std::string n = std::to_string(actors);

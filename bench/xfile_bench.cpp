@@ -176,6 +176,7 @@ BENCHMARK(BM_MinizipAtKnownPosition);
 }  // namespace
 
 int main(int argc, char **argv) {
+  benchstart::RegisterOnce();
   // Instruction counts per repetition (valgrind, as bench/callgrind.sh takes them).
   if (benchlua::CountMode(argc, argv,
                           {{"open_member",

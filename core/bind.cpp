@@ -1,9 +1,10 @@
 #include "core/bind.h"
 
 #include "core/balloc.h"
+#include "core/keys.h"
 #include "core/log.h"
 #include "core/str.h"
-#include "media/input.h"
+#include "core/system.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void ReadyPool(void) {
 
 void BindInit(void) {
   ReadyPool();
-  InputHandlerPush(BindExecute);
+  if (systemHooks.inputHandlerPush) systemHooks.inputHandlerPush(BindExecute);
 }
 
 void BindUnInit(void) {

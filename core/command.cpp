@@ -60,12 +60,17 @@ bool ReadLine(XFile *xf, char *line, bool *cut) {
 }  // namespace
 
 void CommandInit(void) {
+  // A start begins with an empty table, also one that follows an earlier start
+  // without its shutdown (as tests do).
+  if (commandIndex.state == INDEX_STATE_ALLOCATED) IndexFree(&commandIndex);
+  commandCount = 0;
   IndexInit(&commandIndex, 1024, "commandIndex", 0);
   SysCmdsRegister();
 }
 
 void CommandUnInit(void) {
   IndexFree(&commandIndex);
+  commandCount = 0;
   Log(LOG_BOOT, "CommandUnInit: UnInitializing Command Support\n");
 }
 

@@ -21,10 +21,18 @@ struct Command {
   CommandHandler handler;         // may be NULL: the command does nothing
 };
 
+// One row of a module's command table: each module registers its commands from one
+// table, in the order of the engine's command table.
+struct CommandDef {
+  const char *name;
+  CommandHandler handler;
+};
+
 // 1 while CommandParseFile runs the lines of a file (nested files included), else 0.
 extern i32 commandFromFile;
 
-// Creates the command index and registers the built-in commands.
+// Creates the command index (an empty one, whatever an earlier start left) and
+// registers the built-in commands.
 void CommandInit(void);
 // Frees the command index and logs the uninit line.
 void CommandUnInit(void);
@@ -32,6 +40,11 @@ void CommandUnInit(void);
 Command *CommandCreate(const char *name);
 // Finds or creates the command and sets its handler; NULL for a NULL name.
 Command *CommandRegister(const char *name, CommandHandler handler);
+// Registers every row of a module's command table, in order.
+template <size_t N>
+void CommandRegisterTable(const CommandDef (&table)[N]) {
+  for (const CommandDef &c : table) CommandRegister(c.name, c.handler);
+}
 // The command of exactly that name, or NULL.
 Command *CommandFind(const char *name);
 // Runs one command line; an unknown name writes "No such command." to the console.

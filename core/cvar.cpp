@@ -78,6 +78,8 @@ void CVarUnInit(void) {
   if (--cvarRefCount > 0) return;
   WriteAutoexec();
   IndexFree(&cvarIndex);
+  // The records go with the index: the next start allocates from the first again.
+  cvarCount = 0;
   Log(LOG_BOOT, "CVarUnInit: UnInitializing CVar Support\n");
 }
 

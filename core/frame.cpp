@@ -8,12 +8,12 @@
 #include "core/command.h"
 #include "core/console.h"
 #include "core/cvar.h"
+// The key codes of the quit keys only: the key state comes through
+// systemHooks.inputGetKeyState.
+#include "core/keys.h"
 #include "core/log.h"
 #include "core/platform.h"
 #include "core/system.h"
-// The key codes of the quit keys only: the key state comes through
-// systemHooks.inputGetKeyState.
-#include "media/input.h"
 
 namespace {
 
@@ -48,6 +48,18 @@ int KeyDown(int code) {
 }  // namespace
 
 void FrameSetClock(const FrameClock *c) { clock = c ? c : &platformClock; }
+
+void FrameInit(void) {
+  systemIdleTimer = 0;
+  systemIdleTimerStarted = 0;
+  systemTimeBank = 0;
+  consoleLength = 0;
+  systemInfo.systemFrameCount = 0;
+  systemInfo.systemDroppedFrames = 0;
+  systemInfo.systemMsPerFrame = 0;
+  systemInfo.systemDrawTimeTotal = 0;
+  systemInfo.systemDrawTimeLast = 0;
+}
 
 void FrameConsoleInput(const char *bytes, int n) {
   for (int i = 0; i < n; i++) {

@@ -21,6 +21,10 @@ enum {
   FRAME_GUI_DRAW = 23,
 };
 
+// Starts the loop afresh: its first pass only starts the clock, and the frame counts,
+// the time bank and the console line being typed begin empty.
+void FrameInit(void);
+
 // One pass of the frame loop.
 void SystemIdle(void);
 // One animation tick: counts the frame and sends the animate event to every top-level gui.

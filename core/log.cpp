@@ -1,13 +1,14 @@
 #include "core/log.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
-#include <unistd.h>
 
 #include "core/console.h"
 #include "core/str.h"
 #include "core/system.h"
-#include "script/sysvar.h"
 
 namespace {
 
@@ -45,17 +46,9 @@ int logInitDone = 0;
 // Set while LogInit runs, so a fatal stop inside it cannot start it again.
 int logInitRunning = 0;
 
-struct LogPreInit {
-  LogPreInit() {
-    Log(LOG_DEBUG, "LogPreInit\n");
-    CodeSysVarAddDynamic("LOG_BOOT", CODE_TYPE_INT, LOG_BOOT);
-    CodeSysVarAddDynamic("LOG_ERROR", CODE_TYPE_INT, LOG_ERROR);
-    CodeSysVarAddDynamic("LOG_Q7SNOOP", CODE_TYPE_INT, LOG_Q7SNOOP);
-    CodeSysVarAddDynamic("LOG_DEBUG", CODE_TYPE_INT, LOG_DEBUG);
-  }
-} logPreInit;
-
 }  // namespace
+
+void LogPreInit(void) { Log(LOG_DEBUG, "LogPreInit\n"); }
 
 void LogInit(void) {
   if (logInitDone || logInitRunning) return;
@@ -102,6 +95,13 @@ bool WriteCapped(int level, FILE *f, const char *text) {
   return fputs(text, f) >= 0;
 }
 
+// An unfinished line belongs to its file: an empty one (made anew, or another working
+// directory's) starts a line.
+bool IsEmptyFile(FILE *f) {
+  struct stat st;
+  return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
 // The channels whose lines must reach someone: the start-up story, errors and warnings.
 bool EchoesWhenUnwritten(int level) {
   return level == LOG_BOOT || level == LOG_ERROR || level == LOG_WARNING;
@@ -121,6 +121,7 @@ void Log(int level, const char *format, ...) {
   if (!logInitDone) LogInit();
   LogChannel *ch = &logChannels[level];
   FILE *f = ch->fileName[0] && !logCapped[level] ? fopen(ch->fileName, "a+b") : nullptr;
+  if (f && !ch->atLineStart && IsEmptyFile(f)) ch->atLineStart = 1;
   char buffer[4096];
   va_list args;
   va_start(args, format);

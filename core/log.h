@@ -20,6 +20,9 @@ enum {
 
 // Starts the log once: deletes every channel's file except "error.log".
 void LogInit(void);
+// The engine's first step: starts the log through its first line, "LogPreInit" in
+// "debug.log", before anything else can write to it.
+void LogPreInit(void);
 // Logs "LogUnInit: UnInitializing Logger"; no file stays open between calls.
 void LogUnInit(void);
 // The last LOG_ERROR message that began a line, with its prefix ("" before any).

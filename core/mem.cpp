@@ -55,6 +55,9 @@ void MemFree(void *ptr, int64_t size) {
 void *MemMove(void *dst, const void *src, size_t n) { return memmove(dst, src, n); }
 
 void ScratchInit(void) {
+  // A start counts its own use, also one that follows an earlier start without its
+  // shutdown (as tests do).
+  scratchHits = scratchMisses = scratchCount = scratchDepthSum = scratchWorstDepth = 0;
   if (scratchReady) return;
   BAllocInit(&scratchBAlloc, "scratchBAlloc", SCRATCH_BUFFER_BYTES, SCRATCH_BUFFER_BYTES, 0,
              nullptr, nullptr, nullptr);
@@ -76,7 +79,7 @@ void ScratchUnInit(void) {
 }
 
 void *ScratchAlloc(size_t size) {
-  // Modules that read files before start-up (static initialisers, unit tests)
+  // Modules that read files before start-up (unit tests)
   // still get a working pool.
   if (!scratchReady) ScratchInit();
   scratchCount++;

@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "core/cvar.h"
+#include "core/keys.h"
 #include "core/log.h"
 #include "core/system.h"
-#include "media/input.h"
 
 // ---- Timing ----
 

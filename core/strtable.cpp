@@ -24,10 +24,6 @@ static i32 pageBase[256];      // per page: the id slot 0 would have
 static i32 strTableCurrent = -1;
 static StrTable *strTableCurrentPtr;
 
-static struct PageBaseInit {
-  PageBaseInit() { StrTableResetPages(); }
-} pageBaseInit;
-
 static StrTable *TableAt(i32 n) { return (StrTable *)DArrayAt(&strTableDArray, n); }
 
 static void RefreshCurrent(void) {
@@ -77,6 +73,7 @@ void StrTableResetPages(void) {
 }
 
 void StrTableInit(void) {
+  StrTableResetPages();
   DArrayInit(&strDArray, 1, "strDArray");
   DArrayGrow(&strDArray, 4096);
   DArrayShrink(&strDArray, 1);

@@ -13,7 +13,8 @@ enum {
 extern i32 strTableSize;
 extern const char *strTableAuto[];
 
-// Creates the text store (offset 0 is the empty string) and the table array.
+// Creates the text store (offset 0 is the empty string) and the table array; every
+// page numbers from page << 16 again.
 void StrTableInit(void);
 // Frees every table and the store; no table is current afterwards.
 void StrTableUnInit(void);

@@ -10,7 +10,6 @@
 #include "core/log.h"
 #include "core/str.h"
 #include "core/system.h"
-#include "media/input.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ void CmdBind(Command *, const char *args) {
     ConsolePrintf("Usage: Bind <key> <command>.\n");
     return;
   }
-  i32 code = InputCodeFromName(key);
+  i32 code = systemHooks.inputCodeFromName ? systemHooks.inputCodeFromName(key) : -1;
   // An unknown key would be bound to a code that no event carries; "autoexec.cfg"
   // runs with the console unseen, so the refusal goes to the log.
   if (code < 0) {
@@ -57,7 +56,9 @@ void CmdBindList(Command *, const char *) {
   i32 n = BindCount();
   for (i32 i = 0; i < n; i++) {
     const Bind *b = BindAt(i);
-    const char *keyName = InputNameFromCode((i32)b->key);
+    const i32 key = (i32)b->key;
+    const char *keyName =
+        systemHooks.inputNameFromCode ? systemHooks.inputNameFromCode(key) : nullptr;
     ConsolePrintf("%-20s %s %s\n", keyName ? keyName : "", b->downCommand->name, b->args);
   }
   ConsolePrintf("%d key bindings\n", n);
@@ -93,14 +94,9 @@ void CmdExec(Command *, const char *args) { CommandParseFile(args); }
 
 void CmdQuit(Command *, const char *) { SystemQuit(); }
 
-struct SysCmd {
-  const char *name;
-  CommandHandler handler;
-};
-
 // In the order of the engine's command table; the commands of the resource, script,
 // gui and audio layers register themselves from their own modules.
-const SysCmd sysCmds[] = {
+const CommandDef sysCmds[] = {
     {"set", CmdSet},
     {"bindclear", CmdBindClear},
     {"bind", CmdBind},
@@ -117,6 +113,4 @@ const SysCmd sysCmds[] = {
 
 }  // namespace
 
-void SysCmdsRegister(void) {
-  for (const SysCmd &c : sysCmds) CommandRegister(c.name, c.handler);
-}
+void SysCmdsRegister(void) { CommandRegisterTable(sysCmds); }

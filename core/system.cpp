@@ -13,6 +13,7 @@
 #include "core/command.h"
 #include "core/console.h"
 #include "core/cvar.h"
+#include "core/frame.h"
 #include "core/hashtable.h"
 #include "core/log.h"
 #include "core/mem.h"
@@ -48,15 +49,6 @@ volatile int sysExitRunning = 0;
   do {                  \
     if (systemHooks.name) systemHooks.name(__VA_ARGS__); \
   } while (0)
-
-void EndianInit(void) {
-  const u32 probe = 1;
-  if (*(const u8 *)&probe == 1) Log(LOG_BOOT, "EndianInit: Architecture is little endian\n");
-}
-
-static struct EndianAtStart {
-  EndianAtStart() { EndianInit(); }
-} endianAtStart;
 
 // The log files may be unwritable (a read-only directory, a full disk): standard
 // error is where the reason of a fatal stop is sure to be seen.
@@ -106,6 +98,11 @@ void CheckAudioSettings() {
 }
 
 }  // namespace
+
+void EndianInit(void) {
+  const u32 probe = 1;
+  if (*(const u8 *)&probe == 1) Log(LOG_BOOT, "EndianInit: Architecture is little endian\n");
+}
 
 u32 SystemEngineTime(void) {
   timerBaseCopy = timerBase;
@@ -207,6 +204,7 @@ void SystemQuit(void) {
 void SystemInit(void) {
   memset(&systemInfo, 0, sizeof systemInfo);
   StrBoundedCopy(systemInfo.systemEngineName, "Brume", sizeof systemInfo.systemEngineName);
+  FrameInit();
 
   LogInit();
   ConsoleInit(128, 400);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/common.h"
+#include "core/keys.h"
 
 enum {
   AUDIO_FREQUENCY_DEFAULT = 22050,  // "audio_frequency" when unset or out of range
@@ -49,8 +50,8 @@ extern CVar *cvarDebugXFilePathSearch, *cvarDebugConsole, *cvarLanguage, *cvarGa
     *cvarAudioSampleSize;
 
 // Entry points of the modules above the core. The engine's wiring
-// (scriptlib/syshooks.cpp) installs them at static initialisation, so the core
-// never includes an upper header; an empty slot is skipped.
+// (scriptlib/syshooks.cpp) installs them when the modules register, before start-up,
+// so the core never includes an upper header; an empty slot is skipped.
 struct SystemHooks {
   void (*sstrInit)(void);
   void (*sstrUnInit)(void);
@@ -88,6 +89,11 @@ struct SystemHooks {
   // Runs @BOOT of the boot script.
   void (*runBoot)(i32 scriptID);
   int (*inputGetKeyState)(int code);
+  // Puts a handler on top of the input handler stack (the key bindings' own).
+  void (*inputHandlerPush)(InputHandler handler);
+  // The code of a key name, or -1; the name of the first key with a code, or NULL.
+  i32 (*inputCodeFromName)(const char *name);
+  const char *(*inputNameFromCode)(i32 code);
   // A key or mouse button (engine code) pressed or released, as SDL's event queue reports it.
   void (*inputQueueKey)(i32 code, int down);
   void (*inputUpdate)(int ms);
@@ -116,8 +122,8 @@ struct SystemHooks {
 };
 extern SystemHooks systemHooks;
 
-// Logs the byte order at LOG_BOOT; a static initialiser runs it once before main. The
-// engine runs on little-endian machines only.
+// Logs the byte order at LOG_BOOT; the engine runs it once, before the modules
+// register. The engine runs on little-endian machines only.
 void EndianInit(void);
 // The start-up sequence; main calls it once.
 void SystemInit(void);

@@ -13,6 +13,7 @@
 #include "script/code.h"
 #include "scriptlib/fncmds.h"
 #include "scriptlib/function.h"
+#include "scriptlib/syshooks.h"
 
 namespace {
 
@@ -224,6 +225,8 @@ std::string Signature(i32 index) {
 }  // namespace
 
 int main() {
+  // The table as the engine has it once its modules registered.
+  SysHooksProgramStart();
   std::map<std::string, const char *> headings(std::begin(kFamilies), std::end(kFamilies));
   std::set<std::string> unused;
   for (const auto &h : headings) unused.insert(h.first);

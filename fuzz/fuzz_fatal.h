@@ -14,6 +14,7 @@
 // anything reaches a stop.
 #pragma once
 
+#include "bench/bench_start.h"
 #include "core/system.h"
 
 struct FuzzFatalStop {
@@ -32,7 +33,9 @@ inline bool &FuzzFatalInstalled() {
   return installed;
 }
 
+// The modules register first, so that these hooks go over the wiring's.
 inline void FuzzFatalInstall() {
+  benchstart::RegisterOnce();
   systemHooks.interpDumpCallstack = FuzzFatalReturn;
   systemHooks.exitAtOnce = FuzzFatalReturnAtOnce;
   FuzzFatalInstalled() = true;

@@ -87,7 +87,9 @@ builtins = re.findall(r'^\| \d+ \| `[a-z.]+ (\w+)\(', read('docs/builtins.md'), 
 event_labels = re.findall(r'X\(\w+, "(@[a-z]+)", 0x[0-9A-Fa-f]+\)', read('script/code.h'))
 labels = sorted(set(grep(r'"(@[A-Za-z]+)"', everything) + event_labels +
                      [l.upper() for l in event_labels]))
-sysvars = grep(r'CodeSysVarAdd\w*\("(\w+)"', everything) + ['BLOCK_CMD', 'TIME']
+# The constants of lower floors are rows named as the constant they hold.
+sysvars = (grep(r'CodeSysVarAdd\w*\("(\w+)"', everything) +
+           re.findall(r'\{"([A-Z_0-9]+)", \1\}', read('script/sysvar.cpp')) + ['BLOCK_CMD', 'TIME'])
 
 
 def type_names(files):
@@ -103,7 +105,9 @@ def type_names(files):
 
 types = type_names(everything)
 extensions = grep(r'ResTypeExtRegister\("(\w+)"', everything)
+# Each module's command table; the core's last, as it was read first.
 commands = (grep(r'CommandRegister\("([^"]+)"', everything) +
+            grep(r'\{"(\w+)", Cmd\w+\}', [p for p in everything if p != 'core/syscmds.cpp']) +
             re.findall(r'\{"(\w+)", Cmd\w+\}', read('core/syscmds.cpp')))
 cvars = grep(r'CVarCreate(?:Int|Str|Float)\("(\w+)"', everything)
 settings = (grep(r'INIGet\w+\([^,]+, "(\w+)"', everything) +

@@ -22,7 +22,7 @@ void CheckList(const StrList *list) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool started = (FuzzResStart("strlist_fuzz"), StrListStaticInit(), true);
+  static bool started = (FuzzResStart("strlist_fuzz"), true);
   (void)started;
   FuzzResReset();
   FuzzResPut("in.p", data, size);

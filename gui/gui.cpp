@@ -475,13 +475,6 @@ int AnimationEndToGui(Res *owner) {
   return 1;
 }
 
-struct GuiStaticInitializer {
-  GuiStaticInitializer() {
-    GuiStaticInit();
-    animationOwnerEventHook = AnimationEndToGui;
-  }
-} guiStaticInitializer;
-
 }  // namespace
 
 // ---- The type and the tree ----
@@ -497,7 +490,10 @@ i32 GuiTypeID(void) {
   return guiTypeID;
 }
 
-void GuiStaticInit(void) { GuiTypeID(); }
+void GuiRegister(void) {
+  GuiTypeID();
+  animationOwnerEventHook = AnimationEndToGui;
+}
 
 i32 GuiIsGui(const Res *r) {
   GuiTypeID();

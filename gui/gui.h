@@ -132,8 +132,9 @@ extern i32 guiMouseReleasePending;  // a MOUSE1 event came during the capture
 
 // Id of the type "Gui", registered on first use (virtual, parent "Res").
 i32 GuiTypeID(void);
-// Registers the type; a static initialiser calls it before main.
-void GuiStaticInit(void);
+// Registers the type and the hook by which an animation player tells its gui owner
+// that its run ended.
+void GuiRegister(void);
 // 1 when r is a live record of type Gui or a type derived from it.
 i32 GuiIsGui(const Res *r);
 // The live gui of that id, or NULL (none, stale, or not a gui).

@@ -20,10 +20,6 @@ const char guiAnimationDefaultFont[] = "font/default_aliased.tf";
 namespace {
 
 i32 animTypeID = -1;
-// The constants go into the system-variable table once: a registry rebuilt later
-// (tests start it afresh) must not grow the table after the compiler copied it.
-bool constantsAdded = false;
-
 const ResPropConst stateConsts[] = {
     {"STOPPED", ANIMATION_STOPPED}, {"PLAYING", ANIMATION_PLAYING}, {NULL, 0}};
 const ResPropConst directionConsts[] = {
@@ -64,10 +60,6 @@ ResProp animProps[] = {
     ResPropInt("OffsetY", RESPROP_NOWHERE, 0, RESPROP_FLAG_ENGINE).Hooks(GuiAnimationGetPlayerProp),
     ResPropEnd(),
 };
-
-struct AnimStaticInit {
-  AnimStaticInit() { GuiAnimationStaticInit(); }
-} animStaticInit;
 
 GuiAnimation *AsAnim(Gui *g) { return (GuiAnimation *)g; }
 
@@ -118,17 +110,18 @@ i32 GuiAnimationTypeID(void) {
     animTypeID = ResTypeCreate("GuiAnimation", RESTYPE_FLAG_VIRTUAL, animProps,
                                GuiAnimationAllocProc, GuiFreeProc, GuiAnimationInitProc,
                                GuiAnimationLoadedProc, NULL, GuiCopyProc, GuiTypeID());
-  if (!constantsAdded) {
-    constantsAdded = true;
-    CodeSysVarAddDynamic("REVERSE", CODE_TYPE_INT, ANIMATION_REVERSE);
-    CodeSysVarAddDynamic("FORWARD", CODE_TYPE_INT, ANIMATION_FORWARD);
-    CodeSysVarAddDynamic("STOPPED", CODE_TYPE_INT, ANIMATION_STOPPED);
-    CodeSysVarAddDynamic("PLAYING", CODE_TYPE_INT, ANIMATION_PLAYING);
-  }
   return animTypeID;
 }
 
-void GuiAnimationStaticInit(void) { GuiAnimationTypeID(); }
+void GuiAnimationRegister(void) {
+  GuiAnimationTypeID();
+  // Once a table: a registry rebuilt later (tests start it afresh) must not grow the
+  // table after the compiler copied it.
+  CodeSysVarAddOnce("REVERSE", CODE_TYPE_INT, ANIMATION_REVERSE);
+  CodeSysVarAddOnce("FORWARD", CODE_TYPE_INT, ANIMATION_FORWARD);
+  CodeSysVarAddOnce("STOPPED", CODE_TYPE_INT, ANIMATION_STOPPED);
+  CodeSysVarAddOnce("PLAYING", CODE_TYPE_INT, ANIMATION_PLAYING);
+}
 
 i32 GuiAnimationIs(const Res *r) {
   return r && ResByID(r->rID) == r && ResTypeIsA(r->rTypeID, GuiAnimationTypeID());

@@ -38,8 +38,8 @@ extern const char guiAnimationDefaultFont[];
 // Id of "GuiAnimation" (virtual, parent "Gui"), registered on first use together
 // with the script constants "REVERSE", "FORWARD", "STOPPED" and "PLAYING".
 i32 GuiAnimationTypeID(void);
-// Registers the type and its constants; a static initialiser calls it before main.
-void GuiAnimationStaticInit(void);
+// Registers the type and its script constants (REVERSE, FORWARD, STOPPED, PLAYING).
+void GuiAnimationRegister(void);
 // 1 when r is a live GuiAnimation or of a type derived from it.
 i32 GuiAnimationIs(const Res *r);
 

@@ -33,15 +33,6 @@ ResProp buttonProps[] = {
     ResPropEnd(),
 };
 
-// Buttons are named by type in the child lists of layer files, so the type must
-// exist before the first file is read.
-struct ButtonStaticInit {
-  ButtonStaticInit() {
-    GuiButtonStyleStaticInit();
-    GuiButtonTypeID();
-  }
-} buttonStaticInit;
-
 GuiButtonStyle *StyleOf(const GuiButton *b) {
   Res *r = ResByID(b->gStyleID);
   return r && ResTypeIsA(r->rTypeID, GuiButtonStyleTypeID()) ? (GuiButtonStyle *)r : NULL;
@@ -76,8 +67,6 @@ i32 GuiButtonStyleTypeID(void) {
   ResTypeExtRegister("gbs", styleTypeID);
   return styleTypeID;
 }
-
-void GuiButtonStyleStaticInit(void) { GuiButtonStyleTypeID(); }
 
 Res *GuiButtonStyleAllocProc(const char *, i32, u32) {
   GuiButtonStyle *s = (GuiButtonStyle *)ResDataAlloc((i32)sizeof(GuiButtonStyle),

@@ -39,8 +39,6 @@ struct GuiButton {
 
 // Id of "GuiButtonStyle" (extension "gbs"), registered on first use.
 i32 GuiButtonStyleTypeID(void);
-// Registers the style type; a static initialiser calls it before main.
-void GuiButtonStyleStaticInit(void);
 Res *GuiButtonStyleAllocProc(const char *name, i32 id, u32 loadFlags);
 // The property file; the ids start as their rows' none.
 void GuiButtonStyleInitProc(Res *r, u32 loadFlags);

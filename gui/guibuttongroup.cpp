@@ -18,11 +18,6 @@ ResProp groupProps[] = {
     ResPropEnd(),
 };
 
-// Groups are named by type in the child lists of layer files.
-struct GroupStaticInit {
-  GroupStaticInit() { GuiButtonGroupTypeID(); }
-} groupStaticInit;
-
 GuiButtonGroup *GroupByID(i32 id) {
   Res *r = ResByID(id);
   return GuiButtonGroupIs(r) ? (GuiButtonGroup *)r : NULL;

@@ -58,11 +58,13 @@ void CmdGuiDir(Command *, const char *args) {
 void CmdGuiFocusSelect(Command *, const char *) { GuiFocusSelect(); }
 void CmdGuiFocusNext(Command *, const char *) { GuiFocusNext(); }
 
+const CommandDef guiCmds[] = {
+    {"guidir", CmdGuiDir},
+    {"gui_dir", CmdGuiDir},
+    {"guifocusselect", CmdGuiFocusSelect},
+    {"guifocusnext", CmdGuiFocusNext},
+};
+
 }  // namespace
 
-void GuiCmdsRegister(void) {
-  CommandRegister("guidir", CmdGuiDir);
-  CommandRegister("gui_dir", CmdGuiDir);
-  CommandRegister("guifocusselect", CmdGuiFocusSelect);
-  CommandRegister("guifocusnext", CmdGuiFocusNext);
-}
+void GuiCmdsRegister(void) { CommandRegisterTable(guiCmds); }

@@ -27,10 +27,6 @@ ResProp dirProps[] = {
     ResPropEnd(),
 };
 
-struct DirStaticInit {
-  DirStaticInit() { GuiDirListboxStaticInit(); }
-} dirStaticInit;
-
 // Why a game path is refused, or NULL for one that stays inside the game directory
 // and fits the listing's path buffer whole.
 const char *Refusal(const char *path) {
@@ -124,11 +120,6 @@ i32 GuiDirListboxTypeID(void) {
                             GuiFreeProc, GuiDirListboxInitProc, GuiDirListboxLoadedProc, NULL,
                             GuiCopyProc, GuiListboxTypeID());
   return dirTypeID;
-}
-
-void GuiDirListboxStaticInit(void) {
-  GuiListboxStaticInit();
-  GuiDirListboxTypeID();
 }
 
 GuiDirListbox *GuiDirListboxByID(i32 id) {

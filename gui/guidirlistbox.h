@@ -33,8 +33,6 @@ extern const char guiDirListboxParentRow[];
 
 // Id of "GuiDirListbox" (virtual, parent "GuiListbox"), registered on first use.
 i32 GuiDirListboxTypeID(void);
-// Registers the type; a static initialiser calls it before main.
-void GuiDirListboxStaticInit(void);
 // The live directory list box (or derived) with that id, or NULL.
 GuiDirListbox *GuiDirListboxByID(i32 id);
 Res *GuiDirListboxAllocProc(const char *name, i32 id, u32 loadFlags);

@@ -36,10 +36,6 @@ const char kEditorName[] = "editor.gel";
 const char kPoolName[] = "EditorProperties";
 const char kLabelName[] = "editor.gel/selected_display_name";
 
-struct EditorStaticInit {
-  EditorStaticInit() { GuiEditorLayerTypeID(); }
-} editorStaticInit;
-
 i32 CVarInt(const char *name, i32 fallback) {
   CVar *v = CVarFind(name);
   return v ? CVarGetInt(v) : fallback;

@@ -17,10 +17,6 @@ ResProp layerProps[] = {
     ResPropEnd(),
 };
 
-struct LayerStaticInit {
-  LayerStaticInit() { GuiLayerTypeID(); }
-} layerStaticInit;
-
 // A layer about to join the chain must be linked nowhere yet.
 void SanityCheck(const Gui *layer) {
   const char *message = NULL;

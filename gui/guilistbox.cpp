@@ -38,10 +38,6 @@ ResProp listboxProps[] = {
     ResPropEnd(),
 };
 
-struct ListboxStaticInit {
-  ListboxStaticInit() { GuiListboxStaticInit(); }
-} listboxStaticInit;
-
 Gui *GuiOf(GuiListbox *lb) { return &lb->anim.gui; }
 
 Textfont *FontByID(i32 id) {
@@ -131,12 +127,6 @@ i32 GuiListboxTypeID(void) {
                                 GuiListboxAllocProc, GuiFreeProc, GuiListboxInitProc,
                                 GuiListboxLoadedProc, NULL, GuiCopyProc, GuiAnimationTypeID());
   return listboxTypeID;
-}
-
-void GuiListboxStaticInit(void) {
-  StrListTypeID();
-  GuiScrollBarTypeID();
-  GuiListboxTypeID();
 }
 
 GuiListbox *GuiListboxByID(i32 id) {

@@ -41,8 +41,6 @@ struct GuiListbox {
 
 // Id of "GuiListbox" (virtual, parent "GuiAnimation"), registered on first use.
 i32 GuiListboxTypeID(void);
-// Registers the type; a static initialiser calls it before main.
-void GuiListboxStaticInit(void);
 // The live list box (or derived) with that id, or NULL.
 GuiListbox *GuiListboxByID(i32 id);
 Res *GuiListboxAllocProc(const char *name, i32 id, u32 loadFlags);

@@ -28,11 +28,6 @@ ResProp barProps[] = {
     ResPropEnd(),
 };
 
-// Bars are named by type in child lists, so the type must exist before any file is read.
-struct BarStaticInit {
-  BarStaticInit() { GuiScrollBarStaticInit(); }
-} barStaticInit;
-
 Gui *GuiOf(GuiScrollBar *bar) { return &bar->anim.gui; }
 
 // The bar a hooked button belongs to: its parent, when that is a scroll bar.
@@ -108,8 +103,6 @@ i32 GuiScrollBarTypeID(void) {
                             GuiCopyProc, GuiAnimationTypeID());
   return barTypeID;
 }
-
-void GuiScrollBarStaticInit(void) { GuiScrollBarTypeID(); }
 
 i32 GuiScrollBarIs(const Res *r) {
   return r && ResByID(r->rID) == r && ResTypeIsA(r->rTypeID, GuiScrollBarTypeID());

@@ -28,8 +28,6 @@ struct GuiScrollBar {
 
 // Id of "GuiScrollBar" (virtual, parent "GuiAnimation"), registered on first use.
 i32 GuiScrollBarTypeID(void);
-// Registers the type; a static initialiser calls it before main.
-void GuiScrollBarStaticInit(void);
 // 1 when r is a live GuiScrollBar (or derived).
 i32 GuiScrollBarIs(const Res *r);
 Res *GuiScrollBarAllocProc(const char *name, i32 id, u32 loadFlags);

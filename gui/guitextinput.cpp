@@ -65,11 +65,6 @@ ResProp inputProps[] = {
     ResPropEnd(),
 };
 
-// Text inputs are named by type in the child lists of layer files.
-struct InputStaticInit {
-  InputStaticInit() { GuiTextinputTypeID(); }
-} inputStaticInit;
-
 Gui *GuiOf(GuiTextinput *t) { return &t->anim.gui; }
 
 const char *NameOf(const GuiTextinput *t) {

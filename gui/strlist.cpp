@@ -47,13 +47,7 @@ i32 StrListTypeID(void) {
   return strListTypeID;
 }
 
-void StrListStaticInit(void) { StrListTypeID(); }
-
 namespace {
-struct StrListRegistration {
-  StrListRegistration() { StrListStaticInit(); }
-} strListRegistration;
-
 const char *NameOf(const StrList *list) { return list->res.rName ? list->res.rName : ""; }
 
 // List boxes notice a change by a stamp that differs from the one they saw, so two

@@ -55,8 +55,6 @@ struct StrList {
   ResStr List;        // the buffer, "Size" + 1 bytes; NULL until it is made
 };
 
-// Registers the type (once, at program start).
-void StrListStaticInit(void);
 // The type id, registered on first use.
 i32 StrListTypeID(void);
 // A zeroed record from the current pool.

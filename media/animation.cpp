@@ -96,10 +96,6 @@ void RegisterTypes(void) {
                       AnimationPlayerDrawProc, NULL, -1);
 }
 
-struct AnimationStaticInit {
-  AnimationStaticInit() { RegisterTypes(); }
-} animationStaticInit;
-
 // Asked at every draw and tick of every player: a record of the type itself, the usual
 // case, is answered without the walk up a derived type's ancestry.
 Animation *AsAnimation(Res *r) {

@@ -276,6 +276,14 @@ void AudioUnInit(void) {
     BAllocFree(&audioStreamBAlloc);
     streamsReady = false;
   }
+  // The output ends with the module: the next AudioInit starts one afresh, and the
+  // volume variable goes with the variables' shutdown.
+  AudioSDLSetMixer(NULL);
+  audioPrimary = NULL;
+  audioChannelCount = AUDIO_CHANNELS_UNOPENED;
+  audioNextStreamID = 1;
+  audioGroupID = 0;
+  cvarAudioVolume = NULL;
 }
 
 void AudioIdle(void) {}
@@ -534,6 +542,10 @@ void CmdAudioInfo(Command *, const char *) {
   AudioMixerUnlock();
 }
 
+const CommandDef audioCmds[] = {
+    {"audioinfo", CmdAudioInfo},
+};
+
 }  // namespace
 
-void AudioCmdsRegister(void) { CommandRegister("audioinfo", CmdAudioInfo); }
+void AudioCmdsRegister(void) { CommandRegisterTable(audioCmds); }

@@ -346,12 +346,6 @@ i32 ImageTypeID(void) {
   return imageTypeID;
 }
 
-namespace {
-struct ImageStaticInit {
-  ImageStaticInit() { ImageTypeID(); }
-} imageStaticInit;
-}  // namespace
-
 Res *ImageAllocProc(const char *name, i32, u32 loadFlags) {
   if (!name || !name[0]) SysFatal("ImageAllocProc: Images must have a name!");
   Image *image = (Image *)ResDataAlloc((i32)sizeof(Image), (i32)alignof(Image));

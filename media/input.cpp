@@ -69,9 +69,6 @@ Deck inputNameDeck;
 bool stackReady = false;
 bool namesReady = false;
 bool builtinsRegistered = false;
-// The script constants of the built-in keys go into the table once per process,
-// however often the names are rebuilt.
-bool builtinConstantsAdded = false;
 
 i32 inputCursorID = -1;
 i32 inputMouseActive = 1;
@@ -147,7 +144,9 @@ void ReadyNameDeck(void) {
   namesReady = true;
 }
 
-void AddName(i32 code, const char *name, u8 ascii, bool addConstant) {
+// A built-in key's constant goes into the table once, however often the names are
+// rebuilt; a name added later always adds its own.
+void AddName(i32 code, const char *name, u8 ascii, bool builtin) {
   ReadyNameDeck();
   if (!name) name = "";
   InputKeyName *k = (InputKeyName *)DeckAppend(&inputNameDeck);
@@ -157,22 +156,22 @@ void AddName(i32 code, const char *name, u8 ascii, bool addConstant) {
     Log(LOG_ERROR, "InputNameAdd: truncating key name string\n");
   StrBoundedCopy(k->name, name, sizeof k->name);
   k->ascii = ascii;
-  if (!addConstant) return;
   char constant[64];
   snprintf(constant, sizeof constant, "INPUT_%s", name);
-  CodeSysVarAddDynamic(constant, CODE_TYPE_INT, code);
+  if (builtin) CodeSysVarAddOnce(constant, CODE_TYPE_INT, code);
+  else CodeSysVarAddDynamic(constant, CODE_TYPE_INT, code);
 }
 
-void AddRows(const KeyRow *rows, size_t n, bool ownAscii, bool addConstant) {
+void AddRows(const KeyRow *rows, size_t n, bool ownAscii) {
   for (size_t i = 0; i < n; i++)
-    AddName(rows[i].code, rows[i].name, ownAscii ? (u8)rows[i].code : 0, addConstant);
+    AddName(rows[i].code, rows[i].name, ownAscii ? (u8)rows[i].code : 0, true);
 }
 
-void AddNumbered(const char *format, int count, i32 firstCode, bool addConstant) {
+void AddNumbered(const char *format, int count, i32 firstCode) {
   char name[INPUT_NAME_BYTES];
   for (int i = 0; i < count; i++) {
     snprintf(name, sizeof name, format, i + 1);
-    AddName(firstCode + i, name, 0, addConstant);
+    AddName(firstCode + i, name, 0, true);
   }
 }
 
@@ -180,31 +179,29 @@ void AddNumbered(const char *format, int count, i32 firstCode, bool addConstant)
 void RegisterBuiltins(void) {
   if (builtinsRegistered) return;
   builtinsRegistered = true;
-  const bool c = !builtinConstantsAdded;
-  builtinConstantsAdded = true;
-  AddRows(singleKeys, sizeof singleKeys / sizeof *singleKeys, false, c);
+  AddRows(singleKeys, sizeof singleKeys / sizeof *singleKeys, false);
   for (int i = 0; i < 10; i++) {
     const char name[2] = {(char)('0' + i), 0};
-    AddName(INPUT_0 + i, name, (u8)name[0], c);
+    AddName(INPUT_0 + i, name, (u8)name[0], true);
   }
   for (int i = 0; i < 26; i++) {
     const char name[2] = {(char)('A' + i), 0};
-    AddName(INPUT_A + i, name, (u8)name[0], c);
+    AddName(INPUT_A + i, name, (u8)name[0], true);
   }
-  AddRows(punctuationKeys, sizeof punctuationKeys / sizeof *punctuationKeys, true, c);
-  AddRows(modifierKeys, sizeof modifierKeys / sizeof *modifierKeys, false, c);
-  AddNumbered("F%d", INPUT_F_KEYS, INPUT_F1, c);
-  AddRows(keypadKeys, sizeof keypadKeys / sizeof *keypadKeys, false, c);
-  AddRows(navigationKeys, sizeof navigationKeys / sizeof *navigationKeys, false, c);
-  AddNumbered("MOUSE%d", INPUT_MOUSE_BUTTONS, INPUT_MOUSE1, c);
+  AddRows(punctuationKeys, sizeof punctuationKeys / sizeof *punctuationKeys, true);
+  AddRows(modifierKeys, sizeof modifierKeys / sizeof *modifierKeys, false);
+  AddNumbered("F%d", INPUT_F_KEYS, INPUT_F1);
+  AddRows(keypadKeys, sizeof keypadKeys / sizeof *keypadKeys, false);
+  AddRows(navigationKeys, sizeof navigationKeys / sizeof *navigationKeys, false);
+  AddNumbered("MOUSE%d", INPUT_MOUSE_BUTTONS, INPUT_MOUSE1);
   static const char *const directions[] = {"LEFT", "RIGHT", "UP", "DOWN"};
   for (int j = 0; j < 2; j++) {
     const i32 base = j ? INPUT_JOY2BUTTON1 : INPUT_JOY1BUTTON1;
-    AddNumbered(j ? "JOY2BUTTON%d" : "JOY1BUTTON%d", INPUT_JOY_BUTTONS, base, c);
+    AddNumbered(j ? "JOY2BUTTON%d" : "JOY1BUTTON%d", INPUT_JOY_BUTTONS, base);
     for (int d = 0; d < 4; d++) {
       char name[INPUT_NAME_BYTES];
       snprintf(name, sizeof name, "JOY%d%s", j + 1, directions[d]);
-      AddName(base + JOY_LEFT + d, name, 0, c);
+      AddName(base + JOY_LEFT + d, name, 0, true);
     }
   }
 }
@@ -556,6 +553,9 @@ void PollJoystick(int j) {
 
 void InputInit(void) {
   memset(&inputState, 0, sizeof inputState);
+  inputRepeatState = {};
+  inputMouseActive = 1;
+  inputJoystickEnabled[0] = inputJoystickEnabled[1] = 0;
   memset(platformKeys, 0, sizeof platformKeys);
   memset(platformButtons, 0, sizeof platformButtons);
   ClearQueue();
@@ -696,7 +696,7 @@ i32 InputCodeFromName(const char *name) {
 
 void InputNameAdd(i32 code, const char *name, u8 ascii) {
   RegisterBuiltins();
-  AddName(code, name, ascii, true);
+  AddName(code, name, ascii, false);
 }
 
 void InputAddModifiers(InputEvent *event) {

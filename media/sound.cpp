@@ -174,12 +174,6 @@ i32 SoundTypeID(void) {
   return soundTypeID;
 }
 
-namespace {
-struct SoundStaticInit {
-  SoundStaticInit() { SoundTypeID(); }
-} soundStaticInit;
-}  // namespace
-
 Res *SoundAllocProc(const char *name, i32, u32 loadFlags) {
   if (!name || !name[0]) SysFatal("SoundAllocProc: Sounds must have a name!");
   if (ResLoadGivesUp(name, loadFlags)) return NULL;

@@ -54,10 +54,6 @@ void RegisterTypes(void) {
                                          NULL, TextfontInitProc, NULL, NULL, NULL, -1);
 }
 
-struct TextfontStaticInitializer {
-  TextfontStaticInitializer() { TextfontStaticInit(); }
-} textfontStaticInitializer;
-
 // A font's name split the way its sheet and its family's members are looked up.
 struct NameParts {
   char dir[XFILE_PATH_SIZE];
@@ -258,8 +254,6 @@ i32 TextfontFamilyTypeID(void) {
   RegisterTypes();
   return textfontFamilyTypeID;
 }
-
-void TextfontStaticInit(void) { RegisterTypes(); }
 
 Res *TextfontAllocProc(const char *name, i32, u32 loadFlags) {
   if ((loadFlags & RES_LOAD_MAY_FAIL) && !TextfontFindable(name)) return NULL;

@@ -52,8 +52,6 @@ extern const char textfontDefaultGlyphs[];
 i32 TextfontTypeID(void);
 // Id of "TextfontFamily"; registers both types on first use.
 i32 TextfontFamilyTypeID(void);
-// Registers both types; run at program start.
-void TextfontStaticInit(void);
 
 // A zeroed record from the pool; NULL under RES_LOAD_MAY_FAIL when no glyph sheet is found.
 Res *TextfontAllocProc(const char *name, i32 id, u32 loadFlags);

@@ -29,9 +29,7 @@ static VideoSurface videoDisplay;
 static const char kNoPrimary[] = "VideoGetPrimary: No primary surface has been created - aborting";
 
 // Scripts compare colours against TRANSPARENT before any display exists.
-static const struct TransparentConstant {
-  TransparentConstant() { CodeSysVarAddDynamic("TRANSPARENT", CODE_TYPE_INT, 0xFF00FF); }
-} transparentConstant;
+void VideoRegister(void) { CodeSysVarAddOnce("TRANSPARENT", CODE_TYPE_INT, 0xFF00FF); }
 
 BRUME_NORETURN static void Fatal(const char *message) {
   Log(LOG_ERROR, "%s\n", message);
@@ -59,6 +57,11 @@ static int64_t DataSizeOf(u32 flags, i32 width, i32 height, i32 pitch, i32 dataS
 }
 
 void VideoInit(void) {
+  // A start has no display until it sets one, and counts its own blits.
+  videoPrimary = NULL;
+  videoBlitCount = 0;
+  videoBlitTime = 0;
+  videoBlitPixels = 0;
   VideoCreateLUT(0xF800, 0x07E0, 0x001F);
   VideoSDLInit();
 }

@@ -59,6 +59,8 @@ extern u32 videoBlitCount;           // blit statistics, added to by the blitter
 extern u32 videoBlitTime;            // ms
 extern double videoBlitPixels;
 
+// Adds the script constant TRANSPARENT, the colour before any display sets it.
+void VideoRegister(void);
 // Builds the 5-6-5 tables and starts the platform's video layer.
 void VideoInit(void);
 // Logs the blit statistics and shuts the platform's video layer down.

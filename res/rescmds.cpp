@@ -222,6 +222,16 @@ void CmdSystem(Command *, const char *) {
   ConsolePrintf("%-20s = %d.%d\n", "Engine Version", 1, 3);
 }
 
+const CommandDef resCmds[] = {
+    {"stat", CmdStat},
+    {"ressaveas", CmdResSaveAs},
+    {"resloadas", CmdResLoadAs},
+    {"reslist", CmdResList},
+    {"respropset", CmdResPropSet},
+    {"restypelist", CmdResTypeList},
+    {"system", CmdSystem},
+};
+
 }  // namespace
 
 Res *ResCmdsFindResource(const char *text) {
@@ -241,12 +251,4 @@ Res *ResCmdsLocate(const char *token) {
   return r;
 }
 
-void ResCmdsRegister(void) {
-  CommandRegister("stat", CmdStat);
-  CommandRegister("ressaveas", CmdResSaveAs);
-  CommandRegister("resloadas", CmdResLoadAs);
-  CommandRegister("reslist", CmdResList);
-  CommandRegister("respropset", CmdResPropSet);
-  CommandRegister("restypelist", CmdResTypeList);
-  CommandRegister("system", CmdSystem);
-}
+void ResCmdsRegister(void) { CommandRegisterTable(resCmds); }

@@ -43,6 +43,10 @@ static ResMarkEntry *MarkAt(ResPool *pool, i32 i) {
 void ResInit(i32 size) {
   Log(LOG_BOOT, "ResInit: Initializing Res Manager\n");
   Log(LOG_BOOT, "ResInit: Reserving %dM for resource allocation\n", size >> 20);
+  // A start numbers its resources and pools from 0 and counts its own allocations.
+  resIDNext = 0;
+  poolIDNext = 0;
+  resStatBiggestAlloc = resStatBiggestUsed = resStatTotalAllocs = resStatCurrentAllocs = 0;
   IndexInit(&ResNameIndex, 512, "ResNameIndex", 0);
   ResNameIndexReset();
   IndexInit(&ResAliasIndex, 512, "ResAliasIndex", 0);

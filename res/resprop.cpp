@@ -9,7 +9,6 @@
 #include "core/log.h"
 #include "core/system.h"
 #include "res/restype.h"
-#include "script/sysvar.h"
 
 static const size_t RESSTR_NEW_MIN = 256;  // a string made for a copy holds at least this much
 static const u32 RESSTR_CAP_MAX = 65535;   // above this a field cannot hold a pool string
@@ -173,24 +172,6 @@ void ResPropSetDefaults(Res *r) {
     }
   }
 }
-
-void ResPropRegisterConsts(void) {
-  static const struct {
-    const char *name;
-    i32 value;
-  } consts[] = {
-      {"RESPROP_FLAG_STREAM", RESPROP_FLAG_STREAM}, {"RESPROP_FLAG_ALLOW_EMBED", RESPROP_FLAG_ALLOW_EMBED},
-      {"RESPROP_TYPE_INT", RESPROP_TYPE_INT},       {"RESPROP_TYPE_STR", RESPROP_TYPE_STR},
-      {"RESPROP_TYPE_STRID", RESPROP_TYPE_STRID},   {"RESPROP_TYPE_RESID", RESPROP_TYPE_RESID},
-      {"RESPROP_TYPE_BOOL", RESPROP_TYPE_BOOL},
-  };
-  for (const auto &c : consts) CodeSysVarAddDynamic(c.name, CODE_TYPE_INT, c.value);
-}
-
-// The module's static initialiser: scripts see the constants from the first compile on.
-static struct ResPropStaticInit {
-  ResPropStaticInit() { ResPropRegisterConsts(); }
-} resPropStaticInit;
 
 static const char *EntryName(const void *table, i32 stride, i32 i) {
   const char *name;

@@ -182,8 +182,6 @@ int ResPropCopyStr(Res *r, const char *name, const char *text);
 const char *ResPropTypeName(i32 type);
 // Applies the defaults of r's type and its ancestors, own properties first.
 void ResPropSetDefaults(Res *r);
-// Registers the module's script constants.
-void ResPropRegisterConsts(void);
 
 // Enum lookups over tables of records whose first member is a name pointer.
 // First entry equal to text without case, or -1 ('!' texts never match).

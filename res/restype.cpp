@@ -40,7 +40,7 @@ static void EnsureRegistries(void) {
 // the same few names. Both look-ups are remembered here, and forgotten whenever what
 // they read changes: a type id for as long as the registry stands, a property for as
 // long as no type's property hash changed. The tables are static and constant-
-// initialised (modules ask for their type ids from static initialisers), outside the
+// initialised (modules ask for their type ids before start-up), outside the
 // counted allocations.
 
 ResTypeKeptID resTypeKeptIDs[RESTYPE_KEPT_ID_TYPES][RESTYPE_KEPT_ID_HOLDERS];

@@ -123,12 +123,15 @@ void LabelCacheForget(const SSTR *s) {
     if (set[i].label == s) DropEntry(set[i]);
 }
 
-// Runs the ResParseEvent dispatch for the resource module, which sits below us.
-struct CodeStaticInit {
-  CodeStaticInit() { resParseEventHook = ResParseEvent; }
-} codeStaticInit;
-
 }  // namespace
+
+void CodeRegister(void) {
+  CodeSysVarInit();
+  // Runs the ResParseEvent dispatch for the resource module, which sits below us.
+  resParseEventHook = ResParseEvent;
+  // Before the first file is read, so that ".q7" files load from the first script on.
+  ScriptTypeID();
+}
 
 Script *CodeScriptOf(const Res *r) { return ScriptOf(r); }
 

@@ -151,6 +151,9 @@ void CodeDecompileResource(Res *r, const char *name);
 void CodeFreeHook(SSTR *s);
 // When enable is set, logs the formatted text at LOG_Q7SNOOP without "^" colour codes.
 void CodeDebugPrintf(int enable, void *context, const char *format, ...) BRUME_PRINTF(3, 4);
+// Registers the script floor: its system-variable table (made again for a new start),
+// the resource module's event hook and the Script type.
+void CodeRegister(void);
 // Reads "q7.ini", completes the system-variable table and starts compiler,
 // interpreter, library and decompiler.
 void CodeInit(void);

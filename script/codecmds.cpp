@@ -64,12 +64,14 @@ void CmdResParseEvent(Command *, const char *text) {
   if (Res *r = ResCmdsLocate(token)) ResParseEvent(r, label, CODE_EVENT_ALWAYS);
 }
 
+const CommandDef codeCmds[] = {
+    {"trace", CmdTrace},
+    {"disass", CmdDisasm},
+    {"disasm", CmdDisasm},
+    {"dump", CmdDump},
+    {"resparseevent", CmdResParseEvent},
+};
+
 }  // namespace
 
-void CodeCmdsRegister(void) {
-  CommandRegister("trace", CmdTrace);
-  CommandRegister("disass", CmdDisasm);
-  CommandRegister("disasm", CmdDisasm);
-  CommandRegister("dump", CmdDump);
-  CommandRegister("resparseevent", CmdResParseEvent);
-}
+void CodeCmdsRegister(void) { CommandRegisterTable(codeCmds); }

@@ -16,6 +16,7 @@
 #include "script/token.h"
 
 int (*compileFindFunction)(const char *name, CompileFunction *out) = nullptr;
+int (*compileFunctionAt)(i32 index, CompileFunction *out) = nullptr;
 
 namespace {
 

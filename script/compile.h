@@ -40,6 +40,9 @@ struct CompileFunction {
 // Installed by the script library, which lives above the compiler: the index of
 // the built-in named name (compared without case) with its signature, or -1.
 extern int (*compileFindFunction)(const char *name, CompileFunction *out);
+// Installed with it: the built-in numbered index (as compiled code calls it) with its
+// signature; 0 when there is none. The decompiler and disassembler name calls by it.
+extern int (*compileFunctionAt)(i32 index, CompileFunction *out);
 
 // Compiles the label body source into *outCode (an interned CodeBlock, NULL on
 // failure). Returns 0, 1 for an error in the script, 2 for an unsupported

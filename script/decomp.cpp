@@ -17,10 +17,10 @@
 
 #include "script/code.h"
 #include "script/codeblock.h"
+#include "script/compile.h"
 #include "script/disasm.h"
 #include "script/sstr.h"
 #include "script/sysvar.h"
-#include "scriptlib/function.h"
 
 namespace {
 
@@ -372,13 +372,14 @@ int Decompile(SSTR *block, SSTR **out, int enable, void *context) {
       case OP_NULL: return Fail(2, invalidNull);
       case OP_STOP: Push("stop", PREC_PRIMARY, FRAG_DONE); break;
       case OP_EXEC: case OP_EXECR: {
-        u16 fn = CodeRead16(p);
-        if (fn >= FUNCTION_COUNT) return Fail(2, "decompile error: this is not a compiled program!\n");
+        CompileFunction fn;
+        if (!compileFunctionAt || !compileFunctionAt(CodeRead16(p), &fn))
+          return Fail(2, "decompile error: this is not a compiled program!\n");
         if (Underflow(1)) return 1;
         Pop();  // the argument count
         size_t n = lastNumber;
         if (n == 0) {
-          Push(std::string(FunctionTable[fn].name) + "()", PREC_PRIMARY);
+          Push(std::string(fn.name) + "()", PREC_PRIMARY);
         } else {
           if (Underflow(n)) return 1;
           std::string args;
@@ -388,7 +389,7 @@ int Decompile(SSTR *block, SSTR **out, int enable, void *context) {
             args += decomp->text.c_str() + decomp->starts[i];
           }
           for (size_t i = 1; i < n; i++) Pop();
-          SetTop(std::string(FunctionTable[fn].name) + "(" + args + ")", PREC_PRIMARY);
+          SetTop(std::string(fn.name) + "(" + args + ")", PREC_PRIMARY);
           decomp->kind.back() = 0;
         }
         break;

@@ -7,9 +7,9 @@
 
 #include "script/code.h"
 #include "script/codeblock.h"
+#include "script/compile.h"
 #include "script/sstr.h"
 #include "script/sysvar.h"
-#include "scriptlib/function.h"
 
 void CodeVarName(const SSTR *block, i32 index, char out[32]) {
   StrBoundedCopy(out, "???", 32);
@@ -70,13 +70,11 @@ static void ListBytes(const u8 *p, i32 n, int enable, void *context) {
 }
 
 static void ListCall(const u8 *p, int enable, void *context) {
-  u16 fn = CodeRead16(p);
-  CodeDebugPrintf(enable, context, "%s(", fn < FUNCTION_COUNT ? FunctionTable[fn].name : "???");
-  if (fn < FUNCTION_COUNT) {
-    int n = FunctionParamCount(fn);
-    for (int i = 0; i < n; i++)
-      CodeDebugPrintf(enable, context, "%s%s", i ? "^C," : "", ParamText(FunctionTable[fn].paramTypes[i]));
-  }
+  CompileFunction fn;
+  const bool known = compileFunctionAt && compileFunctionAt(CodeRead16(p), &fn);
+  CodeDebugPrintf(enable, context, "%s(", known ? fn.name : "???");
+  for (int i = 0; known && fn.paramTypes[i]; i++)
+    CodeDebugPrintf(enable, context, "%s%s", i ? "^C," : "", ParamText(fn.paramTypes[i]));
   CodeDebugPrintf(enable, context, "^C)\n");
 }
 

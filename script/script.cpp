@@ -192,15 +192,6 @@ i32 ScriptTypeID(void) {
   return id;
 }
 
-namespace {
-
-// Registered before main, so that ".q7" files load from the first script on.
-struct ScriptStaticInit {
-  ScriptStaticInit() { ScriptTypeID(); }
-} scriptStaticInit;
-
-}  // namespace
-
 void ScriptFree(Res *r) {
   Script *script = (Script *)r;
   if (!script) return;

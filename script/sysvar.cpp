@@ -5,17 +5,22 @@
 #include "core/index.h"
 #include "core/log.h"
 #include "core/system.h"
+#include "res/resprop.h"
 
 namespace {
 
-// Static initialisers of other files add constants before main, in whatever
-// order the linker chose: the table lives in a function-local static so it is
-// ready at its first use, and every operation goes through CodeSysVarInit.
+// The table of a start lives from its first use, or from CodeSysVarInit, until
+// CodeSysVarUnInit. What is used after that gets an empty table, never freed memory,
+// until the next start makes the table again.
+enum TableState { TABLE_NONE, TABLE_LIVE, TABLE_GONE, TABLE_LATE };
+
+// A constant may come before main (from a static initialiser of a program's own): the
+// table lives in a function-local static so it is ready at its first use.
 struct SysVarTable {
   DArray entries;
   i32 constants;  // where the next constant goes
   i32 nSys;       // visible entries: all but the blank one
-  int created;
+  TableState state;
 };
 
 SysVarTable &Table() {
@@ -42,17 +47,11 @@ void Start(SysVarTable &t) {
   t.nSys = 0;
 }
 
-}  // namespace
-
-void CodeSysVarInit(void) {
-  SysVarTable &t = Table();
-  if (t.created) {
-    // After CodeSysVarUnInit the storage is gone but the table is not made
-    // again: a late addition gets an empty table rather than freed memory.
-    if (t.entries.elementSize == 0) Start(t);
-    return;
-  }
-  t.created = 1;
+// The fixed constants, then those of the floors below, which cannot reach the table:
+// the log channels and the property flags and types.
+void Make(SysVarTable &t) {
+  if (t.state == TABLE_LATE) DArrayFree(&t.entries);
+  t.state = TABLE_LIVE;
   Start(t);
   CodeSysVarAddDynamic("NULL", CODE_TYPE_STR, 0);
   CodeSysVarAddDynamic("TRUE", CODE_TYPE_INT, 1);
@@ -63,10 +62,46 @@ void CodeSysVarInit(void) {
   CodeSysVarAddDynamic("CODE_THING_TYPE", CODE_TYPE_INT, 0);
   CodeSysVarAddDynamic("SELF", CODE_TYPE_RESID, -1);
   CodeSysVarAddDynamic("RES_INVALID", CODE_TYPE_RESID, -1);
+  static const struct {
+    const char *name;
+    i32 value;
+  } lower[] = {
+      {"LOG_BOOT", LOG_BOOT},
+      {"LOG_ERROR", LOG_ERROR},
+      {"LOG_Q7SNOOP", LOG_Q7SNOOP},
+      {"LOG_DEBUG", LOG_DEBUG},
+      {"RESPROP_FLAG_STREAM", RESPROP_FLAG_STREAM},
+      {"RESPROP_FLAG_ALLOW_EMBED", RESPROP_FLAG_ALLOW_EMBED},
+      {"RESPROP_TYPE_INT", RESPROP_TYPE_INT},
+      {"RESPROP_TYPE_STR", RESPROP_TYPE_STR},
+      {"RESPROP_TYPE_STRID", RESPROP_TYPE_STRID},
+      {"RESPROP_TYPE_RESID", RESPROP_TYPE_RESID},
+      {"RESPROP_TYPE_BOOL", RESPROP_TYPE_BOOL},
+  };
+  for (const auto &c : lower) CodeSysVarAddDynamic(c.name, CODE_TYPE_INT, c.value);
+}
+
+// Every operation but CodeSysVarInit makes the table at its first use, and an empty
+// one when it comes after CodeSysVarUnInit.
+void Ready(void) {
+  SysVarTable &t = Table();
+  if (t.state == TABLE_NONE) {
+    Make(t);
+  } else if (t.state == TABLE_GONE) {
+    t.state = TABLE_LATE;
+    Start(t);
+  }
+}
+
+}  // namespace
+
+void CodeSysVarInit(void) {
+  SysVarTable &t = Table();
+  if (t.state != TABLE_LIVE) Make(t);
 }
 
 void CodeSysVarAddDynamic(const char *name, int type, i32 value) {
-  CodeSysVarInit();
+  Ready();
   if (!name) name = "";
   if (strlen(name) > CODE_SYSVAR_NAME_MAX) {
     Log(LOG_ERROR, "CodeSysVarAddDynamic: Maximal label length of %d exceeded\n",
@@ -82,8 +117,16 @@ void CodeSysVarAddDynamic(const char *name, int type, i32 value) {
   t.nSys = t.entries.count - 1;
 }
 
+void CodeSysVarAddOnce(const char *name, int type, i32 value) {
+  Ready();
+  SysVarTable &t = Table();
+  for (i32 i = 0; i < t.constants; i++)
+    if (strcmp(Entry(i)->cText, name) == 0) return;
+  CodeSysVarAddDynamic(name, type, value);
+}
+
 void CodeSysVarAppend(const char *name, int type, i32 value) {
-  CodeSysVarInit();
+  Ready();
   if (!name) name = "";
   if (strlen(name) > CODE_SYSVAR_NAME_MAX) {
     Log(LOG_ERROR, "CodeSysVarAddDynamic: Maximal label length exceeded\n");
@@ -97,7 +140,7 @@ void CodeSysVarAppend(const char *name, int type, i32 value) {
 }
 
 void CodeSysVarSet(const char *name, i32 value) {
-  CodeSysVarInit();
+  Ready();
   if (!name) return;
   SysVarTable &t = Table();
   for (i32 i = 0; i < t.nSys; i++) {
@@ -109,17 +152,17 @@ void CodeSysVarSet(const char *name, i32 value) {
 }
 
 const cSysVar *CodeSysVarTable(void) {
-  CodeSysVarInit();
+  Ready();
   return (const cSysVar *)Table().entries.data;
 }
 
 i32 CodeSysVarCount(void) {
-  CodeSysVarInit();
+  Ready();
   return Table().nSys;
 }
 
 void CodeSysVarDump(void) {
-  CodeSysVarInit();
+  Ready();
   SysVarTable &t = Table();
   for (i32 i = 0; i < t.entries.count; i++) {
     const cSysVar *v = Entry(i);
@@ -129,9 +172,10 @@ void CodeSysVarDump(void) {
 }
 
 void CodeSysVarUnInit(void) {
-  CodeSysVarInit();
+  Ready();
   SysVarTable &t = Table();
   DArrayFree(&t.entries);
   t.constants = 0;
   t.nSys = 0;
+  t.state = TABLE_GONE;
 }

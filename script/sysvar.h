@@ -1,5 +1,6 @@
-// The system-variable table every script sees: fixed constants, the constants
-// the engine's modules add before CodeInit, then the variables CodeInit appends.
+// The system-variable table every script sees: fixed constants, those of the floors
+// below (log channels, property flags and types), the constants the engine's modules
+// add as they register, then the variables CodeInit appends.
 // An entry's index is its variable number in compiled code, so the order of the
 // table is part of the compiled format.
 #pragma once
@@ -29,10 +30,15 @@ struct cSysVar {
   uintptr_t cData;  // an int (as its 32 bits, zero-extended) or a pointer
 };
 
-// Creates the table with its nine fixed constants on the first call; later calls do nothing.
+// Makes the table with its fixed constants and those of the lower floors, unless this
+// start's table is there; a start after CodeSysVarUnInit gets a new one. Any other
+// call makes the table at the first use as well.
 void CodeSysVarInit(void);
 // Adds a constant after the earlier constants; a name over 31 characters is fatal (314).
 void CodeSysVarAddDynamic(const char *name, int type, i32 value);
+// The same, unless a constant of that name (with case) is there: a module registering
+// at every start adds its constants once to a table.
+void CodeSysVarAddOnce(const char *name, int type, i32 value);
 // Adds a variable after every earlier entry (CodeInit's "BLOCK_CMD" and "TIME").
 void CodeSysVarAppend(const char *name, int type, i32 value);
 // Sets the value of the first entry named name, ignoring case; no match changes nothing.
@@ -43,5 +49,6 @@ const cSysVar *CodeSysVarTable(void);
 i32 CodeSysVarCount(void);
 // Logs every entry, the blank one included, at LOG_DEBUG.
 void CodeSysVarDump(void);
-// Frees the table's storage; it is not made again.
+// Frees the table's storage. Until CodeSysVarInit makes it again, a late use finds an
+// empty table.
 void CodeSysVarUnInit(void);

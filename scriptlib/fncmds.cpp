@@ -41,6 +41,10 @@ void CmdFList(Command *, const char *) {
   }
 }
 
+const CommandDef fnCmds[] = {
+    {"flist", CmdFList},
+};
+
 }  // namespace
 
-void FnCmdsRegister(void) { CommandRegister("flist", CmdFList); }
+void FnCmdsRegister(void) { CommandRegisterTable(fnCmds); }

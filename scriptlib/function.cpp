@@ -52,19 +52,18 @@ const std::unordered_map<std::string, i32> &NameIndex() {
   return index;
 }
 
-int FindForCompiler(const char *name, CompileFunction *out) {
-  i32 i = FunctionFind(name);
-  if (i < 0) return -1;
-  out->name = FunctionTable[i].name;
-  out->returnType = FunctionTable[i].returnType;
-  out->paramTypes = FunctionTable[i].paramTypes;
-  return i;
+int EntryAt(i32 index, CompileFunction *out) {
+  if (index < 0 || index >= FUNCTION_COUNT) return 0;
+  out->name = FunctionTable[index].name;
+  out->returnType = FunctionTable[index].returnType;
+  out->paramTypes = FunctionTable[index].paramTypes;
+  return 1;
 }
 
-// The compiler sits below the library and reaches the table through its hook.
-struct InstallCompileHook {
-  InstallCompileHook() { compileFindFunction = FindForCompiler; }
-} installCompileHook;
+int FindForCompiler(const char *name, CompileFunction *out) {
+  i32 i = FunctionFind(name);
+  return i >= 0 && EntryAt(i, out) ? i : -1;
+}
 
 }  // namespace
 
@@ -117,32 +116,36 @@ void SetTimeBase() {
 
 InterpFunction fnInterpTable[FUNCTION_COUNT];
 
-// The library sits above the interpreter and the code module and reaches them through their hooks.
-struct InstallLibraryHooks {
-  InstallLibraryHooks() {
-    SetTimeBase();
-    for (i32 i = 0; i < FUNCTION_COUNT; i++) {
-      fnInterpTable[i].handler = FunctionTable[i].handler;
-      fnInterpTable[i].returnType = (u8)FunctionTable[i].returnType;
-    }
-    interpLibrary.functions = fnInterpTable;
-    interpLibrary.functionCount = FUNCTION_COUNT;
-    interpLibrary.begin = FunctionBegin;
-    interpLibrary.end = FunctionEnd;
-    interpLibrary.filterArgs = FunctionRegistryFilterArgs;
-    // The registry is empty in most runs: the call is saved then.
-    interpLibrary.filterCount = &fnRegistry.count;
-    interpLibrary.logLocals = FunctionLogLocalsOf;
-    interpLibrary.eventHandler = FnResParseEvent;
-    interpLibrary.eventCall = FunctionEventCall;
-    interpLibrary.callerArgHandlers[0] = FnParamInt;
-    interpLibrary.callerArgHandlers[1] = FnParamStr;
-    interpLibrary.callerArgHandlers[2] = FnParamResID;
-    codeLibraryInitHook = FunctionInit;
-    codeLibraryUnInitHook = FunctionUnInit;
-  }
-} installLibraryHooks;
+}  // namespace
 
+// The library sits above the compiler, the interpreter and the code module and reaches
+// them through their hooks.
+void FunctionRegister(void) {
+  compileFindFunction = FindForCompiler;
+  compileFunctionAt = EntryAt;
+  SetTimeBase();
+  for (i32 i = 0; i < FUNCTION_COUNT; i++) {
+    fnInterpTable[i].handler = FunctionTable[i].handler;
+    fnInterpTable[i].returnType = (u8)FunctionTable[i].returnType;
+  }
+  interpLibrary.functions = fnInterpTable;
+  interpLibrary.functionCount = FUNCTION_COUNT;
+  interpLibrary.begin = FunctionBegin;
+  interpLibrary.end = FunctionEnd;
+  interpLibrary.filterArgs = FunctionRegistryFilterArgs;
+  // The registry is empty in most runs: the call is saved then.
+  interpLibrary.filterCount = &fnRegistry.count;
+  interpLibrary.logLocals = FunctionLogLocalsOf;
+  interpLibrary.eventHandler = FnResParseEvent;
+  interpLibrary.eventCall = FunctionEventCall;
+  interpLibrary.callerArgHandlers[0] = FnParamInt;
+  interpLibrary.callerArgHandlers[1] = FnParamStr;
+  interpLibrary.callerArgHandlers[2] = FnParamResID;
+  codeLibraryInitHook = FunctionInit;
+  codeLibraryUnInitHook = FunctionUnInit;
+}
+
+namespace {
 
 inline FunctionAlias *AliasAt(i32 i) { return (FunctionAlias *)DArrayAt(&fnAliasDArray, i); }
 

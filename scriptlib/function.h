@@ -202,6 +202,9 @@ struct FunctionEntry {
 // The built-ins in their fixed order, then an entry of all zeros.
 extern const FunctionEntry FunctionTable[FUNCTION_COUNT + 1];
 
+// Registers the library with the floors below: the compiler's, the interpreter's and
+// the code module's hooks into the built-in table, and the script time base.
+void FunctionRegister(void);
 // Index of the built-in named name (compared without case), or -1.
 i32 FunctionFind(const char *name);
 // Number of parameter types of entry index up to its terminator (CODE_TYPE_ETC included).

@@ -1,6 +1,9 @@
-// The engine's wiring: installs the entry points of the modules above the core
-// into the start-up, frame-loop and fatal-stop hooks, so the core stays free of
-// upper headers. Each line names a module that exists; the rest stay empty.
+// The engine's wiring: registers every module in floor order, then installs the entry
+// points of the modules above the core into the start-up, frame-loop and fatal-stop
+// hooks, so the core stays free of upper headers. Each line names a module that
+// exists; the rest stay empty.
+#include "scriptlib/syshooks.h"
+
 #include <cstring>
 
 #include "core/cvar.h"
@@ -8,11 +11,23 @@
 #include "core/system.h"
 #include "core/xfile.h"
 #include "gui/gui.h"
+#include "gui/guianimation.h"
+#include "gui/guibutton.h"
+#include "gui/guibuttongroup.h"
 #include "gui/guicmds.h"
+#include "gui/guidirlistbox.h"
+#include "gui/guieditor.h"
+#include "gui/guilayer.h"
+#include "gui/guilistbox.h"
+#include "gui/guiscrollbar.h"
+#include "gui/guitextinput.h"
+#include "gui/strlist.h"
+#include "media/animation.h"
 #include "media/audio.h"
 #include "media/blit.h"
 #include "media/image.h"
 #include "media/input.h"
+#include "media/sound.h"
 #include "media/textfont.h"
 #include "media/video.h"
 #include "res/csv.h"
@@ -25,9 +40,14 @@
 #include "script/interp.h"
 #include "script/sstr.h"
 #include "scriptlib/fncmds.h"
+#include "scriptlib/function.h"
 #include "world/actor.h"
+#include "world/guiparticle.h"
+#include "world/guitilemap.h"
+#include "world/line.h"
 #include "world/particle.h"
 #include "world/quadtree.h"
+#include "world/tilemap.h"
 
 namespace {
 
@@ -126,54 +146,98 @@ void RegisterCommands(void) {
   GuiCmdsRegister();
 }
 
-struct SystemWiring {
-  SystemWiring() {
-    SystemHooks &h = systemHooks;
-    h.sstrInit = SStrInit;
-    h.sstrUnInit = SStrUnInit;
-    h.particleSystemInit = ParticleSystemInit;
-    h.particleSystemUnInit = ParticleSystemUnInit;
-    h.audioInit = AudioInit;
-    h.audioUnInit = AudioUnInit;
-    h.audioIdle = AudioIdle;
-    h.audioSetPrimary = AudioSetPrimaryHook;
-    h.videoInit = VideoInit;
-    h.videoUnInit = VideoUnInit;
-    h.videoSetPrimary = VideoSetPrimaryHook;
-    h.videoFlip = VideoFlip;
-    h.videoClearNextFrame = VideoClearNextFrame;
-    h.videoResetClip = VideoResetPrimaryClip;
-    h.videoCreateSoftware = VideoCreateSoftware;
-    h.videoBlit = VideoBlit;
-    h.inputInit = InputInit;
-    h.inputUnInit = InputUnInit;
-    h.inputUpdate = InputUpdate;
-    h.inputGetKeyState = InputGetKeyState;
-    h.inputQueueKey = InputQueueKey;
-    h.inputDrawCursor = InputDrawCursor;
-    h.resTypeInit = ResTypeInit;
-    h.resTypeUnInit = ResTypeUnInit;
-    h.resInit = ResInitHook;
-    h.resUnInit = ResUnInit;
-    h.resMarkReset = ResMarkResetHook;
-    h.loadBootScript = LoadBootScript;
-    h.runBoot = RunBoot;
-    h.setDisplayPaletteFrom = SetDisplayPaletteFrom;
-    h.setCursorFrom = SetCursorFrom;
-    h.commandsRegister = RegisterCommands;
-    h.quadTreeInit = QuadTreeInit;
-    h.quadTreeUnInit = QuadTreeUnInit;
-    h.actorListInit = ActorListInit;
-    h.actorListUnInit = ActorListUnInit;
-    h.codeInit = CodeInit;
-    h.codeUnInit = CodeUnInit;
-    h.interpDumpCallstack = InterpDumpCallstack;
-    h.sendTopLevel = SendTopLevel;
-    h.pushGuiInputHandler = PushGuiInputHandler;
-    h.drawText = DrawOverlayText;
-    h.fontLineHeight = OverlayLineHeight;
-    h.resMemoryUsed = ResMemoryUsed;
-  }
-} systemWiring;
+// Widgets, actors and maps are named by type in the child lists of layer files: every
+// type exists before the first file is read. Within a floor the types are registered
+// in the order that gives each its id of earlier versions, and the system variables
+// their numbers (both are kept in compiled code and saved files).
+void RegisterModules(void) {
+  CodeRegister();
+
+  AnimationTypeID();
+  ImageTypeID();
+  SoundTypeID();
+  TextfontTypeID();
+  VideoRegister();
+
+  GuiRegister();
+  GuiAnimationRegister();
+  GuiButtonStyleTypeID();
+  GuiButtonTypeID();
+  GuiButtonGroupTypeID();
+  StrListTypeID();
+  GuiScrollBarTypeID();
+  GuiListboxTypeID();
+  GuiDirListboxTypeID();
+  GuiLayerTypeID();
+  GuiEditorLayerTypeID();
+  GuiTextinputTypeID();
+
+  ActorTypeID();
+  GuiParticleSystemTypeID();
+  GuiTileMapTypeID();
+  LineTypeID();
+  ParticleSystemTypeID();
+  TileMapTypeID();
+
+  FunctionRegister();
+}
 
 }  // namespace
+
+void SysHooksProgramStart(void) {
+  LogPreInit();
+  EndianInit();
+  SysHooksRegister();
+}
+
+void SysHooksRegister(void) {
+  RegisterModules();
+  SystemHooks &h = systemHooks;
+  h.sstrInit = SStrInit;
+  h.sstrUnInit = SStrUnInit;
+  h.particleSystemInit = ParticleSystemInit;
+  h.particleSystemUnInit = ParticleSystemUnInit;
+  h.audioInit = AudioInit;
+  h.audioUnInit = AudioUnInit;
+  h.audioIdle = AudioIdle;
+  h.audioSetPrimary = AudioSetPrimaryHook;
+  h.videoInit = VideoInit;
+  h.videoUnInit = VideoUnInit;
+  h.videoSetPrimary = VideoSetPrimaryHook;
+  h.videoFlip = VideoFlip;
+  h.videoClearNextFrame = VideoClearNextFrame;
+  h.videoResetClip = VideoResetPrimaryClip;
+  h.videoCreateSoftware = VideoCreateSoftware;
+  h.videoBlit = VideoBlit;
+  h.inputInit = InputInit;
+  h.inputUnInit = InputUnInit;
+  h.inputUpdate = InputUpdate;
+  h.inputGetKeyState = InputGetKeyState;
+  h.inputHandlerPush = InputHandlerPush;
+  h.inputCodeFromName = InputCodeFromName;
+  h.inputNameFromCode = InputNameFromCode;
+  h.inputQueueKey = InputQueueKey;
+  h.inputDrawCursor = InputDrawCursor;
+  h.resTypeInit = ResTypeInit;
+  h.resTypeUnInit = ResTypeUnInit;
+  h.resInit = ResInitHook;
+  h.resUnInit = ResUnInit;
+  h.resMarkReset = ResMarkResetHook;
+  h.loadBootScript = LoadBootScript;
+  h.runBoot = RunBoot;
+  h.setDisplayPaletteFrom = SetDisplayPaletteFrom;
+  h.setCursorFrom = SetCursorFrom;
+  h.commandsRegister = RegisterCommands;
+  h.quadTreeInit = QuadTreeInit;
+  h.quadTreeUnInit = QuadTreeUnInit;
+  h.actorListInit = ActorListInit;
+  h.actorListUnInit = ActorListUnInit;
+  h.codeInit = CodeInit;
+  h.codeUnInit = CodeUnInit;
+  h.interpDumpCallstack = InterpDumpCallstack;
+  h.sendTopLevel = SendTopLevel;
+  h.pushGuiInputHandler = PushGuiInputHandler;
+  h.drawText = DrawOverlayText;
+  h.fontLineHeight = OverlayLineHeight;
+  h.resMemoryUsed = ResMemoryUsed;
+}

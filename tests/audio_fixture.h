@@ -34,6 +34,7 @@ class AudioTest : public VfsTest {
     AudioSDLSetMixer(NULL);
     SDL_Quit();
     ResUnInit();
+    CVarUnInit();
     XFileUnInit();
     VfsTest::TearDown();
   }

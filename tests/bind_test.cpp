@@ -18,6 +18,7 @@ InputEvent Key(i32 code, u32 flags) { return InputEvent{INPUT_TYPE_KEYBOARD, cod
 }  // namespace
 
 TEST_F(ConsoleTest, PlusCommandRunsOnDownAndMinusOnUp) {
+  calls.clear();
   BindInit();
   CommandRegister("+fire", Record);
   CommandRegister("-fire", Record);
@@ -57,6 +58,7 @@ TEST_F(ConsoleTest, BadBindsAreRefusedWithTheirMessages) {
 }
 
 TEST_F(ConsoleTest, BindCommandsWorkBeforeBindInit) {
+  calls.clear();
   // "autoexec.cfg" runs before the bindings start; its binds must survive BindInit.
   CommandRegister("say", Record);
   CommandExec("bind tilde say hello");

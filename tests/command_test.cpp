@@ -21,6 +21,8 @@ void Record(Command *c, const char *args) {
 }  // namespace
 
 TEST_F(ConsoleTest, ExecFindsCommandByExactNameAndPassesArguments) {
+  calls.clear();
+  fromFile.clear();
   CommandRegister("rec", Record);
   CommandRegister("silent", nullptr);
   CommandExec("rec   one \"two three\"  ");
@@ -35,6 +37,8 @@ TEST_F(ConsoleTest, ExecFindsCommandByExactNameAndPassesArguments) {
 }
 
 TEST_F(ConsoleTest, ParseFileRunsLinesAndSkipsComments) {
+  calls.clear();
+  fromFile.clear();
   CommandRegister("rec", Record);
   Put("cmds.cfg", "rec a\r\n\r\n//rec skipped\n  //rec\nrec b\rrec c\n\nrec last");
   commandFromFile = 0;
@@ -47,6 +51,8 @@ TEST_F(ConsoleTest, ParseFileRunsLinesAndSkipsComments) {
 }
 
 TEST_F(ConsoleTest, ParseFileOfMissingOrEmptyFileLogsAndKeepsFlag) {
+  calls.clear();
+  fromFile.clear();
   CommandRegister("rec", Record);
   Put("empty.cfg", "");
   commandFromFile = 0;
@@ -66,6 +72,8 @@ TEST_F(ConsoleTest, ParseFileOfMissingOrEmptyFileLogsAndKeepsFlag) {
 }
 
 TEST_F(ConsoleTest, ParseFileDropsTheTailOfOverlongLines) {
+  calls.clear();
+  fromFile.clear();
   CommandRegister("rec", Record);
   std::string head = "rec " + std::string(1019, 'h');  // 1023 characters: kept whole
   std::string longLine = "rec " + std::string(1500, 'x') + " tail";
@@ -83,6 +91,8 @@ TEST_F(ConsoleTest, ParseFileDropsTheTailOfOverlongLines) {
 }
 
 TEST_F(ConsoleTest, SelfExecutingFilesStopAtTheNestingLimit) {
+  calls.clear();
+  fromFile.clear();
   CommandRegister("rec", Record);
   Put("a.cfg", "rec a\nexec b.cfg\n");
   Put("b.cfg", "exec a.cfg\n");
@@ -102,6 +112,8 @@ TEST_F(ConsoleTest, SelfExecutingFilesStopAtTheNestingLimit) {
 }
 
 TEST_F(ConsoleTest, CommandTableLimitsAreFatal) {
+  calls.clear();
+  fromFile.clear();
   testing::FLAGS_gtest_death_test_style = "fast";  // the child writes into this directory
   std::string name63(63, 'c');
   ASSERT_NE(CommandRegister(name63.c_str(), Record), nullptr);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/bind.h"
 #include "core/command.h"
 #include "core/console.h"
 #include "core/cvar.h"
@@ -25,6 +26,16 @@ class ConsoleTest : public VfsTest {
     CVarInit();
     Start();
     CommandInit();
+  }
+  // In the order of the engine's shutdown.
+  void TearDown() override {
+    BindUnInit();
+    ConsoleUnInit();
+    CommandUnInit();
+    CVarUnInit();
+    XDirUnInit();
+    XFileUnInit();
+    VfsTest::TearDown();
   }
   // Every console line, the one being written included, each followed by '\n'.
   static std::string ConsoleText() {

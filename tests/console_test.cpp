@@ -5,7 +5,13 @@
 #include "console_fixture.h"
 #include "core/console.h"
 
-TEST(Console, RingDropsTheOldestLineAtTheFourHundredth) {
+// The console alone, stopped after each test as the shutdown stops it.
+class Console : public ::testing::Test {
+ protected:
+  void TearDown() override { ConsoleUnInit(); }
+};
+
+TEST_F(Console, RingDropsTheOldestLineAtTheFourHundredth) {
   ConsoleInit(128, 400);
   for (int i = 0; i < 400; i++) ConsolePrintf("line %d\n", i);
   EXPECT_EQ(ConsoleGetCount(), 399);
@@ -23,7 +29,7 @@ TEST(Console, RingDropsTheOldestLineAtTheFourHundredth) {
   EXPECT_STREQ(ConsoleGetLine(398), "999");
 }
 
-TEST(Console, LongLineKeepsItsFirst127Characters) {
+TEST_F(Console, LongLineKeepsItsFirst127Characters) {
   ConsoleInit(128, 400);
   std::string a(300, 'a');
   ConsolePrintf("%s", a.c_str());
@@ -40,7 +46,7 @@ TEST(Console, LongLineKeepsItsFirst127Characters) {
   EXPECT_EQ(strlen(ConsoleGetLine(0)), 2047u);
 }
 
-TEST(Console, IgnoredWithoutBufferOrFormat) {
+TEST_F(Console, IgnoredWithoutBufferOrFormat) {
   ConsolePrintf("before init\n");
   EXPECT_STREQ(ConsoleGetLine(0), "");
   ConsoleInit(128, 400);
@@ -50,7 +56,7 @@ TEST(Console, IgnoredWithoutBufferOrFormat) {
   EXPECT_STREQ(ConsoleGetLine(0), "");
 }
 
-TEST(Console, EchoPrintsFinishedLinesOnly) {
+TEST_F(Console, EchoPrintsFinishedLinesOnly) {
   ConsoleInit(128, 400);
   EXPECT_EQ(ConsoleGetEcho(), 0);
   testing::internal::CaptureStdout();

@@ -28,14 +28,12 @@ class DisplayTest : public VfsTest {
     CVarInit();
     cvarForceImageUncompress = CVarCreateInt("ForceImageUncompress", 0, 0);
     ResTypeInit();
-    // A registry rebuilt by an earlier test in this process lacks the static types.
-    ImageTypeID();
-    TextfontStaticInit();
     ResInit(RES_POOL_MAIN_SIZE);
     UseDisplay(2, 64, 32);
   }
   void TearDown() override {
     videoPrimary = nullptr;
+    CVarUnInit();
     ResUnInit();
     ResTypeUnInit();
     XFileUnInit();

@@ -73,7 +73,15 @@ class FnResTest : public ScriptTest {
     interpLibrary.functions = table.data();
     snapshots.clear();
   }
-  void TearDown() override { interpLibrary.functions = saved; }
+  // The library's table back, then the modules stopped in the order of the shutdown.
+  void TearDown() override {
+    interpLibrary.functions = saved;
+    CodeUnInit();
+    CVarUnInit();
+    XFileUnInit();
+    ResUnInit();
+    ScratchUnInit();
+  }
   // Loads the script and makes the box it serves, Text "start".
   void Load(const std::string &script) {
     game.Write("box.q7", script);

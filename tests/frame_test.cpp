@@ -45,8 +45,14 @@ class FrameTest : public TestDir {
     systemHooks.videoFlip = CountFlip;
     systemHooks.sendTopLevel = CountSend;
     FrameSetClock(&fakeClock);
+    FrameInit();
     SystemIdle();  // the first pass only starts the loop's clock
     sleeps = draws = animates = 0;
+  }
+  void TearDown() override {
+    CommandUnInit();
+    CVarUnInit();
+    TestDir::TearDown();
   }
 };
 

@@ -14,7 +14,6 @@ class GuiButtonGroupTest : public GuiWidgetTest {
  protected:
   void SetUp() override {
     GuiWidgetTest::SetUp();
-    GuiButtonGroupTypeID();
     PutFrame("b.pcx", 10, 10, 1);
     l = Layer("L");
   }

@@ -14,7 +14,6 @@ class GuiDirListboxTest : public GuiListTest {
  protected:
   void SetUp() override {
     GuiListTest::SetUp();
-    GuiDirListboxTypeID();
     Put("data/a.txt", "x");
     Put("data/B/inner.txt", "x");
     Put("data/c.TXT", "x");

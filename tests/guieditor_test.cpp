@@ -20,10 +20,6 @@ class GuiEditorTest : public GuiWidgetTest {
  protected:
   void SetUp() override {
     GuiWidgetTest::SetUp();
-    GuiButtonGroupTypeID();
-    GuiTextinputTypeID();
-    GuiEditorLayerTypeID();
-    TextfontTypeID();
     GlyphSheet sheet = MakeGlyphSheet({"abcdefgh xyz"}, 5, std::vector<int>(12, 4));
     Put("font/default_aliased.pcx", sheet.Pcx());
     Put("font/default_aliased.tf.p", sheet.PropFile());

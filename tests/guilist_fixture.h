@@ -14,12 +14,6 @@
 
 class GuiListTest : public GuiWidgetTest {
  protected:
-  void SetUp() override {
-    GuiWidgetTest::SetUp();
-    TextfontTypeID();
-    GuiListboxStaticInit();
-  }
-
   // A bar of kind in parent at (x, y) and w x h, with buttons of 20 pixels along its
   // axis, loaded. Without all three buttons the load is left to the caller.
   GuiScrollBar *Bar(Gui *parent, i32 kind, i32 x, i32 y, i32 w, i32 h, int buttons = 3,

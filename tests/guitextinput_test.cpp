@@ -17,8 +17,6 @@ class GuiTextinputTest : public GuiWidgetTest {
  protected:
   void SetUp() override {
     GuiWidgetTest::SetUp();
-    GuiTextinputTypeID();
-    TextfontTypeID();
     // Every glyph 4 pixels wide and 5 high.
     sheet = MakeGlyphSheet({"abcdefgh xyz"}, 5, std::vector<int>(12, 4));
     Put("font/default_aliased.pcx", sheet.Pcx());

@@ -28,11 +28,6 @@ class GuiWidgetTest : public GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     cvarForceImageUncompress = CVarCreateInt("ForceImageUncompress", 0, 0);
-    // A registry rebuilt by an earlier test in this process lacks the static types.
-    ImageTypeID();
-    AnimationTypeID();
-    GuiButtonStyleTypeID();
-    GuiButtonTypeID();
     VideoCreateLUT(0xF800, 0x07E0, 0x001F);
     display.vsWidth = 64;
     display.vsHeight = 32;

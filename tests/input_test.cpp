@@ -93,6 +93,12 @@ class InputTest : public TempDirTest {
     systemInfo.systemStarted = 1;
     InputHandlerPush(Record);
   }
+  void TearDown() override {
+    InputUnInit();
+    ResUnInit();
+    CVarUnInit();
+    TempDirTest::TearDown();
+  }
   virtual void BeforeInit() {}
   // One tick; returns the events it sent, mouse motion left out unless asked for.
   static std::vector<std::string> Tick(int ms = 62, bool withMotion = false) {
@@ -120,7 +126,13 @@ TEST_F(InputTest, KeyNamesLookUpBothWaysAndBecomeScriptConstants) {
   EXPECT_EQ(InputNameFromCode(319), nullptr);
   EXPECT_STREQ(InputNameFromCode(96), "TILDE");
   EXPECT_STREQ(InputNameFromCode(262), "RIGHTALT");
-  // Every named code comes back by its name, and 159 codes have one.
+  // Every named code comes back by its name, and the codes that have one are the
+  // groups' keys, the digits and letters, the F keys, the mouse buttons and each
+  // joystick's buttons and four directions.
+#define ONE_KEY(name, code) +1
+  const int groupKeys = 0 INPUT_KEYS_SINGLE(ONE_KEY) INPUT_KEYS_PUNCTUATION(ONE_KEY)
+      INPUT_KEYS_MODIFIER(ONE_KEY) INPUT_KEYS_KEYPAD(ONE_KEY) INPUT_KEYS_NAVIGATION(ONE_KEY);
+#undef ONE_KEY
   int named = 0;
   for (i32 code = 0; code < INPUT_STATE_KEYS; code++) {
     const char *name = InputNameFromCode(code);
@@ -128,7 +140,8 @@ TEST_F(InputTest, KeyNamesLookUpBothWaysAndBecomeScriptConstants) {
     named++;
     EXPECT_EQ(InputCodeFromName(name), code) << name;
   }
-  EXPECT_EQ(named, 159);
+  EXPECT_EQ(named, groupKeys + 10 + 26 + INPUT_F_KEYS + INPUT_MOUSE_BUTTONS +
+                       2 * (INPUT_JOY_BUTTONS + 4));
   auto constant = [](const char *name) -> i32 {
     const cSysVar *t = CodeSysVarTable();
     for (i32 i = 0; i < CodeSysVarCount(); i++)

@@ -9,7 +9,7 @@
 
 namespace {
 
-// The log was started by a static initialiser in the build directory, which is
+// The log was started at the test program's start in the build directory, which is
 // harmless: every call reopens its file in the working directory.
 using LogTest = TestDir;
 

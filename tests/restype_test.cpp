@@ -27,7 +27,7 @@ TEST_F(ResTest, TypesDeriveFromTypes) {
 }
 
 TEST_F(ResTest, ExtensionsPickTypes) {
-  // "pcx" already belongs to the real Image type, registered before main.
+  // "pcx" already belongs to the real Image type, registered at start-up.
   i32 sheet = ResTypeCreate("Sheet", 0, NULL, ThingAlloc, NULL, ThingInit, NULL, NULL, NULL, -1);
   ResTypeExtRegister("sht", sheet);
   ResTypeExtRegister("SHT", thingType);  // the first match wins

@@ -232,6 +232,13 @@ class ScriptTypeTest : public ScriptTest {
     ResInit(4 << 20);
     resParseEventHook = ResParseEvent;
   }
+  // In the order of the engine's shutdown.
+  void TearDown() override {
+    CodeUnInit();
+    XFileUnInit();
+    ResUnInit();
+    ScratchUnInit();
+  }
 };
 
 TEST_F(ScriptTypeTest, ScriptFilesLoadByNameAndServeThemselves) {

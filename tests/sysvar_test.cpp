@@ -8,7 +8,7 @@
 
 namespace {
 
-// A module's constants registered before main, the way the engine's modules do it.
+// A program's own constants registered before main, from a static initialiser.
 struct SysVarTestPreInit {
   SysVarTestPreInit() { CodeSysVarAddDynamic("SYSVAR_TEST_STATIC", CODE_TYPE_INT, 77); }
 } sysVarTestPreInit;

@@ -138,12 +138,6 @@ i32 ActorTypeID(void) {
   return actorTypeID;
 }
 
-namespace {
-struct ActorStaticInit {
-  ActorStaticInit() { ActorTypeID(); }
-} actorStaticInit;
-}  // namespace
-
 Res *ActorAllocProc(const char *, i32, u32) {
   Actor *actor = (Actor *)ResDataAlloc((i32)sizeof(Actor), (i32)alignof(Actor));
   memset(actor, 0, sizeof *actor);

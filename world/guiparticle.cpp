@@ -20,11 +20,6 @@ ResProp viewProps[] = {
     ResPropEnd(),
 };
 
-// Layer files name the widget by type in their child lists.
-struct ViewStaticInit {
-  ViewStaticInit() { GuiParticleSystemTypeID(); }
-} viewStaticInit;
-
 bool Alive(const Gui *g) { return ResByID(g->res.rID) == &g->res; }
 
 i32 Draw(Gui *g, GuiParticleSystem *view, void *data) {

@@ -22,11 +22,6 @@ ResProp viewProps[] = {
     ResPropEnd(),
 };
 
-// Layer files name the widget by type in their child lists.
-struct ViewStaticInit {
-  ViewStaticInit() { GuiTileMapTypeID(); }
-} viewStaticInit;
-
 Gui *AsGui(GuiTileMap *view) { return &view->gui; }
 
 // How far, from a cell's top-left corner, the pictures of the map's tiles can

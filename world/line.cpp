@@ -48,12 +48,6 @@ i32 LineTypeID(void) {
   return lineTypeID;
 }
 
-namespace {
-struct LineStaticInit {
-  LineStaticInit() { LineTypeID(); }
-} lineStaticInit;
-}  // namespace
-
 Res *LineAllocProc(const char *, i32, u32) {
   Line *line = (Line *)ResDataAlloc((i32)sizeof(Line), (i32)alignof(Line));
   memset(line, 0, sizeof *line);

@@ -83,10 +83,6 @@ void RegisterType(void) {
         ParticleSystemFreeProc, ParticleSystemInitProc, NULL, NULL, NULL, -1);
 }
 
-struct ParticleSystemStaticInit {
-  ParticleSystemStaticInit() { RegisterType(); }
-} particleSystemStaticInit;
-
 // rand() % divisor with the sign of the dividend. An emitter extent of -1 makes
 // the divisor 0: such an emitter has no extent, and every particle starts at its edge.
 i32 RandMod(int64_t divisor) {

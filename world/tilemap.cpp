@@ -84,10 +84,6 @@ void RegisterTypes(void) {
   }
 }
 
-struct TileMapStaticInit {
-  TileMapStaticInit() { RegisterTypes(); }
-} tileMapStaticInit;
-
 const char *NameOf(const Res *r) { return r && r->rName ? r->rName : ""; }
 
 Tile *AsTile(Res *r) { return r && ResTypeIsA(r->rTypeID, TileTypeID()) ? (Tile *)r : NULL; }
