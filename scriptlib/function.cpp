@@ -141,6 +141,8 @@ void FunctionRegister(void) {
   interpLibrary.callerArgHandlers[0] = FnParamInt;
   interpLibrary.callerArgHandlers[1] = FnParamStr;
   interpLibrary.callerArgHandlers[2] = FnParamResID;
+  // Fast mode reads a plain int field named by a string constant itself.
+  interpLibrary.propGetIntHandler = FnResPropGetInt;
   codeLibraryInitHook = FunctionInit;
   codeLibraryUnInitHook = FunctionUnInit;
 }
@@ -188,9 +190,7 @@ void FunctionInit(void) {
   IndexInit(&fnStrList, 32, "Function SSTR Alias List", 0);
   DArrayInit(&fnAliasDArray, sizeof(FunctionAlias), "fnAliasDArray");
   fnReady = true;
-  // Fast mode reads a plain int field named by a string constant itself, and the
-  // scope of a run that leaves both lists as it found them needs no calls.
-  interpLibrary.propGetIntHandler = FnResPropGetInt;
+  // The scope of a run that leaves both lists as it found them needs no calls.
   interpLibrary.aliasCount = &fnAliasDArray.count;
   interpLibrary.strCount = &fnStrList.count;
   i32 n = 0;
