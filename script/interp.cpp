@@ -682,17 +682,21 @@ struct EventCallSite {
 // Begins a run of block for r on top of the runs already active, its locals and
 // arguments at `at`: pushes its state and sets it and its frame up, once, from
 // what was read of its block. The caller has found the depth and the room for
-// it. script is r's Script, as the caller found it.
-__attribute__((always_inline)) inline void Begin(const char *label, SSTR *block, Res *r, BlockInfo &info,
-                                                 const Script *script, Offsets at, EventCallSite site) {
-  BRUME_ASSERT(interpDepth >= 0 && interpDepth < INTERP_MAX_DEPTH);
-  const i32 index = interpDepth++;
-  InterpState *__restrict const st = &interpStates[index];
-  Frame *__restrict const f = &iFrames[index];
+// it. script is r's Script, as the caller found it. st and f are the state and
+// the frame at interpDepth. counted: the library keeps its counts and the run
+// is not the outermost, so that its begin has no work.
+__attribute__((always_inline)) inline void Begin(InterpState *__restrict const st, Frame *__restrict const f,
+                                                 const char *label, SSTR *block, Res *r, BlockInfo &info,
+                                                 const Script *script, Offsets at, EventCallSite site,
+                                                 bool counted = false) {
+  BRUME_ASSERT(interpDepth >= 0 && interpDepth < INTERP_MAX_DEPTH && st == &interpStates[interpDepth] &&
+               f == &iFrames[interpDepth]);
+  interpDepth++;
+  const bool outermost = st == interpStates;
   // The block must outlive the run, which may release its label's block. A run of the
   // block its caller runs (a label firing itself) has it held by the caller, which
   // outlives it.
-  f->holdsBlock = index == 0 || f[-1].block != block;
+  f->holdsBlock = outermost || f[-1].block != block;
   if (f->holdsBlock) SStrRef(block);
   const u8 *const code = (const u8 *)block->sText;
   const i32 localCount = info.LocalCount();
@@ -770,10 +774,10 @@ __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block,
     }
   }
   const InterpLibrary &lib = interpLibrary;
-  if (lib.aliasCount) {
+  if (counted || lib.aliasCount) {
     st->stAliasMark = *lib.aliasCount;
     st->stStrMark = *lib.strCount;
-    if (index == 0 && lib.begin && (!lib.filterCount || *lib.filterCount)) lib.begin(st);
+    if (!counted && outermost && lib.begin && (!lib.filterCount || *lib.filterCount)) lib.begin(st);
   } else {
     st->stAliasMark = st->stStrMark = 0;
     if (lib.begin) lib.begin(st);
@@ -782,15 +786,14 @@ __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block,
 
 // Ends the top run: the library closes its scope, the system variables get back
 // what they held at its start, and its state is popped.
-__attribute__((always_inline)) inline void End() {
+// st and f are the state and the frame of the top run.
+__attribute__((always_inline)) inline void End(InterpState *const st, Frame *const f) {
   // The room a run needs was found before it began: its cells never pass the stack's end.
-  BRUME_ASSERT(interpDepth > 0 && iTop >= iStack && iTop - iStack < INTERP_STACK_CELLS);
-  const i32 index = interpDepth - 1;
-  InterpState *const st = &interpStates[index];
-  Frame *const f = &iFrames[index];
+  BRUME_ASSERT(interpDepth > 0 && iTop >= iStack && iTop - iStack < INTERP_STACK_CELLS &&
+               st == &interpStates[interpDepth - 1] && f == &iFrames[interpDepth - 1]);
   const InterpLibrary &lib = interpLibrary;
   if (lib.end && (!lib.aliasCount || *lib.aliasCount != st->stAliasMark || *lib.strCount != st->stStrMark ||
-                  (index == 0 && *lib.strCount)))
+                  (st == interpStates && *lib.strCount)))
     lib.end(st);
   interpTraceCount -= st->stTrace;  // 0 or 1
   interpTraceIndent -= 2;
@@ -802,11 +805,12 @@ __attribute__((always_inline)) inline void End() {
   iArgCount = st->stCallerArgCount;
   SSTR *const block = f->block;
   f->namePending = false;
-  interpDepth = index;
+  interpDepth--;
   if (f->holdsBlock) SStrDropRef(block);
   ResChanged();
   INTERP_DEBUG("^ainterp: ^Ccode finished - exiting\n");
 }
+inline void End() { End(&interpStates[interpDepth - 1], &iFrames[interpDepth - 1]); }
 
 // Stops the run with an error about a block that breaks the interpreter's assumptions.
 void BadBlock(i32 index, i32 pc, const char *what) {
@@ -836,6 +840,37 @@ inline const EventMemo *SiteMemo(const EventSite *site, const InterpVar *args, R
                  resIDTable[m.scriptID & RES_ID_SLOT_MASK] == &m.script->res && m.element->pValue == m.block
              ? &m
              : nullptr;
+}
+
+// The memo of a fast-mode event call's site (its arguments in the cells from)
+// when the call would begin its event's run as the call path does: the built-in
+// is still the event one, no filter runs over the arguments, the memo holds and
+// the event is fired, and the run has its depth and its room at `at` with the
+// stack's top at newTop. *r receives the resource. NULL for whatever the call
+// path must decide.
+__attribute__((always_inline)) inline const EventMemo *SiteHit(EventSite &site, const InterpCell *from,
+                                                               const InterpCell *stack, const InterpState &caller,
+                                                               Offsets at, const InterpCell *newTop, Res **r) {
+  const InterpLibrary &lib = interpLibrary;
+  // Fewer than the resource and the label: the call path finds the label in no cell of its own.
+  if (site.args < 2 || site.epoch != iInfoEpoch || from < stack || from[1].icType != CODE_TYPE_STR ||
+      (const SSTR *)from[1].icValue != site.label || from[0].icType == CODE_TYPE_NONE || !lib.aliasCount ||
+      *lib.aliasCount != caller.stAliasMark || (lib.filterArgs && (!lib.filterCount || *lib.filterCount)))
+    return nullptr;
+  const InterpHandler h = lib.functions[site.function].handler;
+  if (!h || h != lib.eventHandler) return nullptr;
+  const EventMemo &m = site.memo;
+  Res *res = ResByID((i32)(u32)from[0].icValue);
+  if (!res || m.scriptID != res->rScriptID || m.generation != propertyGeneration ||
+      resIDTable[m.scriptID & RES_ID_SLOT_MASK] != &m.script->res || m.element->pValue != m.block ||
+      (site.bit != CODE_EVENT_ALWAYS && !(m.script->scEventMask & site.bit)))
+    return nullptr;
+  const BlockInfo &info = *m.info;
+  if (info.codePos < 0 || interpDepth >= INTERP_MAX_DEPTH ||
+      !InterpGrow((i32)(newTop - stack) + info.reqStack, at.args + info.reqArgs, at.locals + info.LocalCount()))
+    return nullptr;
+  *r = res;
+  return &m;
 }
 
 // Begins the event of a call of the event built-in as a run stacked on the
@@ -894,18 +929,19 @@ __attribute__((always_inline)) inline bool BeginEvent(InterpCell *result, Interp
   // string: the run holds it.
   SSTR *label = held ? (held = SStrRef(held)) : call.label;
   ResChanged();
-  Begin(label->sText, element->pValue, call.r, *info, script, at, {result, op, held});
+  Begin(&interpStates[interpDepth], &iFrames[interpDepth], label->sText, element->pValue, call.r, *info, script, at,
+        {result, op, held});
   return true;
 }
 
 // Ends a run begun by BeginEvent, where the handler would have returned; the
-// call gives 1, as the handler's does.
-__attribute__((always_inline)) inline void EndEvent(InterpCell *top) {
-  const Frame &f = iFrames[interpDepth - 1];
-  InterpCell *result = f.callResult;
-  SSTR *label = f.callLabel;
+// call gives 1, as the handler's does. st and f are the state and the frame of
+// the top run.
+__attribute__((always_inline)) inline void EndEvent(InterpState *st, Frame *f, InterpCell *top) {
+  InterpCell *result = f->callResult;
+  SSTR *label = f->callLabel;
   iTop = top;
-  End();
+  End(st, f);
   if (label) SStrDropRef(label);
   result->icValue = 1;
 }
@@ -983,13 +1019,13 @@ inline const u8 *TestBranch(const u8 *&ip, const u8 *code, const InterpVar *loca
   return k + 1;
 }
 
-// The argument of the event call that began run index (the top run) that a
+// The argument of the event call that began the top run (its state st) that a
 // caller's-argument built-in called with paramNum asks for, when it is there and
 // of that type; NULL for anything the built-in itself must answer.
-inline const InterpVar *CallerArg(i32 index, i32 paramNum, u8 type) {
-  if (index < 1) return nullptr;
-  const int64_t slot = InterpCallerArgSlot(index, paramNum);
-  if (paramNum < 0 || slot >= interpStates[index].stArgOffset) return nullptr;
+inline const InterpVar *CallerArg(const InterpState *st, i32 paramNum, u8 type) {
+  if (st == interpStates) return nullptr;
+  const int64_t slot = InterpCallerArgSlotOf(st, paramNum);
+  if (paramNum < 0 || slot >= st->stArgOffset) return nullptr;
   const InterpVar *v = iArgs + slot;
   return v->ivType == type ? v : nullptr;
 }
@@ -1032,6 +1068,21 @@ inline void CopyArgs(InterpVar *args, const InterpCell *from, i32 n) {
   }
 }
 
+// Hands a call's n argument cells below top to the argument slots args of the
+// caller's run, ended by an empty slot, and makes the lowest of the cells the
+// call's result cell, of type; top comes down to it.
+__attribute__((always_inline)) inline InterpCell *PassArgs(InterpVar *args, InterpCell *&top, i32 n, u8 type) {
+  iArgCount = n;
+  top -= n;
+  CopyArgs(args, top, n);
+  args[n].ivType = CODE_TYPE_NONE;
+  args[n].ivValue = 0;
+  InterpCell *result = top;
+  result->icType = type;
+  result->icRef = nullptr;
+  return result;
+}
+
 #if defined(__GNUC__) && !defined(__clang__)
 // Each opcode keeps its own dispatch jump, which g++ would otherwise merge into shared tails.
 #define INTERP_OWN_TAILS __attribute__((optimize("no-crossjumping")))
@@ -1060,11 +1111,13 @@ INTERP_OWN_TAILS int Loop() {
   InterpVar *const vars = interpVars;
   InterpCell *const stack = iStack;
   const i32 limit = iMaxInstr;
-  i32 index = interpDepth - 1;
-  const Frame *f;
+  // The top run's state and frame.
+  InterpState *st = &interpStates[interpDepth - 1];
+  Frame *f = &iFrames[interpDepth - 1];
   RunPlan *plan;
   EventSite *site;  // the call's in fast mode, for the event built-in
-  const u8 *code, *end, *ip;
+  const u8 *code, *ip;
+  const u8 *end = nullptr;  // checked mode's: fast mode needs it rarely
   InterpVar *locals;  // fast mode's local numbers count from here
   i32 softLimit;
   i32 count = iInstrCount;
@@ -1080,11 +1133,10 @@ INTERP_OWN_TAILS int Loop() {
   // Fast mode runs its own copy of the block, at the same offsets.
 #define ENTER()                                \
   do {                                         \
-    f = &iFrames[index];                       \
     plan = f->plan;                            \
     code = kFast ? plan->ops : plan->code;     \
-    end = code + plan->codeEnd;                \
-    ip = code + interpStates[index].stPC;      \
+    if (!kFast) end = code + plan->codeEnd;    \
+    ip = code + st->stPC;                      \
     locals = vars + f->localBase;              \
     softLimit = plan->softLimit;               \
   } while (0)
@@ -1135,7 +1187,7 @@ INTERP_OWN_TAILS int Loop() {
   OPCODE(OP_GOTO) at = ip - 1; ip = code + CodeRead16(ip); JUMPED(OP_GOTO); if (kMode == MODE_CHECKED && ip <= at) goto backwards; NEXT();
   OPCODE(OP_IFZ) ip = (--top)->icValue == 0 ? code + CodeRead16(ip) : ip + 2; JUMPED(OP_IFZ); NEXT();
   OPCODE(OP_WHILEZ) ip = (--top)->icValue == 0 ? code + CodeRead16(ip) : ip + 2; JUMPED(OP_WHILEZ); NEXT();
-  OPCODE(OP_TEXT) while (ip < end && *ip) ip++; ip++; NEXT();
+  OPCODE(OP_TEXT) at = kFast ? code + plan->codeEnd : end; while (ip < at && *ip) ip++; ip++; NEXT();
   OPCODE(OP_POP) top--; NEXT();
   BINARY(OP_SHR_ASSIGN, StoreNum(a, (u32)((i32)x >> (y & 31))))
   BINARY(OP_SHL_ASSIGN, StoreNum(a, x << (y & 31)))
@@ -1185,13 +1237,43 @@ INTERP_OWN_TAILS int Loop() {
   // the result's, which a handler that writes none leaves as it is.
   OPCODE(OP_FAST_CALL) site = nullptr; n = *ip; top->icValue = (u32)n; ip += 2; count++; op = OP_EXECR; goto counted;
   // The same for the event built-in, whose count its site holds.
-  OPCODE(OP_FAST_EVENT_CALL) site = &plan->events[*ip]; n = site->args; top->icValue = (u32)n; ip += 2; count++; op = OP_EXECR; goto counted;
+  // A site whose memo holds begins the event's run here, as the call below would.
+  OPCODE(OP_FAST_EVENT_CALL) {
+    site = &plan->events[*ip];
+    n = site->args;
+    top->icValue = (u32)n;
+    ip += 2;
+    count++;
+    op = OP_EXECR;
+    InterpState &caller = *st;
+    const Offsets at = {caller.stLocalOffset + caller.stLocalCount, caller.stArgOffset + n};
+    Res *r;
+    const EventMemo *m = SiteHit(*site, top - n, stack, caller, at, top - n + 1, &r);
+    if (!m) goto counted;
+    InterpCell *result = PassArgs(iArgs + caller.stArgOffset, top, n, interpLibrary.functions[site->function].returnType);
+    iTop = ++top;
+    ip += 2;
+    caller.stPC = (i32)(ip - code);
+    ResChanged();
+    Begin(st + 1, f + 1, site->label->sText, m->element->pValue, r, *m->info, m->script, at,
+          {result, (u8)op, nullptr}, true);
+    st++;
+    f++;
+    count = 0;
+    op = 0;
+    ENTER();
+    if (!f->fastAllowed || count > softLimit) {
+      outcome = LOOP_CHECKED;
+      goto leave;
+    }
+    FETCH();
+  }
   // What the built-in would give, with no call: its argument cell takes the result.
   OPCODE(OP_FAST_CALLER_ARG) {
     const InterpFunction &fn = interpLibrary.functions[CodeRead16(ip + 2)];
     const InterpCell *cell = top - 1;
     const InterpVar *v = IsCallerArg(fn.handler) && cell->icType == CODE_TYPE_INT
-                             ? CallerArg(index, (i32)(u32)cell->icValue, fn.returnType)
+                             ? CallerArg(st, (i32)(u32)cell->icValue, fn.returnType)
                              : nullptr;
     if (v) {
       CallerArgResult(top - 1, fn.returnType, v);
@@ -1256,7 +1338,7 @@ INTERP_OWN_TAILS int Loop() {
     const i32 paramNum = (i32)PushedConstant(k);
     const InterpFunction &fn = interpLibrary.functions[CodeRead16(k + 3)];
     PushVar(top, local);
-    if (const InterpVar *v = IsCallerArg(fn.handler) ? CallerArg(index, paramNum, fn.returnType) : nullptr) {
+    if (const InterpVar *v = IsCallerArg(fn.handler) ? CallerArg(st, paramNum, fn.returnType) : nullptr) {
       CallerArgResult(top + 1, fn.returnType, v);
       local->ivValue = AssignedValue(top, top + 1);
       ip = k + 7;
@@ -1273,7 +1355,7 @@ INTERP_OWN_TAILS int Loop() {
 call:
   site = nullptr;
   if (!kFast && (!interpLibrary.functions || CodeRead16(ip) >= (u32)interpLibrary.functionCount)) {
-    BadBlock(index, (i32)(ip + 2 - code), "call of an unknown built-in");
+    BadBlock((i32)(st - interpStates), (i32)(ip + 2 - code), "call of an unknown built-in");
     goto run_over;
   }
   n = (i16)(u16)(--top)->icValue;
@@ -1281,21 +1363,14 @@ counted : {
   const u32 fi = CodeRead16(ip);
   ip += 2;
   const i32 pc = (i32)(ip - code);
-  InterpState &caller = interpStates[index];
+  InterpState &caller = *st;
   if ((u32)n >= (u32)(INTERP_ARG_SLOTS - caller.stArgOffset) || top < stack + n) {
-    BadBlock(index, pc, "bad argument count");
+    BadBlock((i32)(st - interpStates), pc, "bad argument count");
     goto run_over;
   }
   InterpVar *args = iArgs + caller.stArgOffset;
-  iArgCount = n;
-  top -= n;
-  CopyArgs(args, top, n);
-  args[n].ivType = CODE_TYPE_NONE;
-  args[n].ivValue = 0;
   const InterpFunction &fn = interpLibrary.functions[fi];
-  InterpCell *result = top;
-  result->icType = fn.returnType;
-  result->icRef = nullptr;
+  InterpCell *result = PassArgs(args, top, n, fn.returnType);
   // The result cell counts as pushed while the handler runs, so that
   // runs the handler starts stack above it.
   iTop = ++top;
@@ -1304,7 +1379,8 @@ counted : {
   if (interpLibrary.filterArgs && (!interpLibrary.filterCount || *interpLibrary.filterCount))
     interpLibrary.filterArgs(args);
   if (!kTrace && fn.handler == interpLibrary.eventHandler && fn.handler && BeginEvent(result, args, (u8)op, site)) {
-    index++;
+    st++;
+    f++;
     count = 0;
     op = 0;
     ENTER();
@@ -1335,7 +1411,7 @@ backwards:
   NEXT();
 
 bad_variable:
-  BadBlock(index, (i32)(ip - code), "variable number out of range");
+  BadBlock((i32)(st - interpStates), (i32)(ip - code), "variable number out of range");
   goto run_over;
 
 stop:
@@ -1344,18 +1420,19 @@ stop:
 
 limit_reached:
   CodeDebugPrintf(1, nullptr, "In %s: ^G%04X^A: ^c%02X^a\ninterp: ^CMax instruction limit %d exceeded  - exiting.\n",
-                  InterpStateName(&interpStates[index]), (i32)(ip - code), op, limit);
+                  InterpStateName(st), (i32)(ip - code), op, limit);
 run_over:
   // The run is over. One the loop began for a call hands its result to its caller,
   // which goes on where the handler would have returned.
   if (!f->callResult) goto leave;
-  interpStates[index].stPC = (i32)(ip - code);
+  st->stPC = (i32)(ip - code);
   iInstrCount = count;
   op = f->callOp;
-  EndEvent(top);
+  EndEvent(st, f, top);
   top = iTop;
   if (op == OP_EXEC) top--;
-  index--;
+  st--;
+  f--;
   ENTER();
   if (kFast && (count > softLimit || !f->fastAllowed)) {
     outcome = LOOP_CHECKED;
@@ -1364,7 +1441,7 @@ run_over:
   NEXT();
 
 leave:
-  interpStates[index].stPC = (i32)(ip - code);
+  st->stPC = (i32)(ip - code);
   iInstrCount = count;
   iTop = top;
   iLastOp = op;
@@ -1477,7 +1554,7 @@ int InterpEvent(const char *label, SSTR *block, Res *r, i32 *blockCmd, const Scr
         (r && r->rName) ? r->rName : "", label ? label : "");
     return 1;
   }
-  Begin(label, block, r, *info, script, at, {nullptr, 0, nullptr});
+  Begin(&interpStates[interpDepth], &iFrames[interpDepth], label, block, r, *info, script, at, {nullptr, 0, nullptr});
   // A fatal stop ends the process. Where a harness unwinds it instead (the fuzz
   // targets do), the run ends here as a finished one would, with the events the
   // loop began above it, so the interpreter's stacks are whole for the next run.
@@ -1487,7 +1564,7 @@ int InterpEvent(const char *label, SSTR *block, Res *r, i32 *blockCmd, const Scr
     bool done;
     ~EndOnUnwind() {
       if (done) return;
-      while (interpDepth > depth) EndEvent(iTop);
+      while (interpDepth > depth) EndEvent(&interpStates[interpDepth - 1], &iFrames[interpDepth - 1], iTop);
       iTop = top;
       End();
     }

@@ -142,8 +142,12 @@ extern i32 interpDepth;
 // Where argument paramNum of the event call that began run index lies in the
 // argument area, below the run's own (stArgOffset): the call's resource id and
 // event name come first.
+// The same for the run whose state is state (not the outermost).
+inline int64_t InterpCallerArgSlotOf(const InterpState *state, i32 paramNum) {
+  return (int64_t)state[-1].stArgOffset + paramNum + 2;
+}
 inline int64_t InterpCallerArgSlot(i32 index, i32 paramNum) {
-  return (int64_t)interpStates[index - 1].stArgOffset + paramNum + 2;
+  return InterpCallerArgSlotOf(&interpStates[index], paramNum);
 }
 // The active runs, oldest first (NULL when none); *count receives their number.
 inline InterpState *InterpGetStates(i32 *count) {

@@ -533,6 +533,61 @@ TEST_F(LabelCacheTest, ARunKeepsItsBlockWhenTheListLetsGoOfIt) {
   SStrFree(caller);
 }
 
+// A chain of events fired by scripts with an argument, from a loop: untraced,
+// the calls after the first at each call site begin their runs in place; traced,
+// every call goes through the built-in. Both must stop at the same instruction,
+// with the same lines logged on the way and the same limit message.
+TEST_F(LabelCacheTest, AChainFiredFromALoopStopsWhereItsTracedRunStops) {
+  PROPERTY *p = PropertyNew(nullptr, S("@go"),
+                            S("{\n  int n, k;\n  n = ParamInt(0);\n  if (n > 0) ResParseEvent(SELF, \"@go\", n - 1);\n"
+                              "  else ResParseEvent(SELF, \"@end\", \"x\");\n  while (k < 8) k++;\n"
+                              "  LogStr(0, \"%i\\n\", n);\n}"));
+  p->pNext = PropertyNew(nullptr, S("@end"), S("{\n  LogStr(0, \"%s\\n\", ParamStr(0));\n}"));
+  script->scPList = p;
+  ASSERT_EQ(CodeCompileProperty(p, 1, nullptr), 0);
+  ASSERT_EQ(CodeCompileProperty(p->pNext, 1, nullptr), 0);
+  SSTR *caller = nullptr;
+  ASSERT_EQ(Compile(S("{\n  int i;\n  while (i < 6) {\n    i++;\n    ResParseEvent(SELF, \"@go\", 3);\n"
+                      "    BLOCK_CMD = i;\n  }\n}"),
+                    &caller, 1, nullptr),
+            0);
+  struct Outcome {
+    i32 cmd;
+    std::string boot, limitLines;
+  };
+  auto run = [&](i32 limit, bool trace) {
+    codeFlags = trace ? codeFlags | CODE_FLAG_DEBUG_INTERP : codeFlags & ~(u32)CODE_FLAG_DEBUG_INTERP;
+    InterpInit(limit);
+    game.Write("boot.log", "");
+    game.Write("q7snoop.log", "");
+    Outcome o{-1, "", ""};
+    Interp("@caller", caller, &owner, &o.cmd);
+    o.boot = game.Read("boot.log");
+    const std::string log = game.Read("q7snoop.log");
+    // Every run the limit stops names itself and where it stopped.
+    for (size_t at = log.find("\ninterp: Max instruction limit"); at != std::string::npos;
+         at = log.find("\ninterp: Max instruction limit", at + 1)) {
+      const size_t from = log.rfind('\n', at - 1) + 1;
+      o.limitLines += log.substr(from, at - from) + "\n";
+    }
+    return o;
+  };
+  // A nested run starts its own count, and its caller goes on from the count it
+  // left: the limits below stop runs at every depth, or let the loop end.
+  i32 stopped = 0;
+  for (i32 limit = 1; limit <= 400; limit++) {
+    const Outcome plain = run(limit, false), traced = run(limit, true);
+    EXPECT_EQ(plain.cmd, traced.cmd) << "limit " << limit;
+    EXPECT_EQ(plain.boot, traced.boot) << "limit " << limit;
+    EXPECT_EQ(plain.limitLines, traced.limitLines) << "limit " << limit;
+    stopped += plain.limitLines != "";
+  }
+  EXPECT_GT(stopped, 200);
+  EXPECT_EQ(run(400, false).cmd, 6);
+  EXPECT_EQ(game.Read("error.log"), "");
+  SStrFree(caller);
+}
+
 TEST_F(LabelCacheTest, AFailingLabelLogsAtEveryFiringUntilItCompiles) {
   script->scPList = PropertyAdd(script->scPList, S("@GO"), S("{\n  BLOCK_CMD = 6;\n}"));
   EXPECT_EQ(Fire(), 0);
