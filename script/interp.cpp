@@ -593,6 +593,7 @@ struct Frame {
   // began with (NULL for a block without code) and where its locals start in
   // interpVars. Its arguments start at its state's stArgOffset.
   RunPlan *plan;
+  i32 softLimit;  // its plan's, beside the loop's other reads of the frame
   i32 localBase;
   bool fastAllowed;  // the block passed the check, and this run may use it
   bool readsTime;    // the run counts in iTimeReaders
@@ -735,6 +736,7 @@ __attribute__((always_inline)) inline void Begin(InterpState *__restrict const s
     plan = PlanOf(info, code);
     st->stPC = info.codePos + CODE_SECTION_HEADER;
     f->fastAllowed = at.locals <= plan->fastLocalsAt;
+    f->softLimit = plan->softLimit;
     f->readsTime = plan->readsTime;
   }
   f->plan = plan;
@@ -1109,17 +1111,14 @@ INTERP_OWN_TAILS int Loop() {
 #undef INTERP_LABEL
   }
   InterpVar *const vars = interpVars;
-  InterpCell *const stack = iStack;
   const i32 limit = iMaxInstr;
   // The top run's state and frame.
   InterpState *st = &interpStates[interpDepth - 1];
   Frame *f = &iFrames[interpDepth - 1];
-  RunPlan *plan;
   EventSite *site;  // the call's in fast mode, for the event built-in
   const u8 *code, *ip;
   const u8 *end = nullptr;  // checked mode's: fast mode needs it rarely
   InterpVar *locals;  // fast mode's local numbers count from here
-  i32 softLimit;
   i32 count = iInstrCount;
   int op = iLastOp;
   InterpCell *top = iTop;  // one past the top cell
@@ -1133,12 +1132,10 @@ INTERP_OWN_TAILS int Loop() {
   // Fast mode runs its own copy of the block, at the same offsets.
 #define ENTER()                                \
   do {                                         \
-    plan = f->plan;                            \
-    code = kFast ? plan->ops : plan->code;     \
-    if (!kFast) end = code + plan->codeEnd;    \
+    code = kFast ? f->plan->ops : f->plan->code; \
+    if (!kFast) end = code + f->plan->codeEnd; \
     ip = code + st->stPC;                      \
     locals = vars + f->localBase;              \
-    softLimit = plan->softLimit;               \
   } while (0)
   // Fast mode needs no end test per instruction: OP_FAST_END sits at codeEnd.
 #define FETCH()                                      \
@@ -1158,7 +1155,7 @@ INTERP_OWN_TAILS int Loop() {
   // Fast mode at a jump: near the limit it goes on in checked mode.
 #define JUMPED(code_)                             \
   do {                                            \
-    if (kFast && count > softLimit) {             \
+    if (kFast && count > f->softLimit) {             \
       op = code_;                                 \
       outcome = LOOP_CHECKED;                     \
       goto leave;                                 \
@@ -1187,7 +1184,7 @@ INTERP_OWN_TAILS int Loop() {
   OPCODE(OP_GOTO) at = ip - 1; ip = code + CodeRead16(ip); JUMPED(OP_GOTO); if (kMode == MODE_CHECKED && ip <= at) goto backwards; NEXT();
   OPCODE(OP_IFZ) ip = (--top)->icValue == 0 ? code + CodeRead16(ip) : ip + 2; JUMPED(OP_IFZ); NEXT();
   OPCODE(OP_WHILEZ) ip = (--top)->icValue == 0 ? code + CodeRead16(ip) : ip + 2; JUMPED(OP_WHILEZ); NEXT();
-  OPCODE(OP_TEXT) at = kFast ? code + plan->codeEnd : end; while (ip < at && *ip) ip++; ip++; NEXT();
+  OPCODE(OP_TEXT) at = kFast ? code + f->plan->codeEnd : end; while (ip < at && *ip) ip++; ip++; NEXT();
   OPCODE(OP_POP) top--; NEXT();
   BINARY(OP_SHR_ASSIGN, StoreNum(a, (u32)((i32)x >> (y & 31))))
   BINARY(OP_SHL_ASSIGN, StoreNum(a, x << (y & 31)))
@@ -1239,7 +1236,7 @@ INTERP_OWN_TAILS int Loop() {
   // The same for the event built-in, whose count its site holds.
   // A site whose memo holds begins the event's run here, as the call below would.
   OPCODE(OP_FAST_EVENT_CALL) {
-    site = &plan->events[*ip];
+    site = &f->plan->events[*ip];
     n = site->args;
     top->icValue = (u32)n;
     ip += 2;
@@ -1248,7 +1245,7 @@ INTERP_OWN_TAILS int Loop() {
     InterpState &caller = *st;
     const Offsets at = {caller.stLocalOffset + caller.stLocalCount, caller.stArgOffset + n};
     Res *r;
-    const EventMemo *m = SiteHit(*site, top - n, stack, caller, at, top - n + 1, &r);
+    const EventMemo *m = SiteHit(*site, top - n, iStack, caller, at, top - n + 1, &r);
     if (!m) goto counted;
     InterpCell *result = PassArgs(iArgs + caller.stArgOffset, top, n, interpLibrary.functions[site->function].returnType);
     iTop = ++top;
@@ -1262,7 +1259,7 @@ INTERP_OWN_TAILS int Loop() {
     count = 0;
     op = 0;
     ENTER();
-    if (!f->fastAllowed || count > softLimit) {
+    if (!f->fastAllowed || count > f->softLimit) {
       outcome = LOOP_CHECKED;
       goto leave;
     }
@@ -1285,7 +1282,7 @@ INTERP_OWN_TAILS int Loop() {
   goto L_OP_FAST_CALL;
   // The groups leave no cells behind: the cells they would have pushed and
   // popped lie above the stack top, where nothing reads them.
-  OPCODE(OP_FAST_TEST_BRANCH) at = TestBranch(ip, code, locals); count += 3; if (count > softLimit) { op = *at; outcome = LOOP_CHECKED; goto leave; } NEXT();
+  OPCODE(OP_FAST_TEST_BRANCH) at = TestBranch(ip, code, locals); count += 3; if (count > f->softLimit) { op = *at; outcome = LOOP_CHECKED; goto leave; } NEXT();
   OPCODE(OP_FAST_LOCAL_ADD_LOCAL) var = &locals[CodeRead16(ip)]; if (!IsPointerType(var->ivType)) var->ivValue = (u32)((u32)var->ivValue + (u32)locals[CodeRead16(ip + 3)].ivValue); count += 3; ip += 7; NEXT();
   OPCODE(OP_FAST_LOCAL_SUB_LOCAL) var = &locals[CodeRead16(ip)]; if (!IsPointerType(var->ivType)) var->ivValue = (u32)((u32)var->ivValue - (u32)locals[CodeRead16(ip + 3)].ivValue); count += 3; ip += 7; NEXT();
   OPCODE(OP_FAST_LOCAL_INC) var = &locals[CodeRead16(ip)]; if (!IsPointerType(var->ivType)) var->ivValue = (u32)((u32)var->ivValue + 1u); count += 2; ip += 4; NEXT();
@@ -1295,7 +1292,7 @@ INTERP_OWN_TAILS int Loop() {
   // The call's result cell lies where the variable's would; the cells above it, which the
   // group does not write or writes only for itself, nothing reads.
   OPCODE(OP_FAST_PROP_GET_INT) {
-    PropSite &site = plan->sites[CodeRead16(ip)];
+    PropSite &site = f->plan->sites[CodeRead16(ip)];
     var = site.sys ? &vars[site.var] : &locals[site.var];
     u8 type;
     i32 value;
@@ -1314,7 +1311,7 @@ INTERP_OWN_TAILS int Loop() {
   }
   OPCODE(OP_FAST_LOCAL_PROP_GET_INT) {
     InterpVar *local = &locals[CodeRead16(ip)];
-    PropSite &site = plan->sites[CodeRead16(ip + 3)];
+    PropSite &site = f->plan->sites[CodeRead16(ip + 3)];
     var = site.sys ? &vars[site.var] : &locals[site.var];
     u8 type;
     i32 value;
@@ -1364,7 +1361,7 @@ counted : {
   ip += 2;
   const i32 pc = (i32)(ip - code);
   InterpState &caller = *st;
-  if ((u32)n >= (u32)(INTERP_ARG_SLOTS - caller.stArgOffset) || top < stack + n) {
+  if ((u32)n >= (u32)(INTERP_ARG_SLOTS - caller.stArgOffset) || top < iStack + n) {
     BadBlock((i32)(st - interpStates), pc, "bad argument count");
     goto run_over;
   }
@@ -1395,7 +1392,7 @@ counted : {
   count = iInstrCount;
   if (op == OP_EXEC) top--;
   // A nested run may have moved the count either way.
-  if (kFast && count > softLimit) {
+  if (kFast && count > f->softLimit) {
     outcome = LOOP_CHECKED;
     goto leave;
   }
@@ -1404,7 +1401,7 @@ counted : {
 
 backwards:
   // A jump back means a loop: worth checking the section once to run it in fast mode.
-  if (f->fastAllowed && count <= softLimit && ip < end) {
+  if (f->fastAllowed && count <= f->softLimit && ip < end) {
     outcome = LOOP_FAST;
     goto leave;
   }
@@ -1434,7 +1431,7 @@ run_over:
   st--;
   f--;
   ENTER();
-  if (kFast && (count > softLimit || !f->fastAllowed)) {
+  if (kFast && (count > f->softLimit || !f->fastAllowed)) {
     outcome = LOOP_CHECKED;
     goto leave;
   }
