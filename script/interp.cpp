@@ -1110,7 +1110,6 @@ INTERP_OWN_TAILS int Loop() {
 #undef INTERP_FAST_LABEL
 #undef INTERP_LABEL
   }
-  InterpVar *const vars = interpVars;
   const i32 limit = iMaxInstr;
   // The top run's state and frame.
   InterpState *st = &interpStates[interpDepth - 1];
@@ -1130,12 +1129,12 @@ INTERP_OWN_TAILS int Loop() {
   i32 n;  // the argument count of a call
 
   // Fast mode runs its own copy of the block, at the same offsets.
-#define ENTER()                                \
-  do {                                         \
+#define ENTER()                                  \
+  do {                                           \
     code = kFast ? f->plan->ops : f->plan->code; \
-    if (!kFast) end = code + f->plan->codeEnd; \
-    ip = code + st->stPC;                      \
-    locals = vars + f->localBase;              \
+    if (!kFast) end = code + f->plan->codeEnd;   \
+    ip = code + st->stPC;                        \
+    locals = interpVars + f->localBase;          \
   } while (0)
   // Fast mode needs no end test per instruction: OP_FAST_END sits at codeEnd.
 #define FETCH()                                      \
@@ -1229,7 +1228,7 @@ INTERP_OWN_TAILS int Loop() {
   OPCODE(OP_FAST_SUB_ASSIGN_POP) top -= 2; StoreRef(top, (u32)((u32)top[0].icValue - (u32)top[1].icValue)); ip++; count++; NEXT();
   OPCODE(OP_FAST_ASSIGN_POP) top -= 2; if (top->icRef) top->icRef->ivValue = AssignedValue(top, top + 1); ip++; count++; NEXT();
   OPCODE(OP_FAST_PUSHL_PUSHL) PushVar(top, &locals[CodeRead16(ip)]); PushVar(top + 1, &locals[CodeRead16(ip + 3)]); top += 2; ip += 5; count++; NEXT();
-  OPCODE(OP_FAST_PUSHSYS) PushVar(top++, &vars[CodeRead16(ip)]); ip += 2; NEXT();
+  OPCODE(OP_FAST_PUSHSYS) PushVar(top++, &interpVars[CodeRead16(ip)]); ip += 2; NEXT();
   // The count goes where OP_PUSHV1 would have put it: without arguments its cell is
   // the result's, which a handler that writes none leaves as it is.
   OPCODE(OP_FAST_CALL) site = nullptr; n = *ip; top->icValue = (u32)n; ip += 2; count++; op = OP_EXECR; goto counted;
@@ -1293,7 +1292,7 @@ INTERP_OWN_TAILS int Loop() {
   // group does not write or writes only for itself, nothing reads.
   OPCODE(OP_FAST_PROP_GET_INT) {
     PropSite &site = f->plan->sites[CodeRead16(ip)];
-    var = site.sys ? &vars[site.var] : &locals[site.var];
+    var = site.sys ? &interpVars[site.var] : &locals[site.var];
     u8 type;
     i32 value;
     if (PropRead(site, var, &type, &value)) {
@@ -1312,7 +1311,7 @@ INTERP_OWN_TAILS int Loop() {
   OPCODE(OP_FAST_LOCAL_PROP_GET_INT) {
     InterpVar *local = &locals[CodeRead16(ip)];
     PropSite &site = f->plan->sites[CodeRead16(ip + 3)];
-    var = site.sys ? &vars[site.var] : &locals[site.var];
+    var = site.sys ? &interpVars[site.var] : &locals[site.var];
     u8 type;
     i32 value;
     PushVar(top, local);
