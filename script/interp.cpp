@@ -1086,8 +1086,10 @@ __attribute__((always_inline)) inline InterpCell *PassArgs(InterpVar *args, Inte
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
-// Each opcode keeps its own dispatch jump, which g++ would otherwise merge into shared tails.
-#define INTERP_OWN_TAILS __attribute__((optimize("no-crossjumping")))
+// Each opcode keeps its own dispatch jump, which g++ would otherwise merge into shared tails,
+// and no loads hoisted across the dispatch by global common subexpressions, which leave
+// too few registers for the locals' base (it went to the stack, a load per local op).
+#define INTERP_OWN_TAILS __attribute__((optimize("no-crossjumping", "no-gcse")))
 #else
 #define INTERP_OWN_TAILS
 #endif
@@ -1358,10 +1360,11 @@ call:
 counted : {
   const u32 fi = CodeRead16(ip);
   ip += 2;
-  const i32 pc = (i32)(ip - code);
   InterpState &caller = *st;
+  // Stored at once, not kept: the handler and a bad count's message both read it.
+  caller.stPC = (i32)(ip - code);
   if ((u32)n >= (u32)(INTERP_ARG_SLOTS - caller.stArgOffset) || top < iStack + n) {
-    BadBlock((i32)(st - interpStates), pc, "bad argument count");
+    BadBlock((i32)(st - interpStates), caller.stPC, "bad argument count");
     goto run_over;
   }
   InterpVar *args = iArgs + caller.stArgOffset;
@@ -1370,7 +1373,6 @@ counted : {
   // The result cell counts as pushed while the handler runs, so that
   // runs the handler starts stack above it.
   iTop = ++top;
-  caller.stPC = pc;
   iInstrCount = count;
   if (interpLibrary.filterArgs && (!interpLibrary.filterCount || *interpLibrary.filterCount))
     interpLibrary.filterArgs(args);
