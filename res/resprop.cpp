@@ -31,19 +31,7 @@ int ResPropGetInt(Res *r, const char *name, i32 *out) {
   const ResProp *p = ResPropFind(r, name);
   if (!p || !out) return 0;
   if (p->propGetProc) return p->propGetProc(r, name, out);
-  const u8 *f = Field(r, p);
-  if (p->propSize == 4) {
-    memcpy(out, f, 4);
-  } else if (p->propSize == 2) {
-    i16 v;
-    memcpy(&v, f, 2);
-    *out = v;
-  } else if (p->propSize == 1) {
-    *out = (signed char)f[0];
-  } else {
-    return 0;
-  }
-  return 1;
+  return ResPropReadField(r, p, out);
 }
 
 int ResPropSetInt(Res *r, const char *name, i32 value) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "core/common.h"
 #include "res/res.h"
@@ -148,6 +149,23 @@ u32 ResPropNameHash(const char *name);
 const ResProp *ResPropFind(const Res *r, const char *name);
 // Reads an integer (any property type) through the GetProc or the raw field.
 int ResPropGetInt(Res *r, const char *name, i32 *out);
+// ResPropGetInt's read of p's raw field (p without a GetProc): 4 bytes as they
+// are, 2 or 1 sign-extended; 0 for any other size. Bytewise: offsets need not be aligned.
+inline int ResPropReadField(const Res *r, const ResProp *p, i32 *out) {
+  const u8 *f = (const u8 *)r + p->propOffset;
+  if (p->propSize == 4) {
+    memcpy(out, f, 4);
+  } else if (p->propSize == 2) {
+    i16 v;
+    memcpy(&v, f, 2);
+    *out = v;
+  } else if (p->propSize == 1) {
+    *out = (signed char)f[0];
+  } else {
+    return 0;
+  }
+  return 1;
+}
 // Stores the low propSize bytes of value (or calls the SetProc).
 int ResPropSetInt(Res *r, const char *name, i32 value);
 int ResPropGetStrID(Res *r, const char *name, StrId *out);

@@ -50,21 +50,18 @@ ResTypeKeptID resTypeKeptIDs[RESTYPE_KEPT_ID_TYPES][RESTYPE_KEPT_ID_HOLDERS];
 // PROP_NAME_KEPT characters are not remembered.
 enum { PROP_CACHE_SLOTS = 1024, PROP_NAME_KEPT = 31 };
 struct KeptProp {
-  u32 epoch;
+  uint64_t epoch;
   i32 typeID;
   const char *at;
   const ResProp *prop;
   char name[PROP_NAME_KEPT + 1];
 };
 static KeptProp keptProps[PROP_CACHE_SLOTS];
-static u32 propEpoch = 1;  // entries of another epoch are empty
+// Entries of another epoch are empty. 64 bits never wrap, so an answer a caller keeps
+// (ResTypeFindPropKept) is never taken for one of a later epoch.
+uint64_t resTypePropEpoch = 1;
 
-static void PropsChanged(void) {
-  if (++propEpoch == 0) {
-    memset(keptProps, 0, sizeof keptProps);
-    propEpoch = 1;
-  }
-}
+static void PropsChanged(void) { resTypePropEpoch++; }
 
 static void ForgetLookups(void) {
   memset(resTypeKeptIDs, 0, sizeof resTypeKeptIDs);
@@ -120,20 +117,27 @@ void ResTypeAddPropHash(i32 typeID, ResProp *prop) {
 const ResProp *ResTypeFindProp(i32 typeID, const char *name) {
   const uintptr_t at = (uintptr_t)name;
   KeptProp *e = &keptProps[(u32)((at >> 3) ^ (at >> 13) ^ (u32)typeID * 2654435761u) % PROP_CACHE_SLOTS];
-  if (e->epoch == propEpoch && e->typeID == typeID && e->at == name && strcmp(e->name, name) == 0)
+  if (e->epoch == resTypePropEpoch && e->typeID == typeID && e->at == name && strcmp(e->name, name) == 0)
     return e->prop;
   ResType *t = ResTypeGet(typeID);
   if (!t) return NULL;
   const ResProp *prop = (const ResProp *)HashTableFind(&t->propHash, ResPropNameHash(name));
   const size_t length = strnlen(name, PROP_NAME_KEPT + 1);
   if (length <= PROP_NAME_KEPT) {
-    e->epoch = propEpoch;
+    e->epoch = resTypePropEpoch;
     e->typeID = typeID;
     e->at = name;
     e->prop = prop;
     memcpy(e->name, name, length + 1);
   }
   return prop;
+}
+
+const ResProp *ResTypeFindPropKeptSlow(ResPropKept *kept, i32 typeID, const char *name) {
+  kept->prop = ResTypeFindProp(typeID, name);
+  kept->typeID = typeID;
+  kept->epoch = resTypePropEpoch;
+  return kept->prop;
 }
 
 i32 ResTypeCreate(const char *name, u32 rtFlags, ResProp *props, ResAllocProcType alloc,

@@ -103,6 +103,25 @@ inline i32 ResTypeFindCached(i32 *cached, const char *name) {
 // The descriptor of the type's property called name (exact case, through its adler32
 // in propHash), or NULL; remembered by type and name until a propHash changes.
 const ResProp *ResTypeFindProp(i32 typeID, const char *name);
+// Moves whenever a type's propHash changes or the registry is taken down; never 0.
+extern uint64_t resTypePropEpoch;
+// What ResTypeFindProp gave a caller that asks for one name again and again (a
+// literal, or a code block's string constant), with the type and the epoch it
+// was found in; zeroed, it holds nothing.
+struct ResPropKept {
+  i32 typeID;
+  uint64_t epoch;
+  const ResProp *prop;
+};
+// ResTypeFindPropKept when *kept holds no answer for typeID in this epoch.
+const ResProp *ResTypeFindPropKeptSlow(ResPropKept *kept, i32 typeID, const char *name);
+// ResTypeFindProp(typeID, name) through *kept, which must be asked with the same
+// text every time: while no propHash has changed, a type's answer is kept there
+// and given without looking at the name.
+inline const ResProp *ResTypeFindPropKept(ResPropKept *kept, i32 typeID, const char *name) {
+  if (kept->typeID == typeID && kept->epoch == resTypePropEpoch) return kept->prop;
+  return ResTypeFindPropKeptSlow(kept, typeID, name);
+}
 // Enters a property descriptor in a type's propHash (script-defined types add theirs late).
 void ResTypeAddPropHash(i32 typeID, ResProp *prop);
 // Registers a file extension for a type; an out-of-range type is fatal. Returns 1.

@@ -15,6 +15,8 @@
 #include "core/platform.h"
 #include "core/system.h"
 #include "res/res.h"
+#include "res/resprop.h"
+#include "res/restype.h"
 #include "script/code.h"
 #include "script/codeblock.h"
 #include "script/property.h"
@@ -126,6 +128,19 @@ inline void Equal(InterpCell *a, const InterpCell *b, bool want) {
   a->icType = CODE_TYPE_INT;
 }
 
+// n variables copied; most runs have a few locals, most calls a few arguments,
+// which cost less copied in place than by a call of memcpy.
+inline void CopyVars(InterpVar *to, const InterpVar *from, i32 n) {
+  switch (n) {
+    case 4: memcpy(&to[3], &from[3], sizeof(InterpVar)); [[fallthrough]];
+    case 3: memcpy(&to[2], &from[2], sizeof(InterpVar)); [[fallthrough]];
+    case 2: memcpy(&to[1], &from[1], sizeof(InterpVar)); [[fallthrough]];
+    case 1: memcpy(&to[0], &from[0], sizeof(InterpVar)); [[fallthrough]];
+    case 0: break;
+    default: memcpy(to, from, sizeof(InterpVar) * (size_t)n);
+  }
+}
+
 // The value a local of type t starts a run with.
 inline uintptr_t InitialValue(u8 t) {
   return t == CODE_TYPE_STR ? (uintptr_t)sstrEmpty : t == CODE_TYPE_RESID ? (uintptr_t)(u32)-1 : 0;
@@ -134,6 +149,77 @@ inline uintptr_t InitialValue(u8 t) {
 inline bool IsValuePush(u8 op) { return CodePushesInt(codeOps.op[op].kind, codeOps.op[op].operand); }
 
 // ---- What a block is, read once --------------------------------------------------
+
+// A call of the property read with a string constant for the name, which fast
+// mode runs as one group (OP_FAST_PROP_GET_INT): the variable it pushes first,
+// the built-in it calls, the name (which the block holds) and the property the
+// name gave for a type.
+struct PropSite {
+  u16 var;   // a system variable's number, or a local's counted from the run's first
+  bool sys;
+  u16 function;
+  const SSTR *name;
+  ResPropKept kept;
+};
+
+struct BlockInfo;
+
+// What an event fired from a script found last for its label: the label's
+// element in the list of the Script with that id, and the kept description of
+// the element's block. It holds while no list has changed since (a Script's
+// release releases its elements) and that Script still heads its id's slot (a
+// newer resource there hides it), and only while the label and the description
+// are those it was found for: see its two keepers below.
+struct EventMemo {
+  i32 scriptID;
+  uint64_t generation;  // propertyGeneration when found
+  Script *script;
+  PROPERTY *element;
+  const SSTR *block;  // element's block when found, described by info
+  BlockInfo *info;
+};
+
+// A call of the event built-in in fast mode (OP_FAST_EVENT_CALL): its argument
+// count and built-in, and the string constant pushed last before it. The block
+// holds that string, and a run of the block holds the block (or runs on its
+// caller's hold of it), so a label equal to it stays that string for as long as
+// the event lasts. What the event of that label found last is kept in memo,
+// for as long as no description has been deleted since (epoch).
+struct EventSite {
+  u8 args;
+  u16 function;
+  SSTR *label;
+  uint64_t epoch;  // iInfoEpoch when memo was found; 0: nothing kept
+  u32 bit;         // the bit the event was fired with
+  EventMemo memo;
+};
+
+// A run's view of its block, made by the whole-section check of fast mode
+// (CheckSection) for the library and system variables of that time, and never
+// changed after: a run keeps the plan it began with, also when a later library
+// has the block checked again.
+struct RunPlan {
+  const InterpFunction *functions;  // the library it was made for
+  i32 functionCount;
+  const u8 *code;  // the block's bytes
+  const u8 *ops;   // fast mode's copy of them, opsStore
+  i32 codeEnd;
+  i32 localCount;
+  bool fast;       // the section passed the check
+  i32 softLimit;   // fast mode goes on while the count at a jump is at most this
+  // Checked mode cuts a local's number to 16 bits; where that would make it
+  // another variable, only checked mode may run: fast mode may run a run whose
+  // locals start at most here (-1 when the check failed).
+  i32 fastLocalsAt;
+  // The code may read TIME: it names that variable, or was not checked whole.
+  bool readsTime;
+  std::vector<u8> opsStore;
+  std::vector<PropSite> sites;    // by the number in the operand of each OP_FAST_PROP_GET_INT
+  std::vector<EventSite> events;  // by the number in the operand of each OP_FAST_EVENT_CALL
+  // The locals' first values, made while sstrEmpty was empty.
+  std::vector<InterpVar> locals;
+  const SSTR *empty;
+};
 
 // What every run of a block reads from it before its first instruction. A
 // compiled block never changes, so this is read once and kept beside the block
@@ -157,21 +243,10 @@ struct BlockInfo {
   std::vector<u8> localTypes;
   bool reqMatches;  // the REQ section asks for as many locals as the block has
   i32 namesPos;
-  // The whole-section check of fast mode and its copy of the code (see
-  // CheckSection); made for the library and system variables of that time.
-  int checked;  // 0 not yet made, 1 passed, -1 failed
-  const InterpFunction *checkedFunctions;
-  i32 checkedFunctionCount;
-  std::vector<u8> ops;
-  i32 softLimit;  // fast mode goes on while the count at a jump is at most this
-  // Checked mode cuts a local's number to 16 bits; where that would make it
-  // another variable, only checked mode may run: fast mode may run a run whose
-  // locals start at most here (-1 when the check failed).
-  i32 fastLocalsAt;
-  // The code may read TIME: it names that variable, or was not checked whole.
-  bool readsTime = true;
-  // Copies made for an earlier library, which a run begun then may still be in.
-  std::vector<std::vector<u8>> retired;
+  // The plans made for it, the current one last: a run begun with an earlier
+  // one (for an earlier library) may still be in it.
+  std::vector<std::unique_ptr<RunPlan>> plans;
+  RunPlan *plan = nullptr;
 
   i32 LocalCount() const { return (i32)localTypes.size(); }
 };
@@ -230,25 +305,18 @@ enum { RECENT_BLOCK_BITS = 10, RECENT_BLOCKS = 1 << RECENT_BLOCK_BITS };
 RecentBlock iRecent[RECENT_BLOCKS];
 inline RecentBlock &RecentSlot(const SSTR *block) { return iRecent[OpenHash((uintptr_t)block, RECENT_BLOCK_BITS)]; }
 
-// What an event fired from a script found last for its label, by a few bits of
-// the label's address: the label's element in the list of the Script with that
-// id, and the kept description of the element's block. It holds while no list
-// has changed since (a Script's release releases its elements), that Script
-// still heads its id's slot (a newer resource there hides it) and its label in
-// interpEventLabels is there, which the label's release clears; a block's
-// release clears them all.
-struct EventMemo {
-  i32 scriptID;
-  uint64_t generation;  // propertyGeneration when found
-  Script *script;
-  PROPERTY *element;
-  const SSTR *block;  // element's block when found, described by info
-  BlockInfo *info;
-};
+// The memos of events fired from scripts by labels that are not a site's own, by a
+// few bits of the label's address: each holds while its label in interpEventLabels
+// is there, which the label's release clears.
 EventMemo iEventMemo[1 << INTERP_EVENT_MEMO_BITS];  // beside its label in interpEventLabels
 inline size_t EventMemoSlot(const SSTR *label) { return OpenHash((uintptr_t)label, INTERP_EVENT_MEMO_BITS); }
+// Moves whenever a description is deleted; the memos of sites hold only in their epoch.
+uint64_t iInfoEpoch = 1;
 // A description is deleted: no memo may lead to it.
-inline void ForgetEventMemos() { memset(interpEventLabels, 0, sizeof interpEventLabels); }
+inline void ForgetEventMemos() {
+  memset(interpEventLabels, 0, sizeof interpEventLabels);
+  iInfoEpoch++;
+}
 
 void ForgetAllBlocks() {
   auto &blocks = Blocks();
@@ -314,6 +382,7 @@ inline BlockInfo *KeptInfoOf(const SSTR *block) {
   X(OP_FAST_PUSHSYS)         /* OP_PUSHL of a system variable */                              \
   X(OP_FAST_CALL)            /* OP_PUSHV1 of the argument count, OP_EXECR */                  \
   X(OP_FAST_CALLER_ARG)      /* the same, calling ParamInt, ParamStr or ParamResID */         \
+  X(OP_FAST_EVENT_CALL)      /* the same, calling the event built-in */                       \
   X(OP_FAST_TEST_BRANCH)     /* OP_PUSHL local, OP_PUSHV*, a comparison, OP_WHILEZ or OP_IFZ */ \
   X(OP_FAST_LOCAL_ADD_LOCAL) /* OP_PUSHL, OP_PUSHL (locals), OP_ADD_ASSIGN, OP_POP */         \
   X(OP_FAST_LOCAL_SUB_LOCAL) /* the same with OP_SUB_ASSIGN */                                \
@@ -321,6 +390,9 @@ inline BlockInfo *KeptInfoOf(const SSTR *block) {
   X(OP_FAST_LOCAL_DEC)       /* OP_PUSHL local, OP_POST_DEC, OP_POP */                        \
   X(OP_FAST_LOCAL_ADD_CONST) /* OP_PUSHL local, OP_PUSHV*, OP_ADD */                          \
   X(OP_FAST_LOCAL_SUB_CONST) /* the same with OP_SUB */                                       \
+  X(OP_FAST_PROP_GET_INT)    /* OP_PUSHL, OP_PUSHPT, OP_PUSHV1 2, OP_EXECR of the property read */ \
+  X(OP_FAST_LOCAL_PROP_GET_INT) /* OP_PUSHL local, that group, OP_ASSIGN, OP_POP */            \
+  X(OP_FAST_LOCAL_CALLER_ARG) /* OP_PUSHL local, OP_PUSHV*, OP_FAST_CALLER_ARG's two, OP_ASSIGN, OP_POP */ \
   X(OP_FAST_END)             /* follows the last instruction */
 enum FastOp : u8 {
   OP_FAST_BEFORE_FIRST = CODE_OP_RESERVED_FIRST - 1,
@@ -329,6 +401,10 @@ enum FastOp : u8 {
 #undef INTERP_FAST_ENUM
 };
 static_assert((int)OP_FAST_END <= (int)CODE_OP_RESERVED_LAST, "fast mode's instructions stay in the reserved range");
+
+// The bytes of the property read's group: OP_PUSHL, OP_PUSHPT, OP_PUSHV1 2, OP_EXECR;
+// with "a = " before and ";" after it, OP_PUSHL a before and OP_ASSIGN, OP_POP after.
+enum { PROP_GET_BYTES = 13, LOCAL_PROP_GET_BYTES = 3 + PROP_GET_BYTES + 2 };
 
 inline bool IsCallerArg(InterpHandler h) {
   const InterpHandler *k = interpLibrary.callerArgHandlers;
@@ -339,17 +415,17 @@ inline bool IsCallerArg(InterpHandler h) {
 // operands lies inside it, every jump lands on an instruction or at the end,
 // every variable number names a system variable or one of the block's locals,
 // and every built-in number is known. Makes the copy fast mode runs
-// (info.ops), which holds nothing of any one run: no-ops read OP_NOP, a local's
-// number counts from the run's first local, a system variable is pushed by
-// OP_FAST_PUSHSYS, jumps out of the section land on codeEnd, the fused groups
+// (plan.opsStore), which holds nothing of any one run: no-ops read OP_NOP, a
+// local's number counts from the run's first local, a system variable is pushed
+// by OP_FAST_PUSHSYS, jumps out of the section land on codeEnd, the fused groups
 // stand in for their first instruction, and OP_FAST_END follows. Marks
-// info.readsTime where the code names TIME's variable.
-bool CheckSection(const u8 *code, BlockInfo &info) {
+// plan.readsTime where the code names TIME's variable.
+bool CheckSection(const u8 *code, const BlockInfo &info, RunPlan &plan) {
   const i32 timeVar = iTime != &iDummy ? (i32)(iTime - interpVars) : -1;
   const i32 start = info.codePos + CODE_SECTION_HEADER, end = info.codeEnd;
   const i32 localCount = info.LocalCount();
   if (start > end) return false;  // a code section cut inside its header
-  std::vector<u8> &ops = info.ops;
+  std::vector<u8> &ops = plan.opsStore;
   ops.assign(code, code + end);
   ops.push_back(OP_FAST_END);
   std::vector<bool> at((size_t)end + 1, false);
@@ -372,7 +448,7 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
     if (operand == CODE_OPERAND_VARIABLE) {
       const i32 v = CodeRead16(code + pc + 1);
       if (v >= iNSys && v - iNSys >= localCount) return false;
-      if (v == timeVar) info.readsTime = true;
+      if (v == timeVar) plan.readsTime = true;
       if (v >= iNSys) CodeWrite16(&ops[(size_t)pc + 1], (u32)(v - iNSys));
     }
     if (operand == CODE_OPERAND_TARGET) {
@@ -385,9 +461,11 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
     pc += 1 + size;
   }
   at[(size_t)end] = true;
+  SSTR *lastString = nullptr;  // of the last OP_PUSHPT so far
   for (i32 pc = start; pc < end; pc++) {
     if (!at[(size_t)pc]) continue;
     const u8 op = code[pc];
+    if (op == OP_PUSHPT) lastString = CodeStrGet(CodeRead32(code + pc + 1));
     const u8 next = pc + 1 < end ? code[pc + 1] : 0;
     u8 pair = 0;
     if (next == OP_POP) {
@@ -401,11 +479,39 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
                CodeRead16(code + pc + 1) >= iNSys && CodeRead16(code + pc + 4) >= iNSys) {
       pair = OP_FAST_PUSHL_PUSHL;
     } else if (op == OP_PUSHV1 && pc + 2 < end && code[pc + 2] == OP_EXECR && at[(size_t)pc + 2]) {
-      pair = code[pc + 1] == 1 && IsCallerArg(interpLibrary.functions[CodeRead16(code + pc + 3)].handler)
-                 ? OP_FAST_CALLER_ARG
-                 : OP_FAST_CALL;
+      const u16 fi = CodeRead16(code + pc + 3);
+      const InterpHandler handler = interpLibrary.functions[fi].handler;
+      pair = code[pc + 1] == 1 && IsCallerArg(handler) ? OP_FAST_CALLER_ARG : OP_FAST_CALL;
+      if (pair == OP_FAST_CALL && handler && handler == interpLibrary.eventHandler && lastString &&
+          plan.events.size() <= 0xFF) {
+        // The count moves into the site, whose number takes its place.
+        pair = OP_FAST_EVENT_CALL;
+        plan.events.push_back({code[pc + 1], fi, lastString, 0, 0, {}});
+        ops[(size_t)pc + 1] = (u8)(plan.events.size() - 1);
+      }
     }
     if (pair) ops[(size_t)pc] = pair;
+    // "ResPropGetInt(v, "Name")" of a variable v, and "a = ResPropGetInt(v, "Name");" of a local a.
+    if (op == OP_PUSHL && pc + PROP_GET_BYTES <= end && code[pc + 3] == OP_PUSHPT && code[pc + 8] == OP_PUSHV1 &&
+        code[pc + 9] == 2 && code[pc + 10] == OP_EXECR && plan.sites.size() <= 0xFFFF) {
+      const u32 fi = CodeRead16(code + pc + 11);
+      const SSTR *name = CodeStrGet(CodeRead32(code + pc + 4));
+      if (name && name->sText && interpLibrary.propGetIntHandler &&
+          interpLibrary.functions[fi].handler == interpLibrary.propGetIntHandler) {
+        const i32 v = CodeRead16(code + pc + 1);
+        CodeWrite16(&ops[(size_t)pc + 1], (u32)plan.sites.size());
+        plan.sites.push_back({(u16)(v >= iNSys ? v - iNSys : v), v < iNSys, (u16)fi, name, {}});
+        ops[(size_t)pc] = OP_FAST_PROP_GET_INT;
+        // A local pushed before it goes alone, so that this group runs, or joins it as the
+        // local its value is assigned to.
+        if (pc >= start + 3 && at[(size_t)pc - 3] && code[pc - 3] == OP_PUSHL && CodeRead16(code + pc - 2) >= iNSys)
+          ops[(size_t)pc - 3] = pc + PROP_GET_BYTES + 2 <= end && code[pc + PROP_GET_BYTES] == OP_ASSIGN &&
+                                        code[pc + PROP_GET_BYTES + 1] == OP_POP
+                                    ? (u8)OP_FAST_LOCAL_PROP_GET_INT
+                                    : (u8)OP_PUSHL;
+        continue;
+      }
+    }
     // Longer groups of a local: its test against a constant, "a += b;" of two
     // locals and "a++;". The instructions after the first keep their opcodes.
     if (op != OP_PUSHL || CodeRead16(code + pc + 1) < iNSys) continue;
@@ -419,6 +525,12 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
     } else if (kop == OP_PUSHL && k + 5 <= end && CodeRead16(code + k + 1) >= iNSys &&
                (code[k + 3] == OP_ADD_ASSIGN || code[k + 3] == OP_SUB_ASSIGN) && code[k + 4] == OP_POP) {
       ops[(size_t)pc] = code[k + 3] == OP_ADD_ASSIGN ? OP_FAST_LOCAL_ADD_LOCAL : OP_FAST_LOCAL_SUB_LOCAL;
+    } else if (width && cmp + 7 <= end && code[cmp] == OP_PUSHV1 && code[cmp + 1] == 1 && code[cmp + 2] == OP_EXECR &&
+               IsCallerArg(interpLibrary.functions[CodeRead16(code + cmp + 3)].handler) &&
+               code[cmp + 5] == OP_ASSIGN && code[cmp + 6] == OP_POP) {
+      // "a = ParamInt(k);" and the like.
+      ops[(size_t)pc] = OP_FAST_LOCAL_CALLER_ARG;
+      if (pc >= 3 && ops[(size_t)pc - 3] == OP_FAST_PUSHL_PUSHL) ops[(size_t)pc - 3] = OP_PUSHL;
     } else if ((kop == OP_POST_INC || kop == OP_POST_DEC) && k + 2 <= end && code[k + 1] == OP_POP) {
       ops[(size_t)pc] = kop == OP_POST_INC ? OP_FAST_LOCAL_INC : OP_FAST_LOCAL_DEC;
     } else if (width && cmp < end && (code[cmp] == OP_ADD || code[cmp] == OP_SUB)) {
@@ -435,25 +547,35 @@ bool CheckSection(const u8 *code, BlockInfo &info) {
   return true;
 }
 
-// Makes the check of info for the library of now.
-__attribute__((noinline)) void CheckNow(BlockInfo &info, const u8 *code) {
-  if (info.checked) info.retired.push_back(std::move(info.ops));
-  info.readsTime = false;
-  info.checked = CheckSection(code, info) ? 1 : -1;
-  info.readsTime |= info.checked < 0;
-  info.checkedFunctions = interpLibrary.functions;
-  info.checkedFunctionCount = interpLibrary.functionCount;
+// Makes the plan of info for the library of now.
+__attribute__((noinline)) RunPlan *MakePlan(BlockInfo &info, const u8 *code) {
+  info.plans.push_back(std::make_unique<RunPlan>());
+  RunPlan &plan = *info.plans.back();
+  plan.functions = interpLibrary.functions;
+  plan.functionCount = interpLibrary.functionCount;
+  plan.code = code;
+  plan.codeEnd = info.codeEnd;
+  plan.localCount = info.LocalCount();
+  plan.readsTime = false;
+  plan.fast = CheckSection(code, info, plan);
+  plan.readsTime |= !plan.fast;
+  plan.ops = plan.opsStore.data();
   // Between two jumps fast mode runs at most one instruction per byte of the section.
   const int64_t soft = (int64_t)iMaxInstr - (info.codeEnd - (info.codePos + CODE_SECTION_HEADER));
-  info.softLimit = soft < INT32_MIN ? INT32_MIN : (i32)soft;
-  info.fastLocalsAt = info.checked > 0 ? 0xFFFF - iNSys - info.LocalCount() : -1;
+  plan.softLimit = soft < INT32_MIN ? INT32_MIN : (i32)soft;
+  plan.fastLocalsAt = plan.fast ? 0xFFFF - iNSys - plan.localCount : -1;
+  plan.empty = sstrEmpty;
+  for (u8 t : info.localTypes) plan.locals.push_back({t, InitialValue(t)});
+  info.plan = &plan;
+  return &plan;
 }
 
-// The check holds for the built-ins it saw; a library swapped since is checked again.
-inline void Check(BlockInfo &info, const u8 *code) {
-  if (!info.checked || info.checkedFunctions != interpLibrary.functions ||
-      info.checkedFunctionCount != interpLibrary.functionCount)
-    CheckNow(info, code);
+// The plan holds for the built-ins it saw; a library swapped since makes another.
+inline RunPlan *PlanOf(BlockInfo &info, const u8 *code) {
+  RunPlan *plan = info.plan;
+  if (!plan || plan->functions != interpLibrary.functions || plan->functionCount != interpLibrary.functionCount)
+    plan = MakePlan(info, code);
+  return plan;
 }
 
 // ---- Runs ---------------------------------------------------------------------------
@@ -467,21 +589,18 @@ struct Frame {
   const char *nameLabel;
   bool namePending;
   SSTR *block;
-  // The loop's view of the run, fixed for its length: its block's bytes and fast
-  // mode's copy of them (which a check made for another library while the run
-  // lasts retires, and the run stays in), where its code ends, its locals and
-  // arguments, and the instruction count up to which fast mode may go on.
-  const u8 *code;
-  const u8 *ops;
-  i32 codeEnd;
-  i32 localOffset, localBase, localLimit;  // localBase and localLimit index interpVars
-  InterpVar *args;                         // the run's argument slots
-  i32 argRoom;                             // and how many there are
-  i32 softLimit;
+  // The loop's view of the run, fixed for its length: the plan of its block it
+  // began with (NULL for a block without code) and where its locals start in
+  // interpVars. Its arguments start at its state's stArgOffset.
+  RunPlan *plan;
+  i32 softLimit;  // its plan's, beside the loop's other reads of the frame
+  i32 localBase;
   bool fastAllowed;  // the block passed the check, and this run may use it
   bool readsTime;    // the run counts in iTimeReaders
+  bool holdsBlock;   // the run holds a reference on its block (see Begin)
   // A run the loop began for a call of the event built-in (NULL for one begun by
-  // Interp): the call's result cell, its opcode and the label held for it.
+  // Interp): the call's result cell, its opcode and the label held for it (NULL
+  // where the caller's block holds it).
   InterpCell *callResult;
   u8 callOp;
   SSTR *callLabel;
@@ -564,20 +683,26 @@ struct EventCallSite {
 // Begins a run of block for r on top of the runs already active, its locals and
 // arguments at `at`: pushes its state and sets it and its frame up, once, from
 // what was read of its block. The caller has found the depth and the room for
-// it. script is r's Script, as the caller found it.
-__attribute__((always_inline)) inline void Begin(const char *label, SSTR *block, Res *r, BlockInfo &info,
-                                                 const Script *script, Offsets at, EventCallSite site) {
-  SStrRef(block);
-  BRUME_ASSERT(interpDepth >= 0 && interpDepth < INTERP_MAX_DEPTH);
-  const i32 index = interpDepth++;
-  InterpState *__restrict const st = &interpStates[index];
-  Frame *__restrict const f = &iFrames[index];
+// it. script is r's Script, as the caller found it. st and f are the state and
+// the frame at interpDepth. counted: the library keeps its counts and the run
+// is not the outermost, so that its begin has no work.
+__attribute__((always_inline)) inline void Begin(InterpState *__restrict const st, Frame *__restrict const f,
+                                                 const char *label, SSTR *block, Res *r, BlockInfo &info,
+                                                 const Script *script, Offsets at, EventCallSite site,
+                                                 bool counted = false) {
+  BRUME_ASSERT(interpDepth >= 0 && interpDepth < INTERP_MAX_DEPTH && st == &interpStates[interpDepth] &&
+               f == &iFrames[interpDepth]);
+  interpDepth++;
+  const bool outermost = st == interpStates;
+  // The block must outlive the run, which may release its label's block. A run of the
+  // block its caller runs (a label firing itself) has it held by the caller, which
+  // outlives it.
+  f->holdsBlock = outermost || f[-1].block != block;
+  if (f->holdsBlock) SStrRef(block);
   const u8 *const code = (const u8 *)block->sText;
   const i32 localCount = info.LocalCount();
-  // Every field is set below; the name waits for InterpStateName, the scope
-  // marks for the library's begin.
+  // Every field is set below; the name waits for InterpStateName.
   st->stName[0] = 0;
-  st->stAliasMark = st->stStrMark = 0;
   st->stLocalOffset = at.locals;
   st->stArgOffset = at.args;
   st->stCallerArgCount = iArgCount;
@@ -602,25 +727,22 @@ __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block,
   st->stSavedSelf = iSelf->ivValue;
   st->stSavedCodeThingType = iCodeThingType->ivValue;
   st->stPC = 0;
+  f->localBase = iNSys + at.locals;
+  // A block without code is never checked: it counts as one that may read TIME.
+  RunPlan *plan = nullptr;
+  f->readsTime = true;
   if (info.codePos >= 0) {
     // The loop's view, for a block it will run.
-    Check(info, code);
+    plan = PlanOf(info, code);
     st->stPC = info.codePos + CODE_SECTION_HEADER;
-    f->code = code;
-    f->ops = info.ops.data();
-    f->codeEnd = info.codeEnd;
-    f->localOffset = at.locals;
-    f->localBase = iNSys + at.locals;
-    f->localLimit = f->localBase + localCount;
-    f->args = iArgs + at.args;
-    f->argRoom = INTERP_ARG_SLOTS - at.args;
-    f->softLimit = info.softLimit;
-    f->fastAllowed = at.locals <= info.fastLocalsAt;
+    f->fastAllowed = at.locals <= plan->fastLocalsAt;
+    f->softLimit = plan->softLimit;
+    f->readsTime = plan->readsTime;
   }
+  f->plan = plan;
   iInstrCount = 0;
   // TIME holds the milliseconds of this run's start wherever it can be read.
-  f->readsTime = info.readsTime;
-  iTimeReaders += info.readsTime;
+  iTimeReaders += f->readsTime;
   if (iTimeReaders) {
     const double now = _timingSDL_getTime();
     if (iFirstRunTime == 0) {
@@ -633,10 +755,10 @@ __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block,
   iSelf->ivValue = r ? (u32)r->rID : (u32)-1;
   iBlockCmd->ivValue = 0;
   InterpVar *v = &interpVars[iNSys + at.locals];
-  for (u8 t : info.localTypes) {
-    v->ivType = t;
-    v->ivValue = InitialValue(t);
-    v++;
+  if (plan && plan->empty == sstrEmpty) {
+    CopyVars(v, plan->locals.data(), localCount);
+  } else {
+    for (u8 t : info.localTypes) *v++ = {t, InitialValue(t)};
   }
   if (Debug()) {
     CodeDebugPrintf(1, nullptr, "^Cinterp: initializing local vars\n");
@@ -653,18 +775,28 @@ __attribute__((always_inline)) inline void Begin(const char *label, SSTR *block,
       SysExit(SYSEXIT_FATAL);
     }
   }
-  if (interpLibrary.begin) interpLibrary.begin(st);
+  const InterpLibrary &lib = interpLibrary;
+  if (counted || lib.aliasCount) {
+    st->stAliasMark = *lib.aliasCount;
+    st->stStrMark = *lib.strCount;
+    if (!counted && outermost && lib.begin && (!lib.filterCount || *lib.filterCount)) lib.begin(st);
+  } else {
+    st->stAliasMark = st->stStrMark = 0;
+    if (lib.begin) lib.begin(st);
+  }
 }
 
 // Ends the top run: the library closes its scope, the system variables get back
 // what they held at its start, and its state is popped.
-__attribute__((always_inline)) inline void End() {
+// st and f are the state and the frame of the top run.
+__attribute__((always_inline)) inline void End(InterpState *const st, Frame *const f) {
   // The room a run needs was found before it began: its cells never pass the stack's end.
-  BRUME_ASSERT(interpDepth > 0 && iTop >= iStack && iTop - iStack < INTERP_STACK_CELLS);
-  const i32 index = interpDepth - 1;
-  InterpState *const st = &interpStates[index];
-  Frame *const f = &iFrames[index];
-  if (interpLibrary.end) interpLibrary.end(st);
+  BRUME_ASSERT(interpDepth > 0 && iTop >= iStack && iTop - iStack < INTERP_STACK_CELLS &&
+               st == &interpStates[interpDepth - 1] && f == &iFrames[interpDepth - 1]);
+  const InterpLibrary &lib = interpLibrary;
+  if (lib.end && (!lib.aliasCount || *lib.aliasCount != st->stAliasMark || *lib.strCount != st->stStrMark ||
+                  (st == interpStates && *lib.strCount)))
+    lib.end(st);
   interpTraceCount -= st->stTrace;  // 0 or 1
   interpTraceIndent -= 2;
   iTimeReaders -= f->readsTime;
@@ -675,11 +807,12 @@ __attribute__((always_inline)) inline void End() {
   iArgCount = st->stCallerArgCount;
   SSTR *const block = f->block;
   f->namePending = false;
-  interpDepth = index;
-  SStrDropRef(block);
+  interpDepth--;
+  if (f->holdsBlock) SStrDropRef(block);
   ResChanged();
   INTERP_DEBUG("^ainterp: ^Ccode finished - exiting\n");
 }
+inline void End() { End(&interpStates[interpDepth - 1], &iFrames[interpDepth - 1]); }
 
 // Stops the run with an error about a block that breaks the interpreter's assumptions.
 void BadBlock(i32 index, i32 pc, const char *what) {
@@ -694,51 +827,124 @@ void BadBlock(i32 index, i32 pc, const char *what) {
 // and its run would begin (a kept code block with code, room and depth for it).
 // Otherwise nothing happens and the handler runs, which then meets whatever made
 // the event not plain, with its own messages.
-bool BeginEvent(InterpCell *result, InterpVar *args, u8 op) {
+// The memo of a site for the call's arguments when it holds: the label is the
+// site's own string, the resource's Script and the element's block are those it
+// was found for, and the run has no aliases, which would make the event not plain.
+inline const EventMemo *SiteMemo(const EventSite *site, const InterpVar *args, Res **r) {
+  const InterpLibrary &lib = interpLibrary;
+  if (!site || site->epoch != iInfoEpoch || args[1].ivType != CODE_TYPE_STR ||
+      (const SSTR *)args[1].ivValue != site->label || args[0].ivType == CODE_TYPE_NONE || !lib.aliasCount ||
+      *lib.aliasCount != interpStates[interpDepth - 1].stAliasMark)
+    return nullptr;
+  const EventMemo &m = site->memo;
+  *r = ResByID((i32)(u32)args[0].ivValue);
+  return *r && m.scriptID == (*r)->rScriptID && m.generation == propertyGeneration &&
+                 resIDTable[m.scriptID & RES_ID_SLOT_MASK] == &m.script->res && m.element->pValue == m.block
+             ? &m
+             : nullptr;
+}
+
+// The memo of a fast-mode event call's site (its arguments in the cells from)
+// when the call would begin its event's run as the call path does: the built-in
+// is still the event one, no filter runs over the arguments, the memo holds and
+// the event is fired, and the run has its depth and its room at `at` with the
+// stack's top at newTop. *r receives the resource. NULL for whatever the call
+// path must decide.
+__attribute__((always_inline)) inline const EventMemo *SiteHit(EventSite &site, const InterpCell *from,
+                                                               const InterpCell *stack, const InterpState &caller,
+                                                               Offsets at, const InterpCell *newTop, Res **r) {
+  const InterpLibrary &lib = interpLibrary;
+  // Fewer than the resource and the label: the call path finds the label in no cell of its own.
+  if (site.args < 2 || site.epoch != iInfoEpoch || from < stack || from[1].icType != CODE_TYPE_STR ||
+      (const SSTR *)from[1].icValue != site.label || from[0].icType == CODE_TYPE_NONE || !lib.aliasCount ||
+      *lib.aliasCount != caller.stAliasMark || (lib.filterArgs && (!lib.filterCount || *lib.filterCount)))
+    return nullptr;
+  const InterpHandler h = lib.functions[site.function].handler;
+  if (!h || h != lib.eventHandler) return nullptr;
+  const EventMemo &m = site.memo;
+  Res *res = ResByID((i32)(u32)from[0].icValue);
+  if (!res || m.scriptID != res->rScriptID || m.generation != propertyGeneration ||
+      resIDTable[m.scriptID & RES_ID_SLOT_MASK] != &m.script->res || m.element->pValue != m.block ||
+      (site.bit != CODE_EVENT_ALWAYS && !(m.script->scEventMask & site.bit)))
+    return nullptr;
+  const BlockInfo &info = *m.info;
+  if (info.codePos < 0 || interpDepth >= INTERP_MAX_DEPTH ||
+      !InterpGrow((i32)(newTop - stack) + info.reqStack, at.args + info.reqArgs, at.locals + info.LocalCount()))
+    return nullptr;
+  *r = res;
+  return &m;
+}
+
+// Begins the event of a call of the event built-in as a run stacked on the
+// caller's, for the loop to run in place of the handler: when the event is plain
+// and its run would begin (a kept code block with code, room and depth for it).
+// Otherwise nothing happens and the handler runs, which then meets whatever made
+// the event not plain, with its own messages. site is the call's in fast mode,
+// or NULL.
+__attribute__((always_inline)) inline bool BeginEvent(InterpCell *result, InterpVar *args, u8 op, EventSite *site) {
   InterpEventCall call;
-  if (!interpLibrary.eventCall || !interpLibrary.eventCall(args, &call)) return false;
   Script *script = nullptr;
   PROPERTY *element;
   BlockInfo *info;
-  const size_t slot = EventMemoSlot(call.label);
-  EventMemo &m = iEventMemo[slot];
-  if (interpEventLabels[slot] == call.label && m.scriptID == call.r->rScriptID && m.generation == propertyGeneration &&
-      resIDTable[m.scriptID & RES_ID_SLOT_MASK] == &m.script->res) {
-    // What CodeEventLabel would find again, and its one test that does not hang on a list.
-    if (call.bit != CODE_EVENT_ALWAYS && !(m.script->scEventMask & call.bit)) return false;
-    script = m.script;
-    element = m.element;
-    const SSTR *block = element->pValue;
-    info = block == m.block && m.info->text == block->sText && m.info->len == block->sLen
-               ? m.info
-               : KeptInfoOf(block);
+  SSTR *held = nullptr;  // the label, when the run must hold it
+  if (const EventMemo *kept = SiteMemo(site, args, &call.r)) {
+    if (site->bit != CODE_EVENT_ALWAYS && !(kept->script->scEventMask & site->bit)) return false;
+    call.label = site->label;
+    script = kept->script;
+    element = kept->element;
+    info = kept->info;
   } else {
-    element = CodeEventLabel(call.r, call.label, call.bit, &script);
-    info = element ? KeptInfoOf(element->pValue) : nullptr;
-    if (info) {
-      interpEventLabels[slot] = call.label;
-      m = {call.r->rScriptID, propertyGeneration, script, element, element->pValue, info};
+    if (!interpLibrary.eventCall || !interpLibrary.eventCall(args, &call)) return false;
+    const size_t slot = EventMemoSlot(call.label);
+    EventMemo &m = iEventMemo[slot];
+    if (interpEventLabels[slot] == call.label && m.scriptID == call.r->rScriptID &&
+        m.generation == propertyGeneration && resIDTable[m.scriptID & RES_ID_SLOT_MASK] == &m.script->res) {
+      // What CodeEventLabel would find again, and its one test that does not hang on a list.
+      if (call.bit != CODE_EVENT_ALWAYS && !(m.script->scEventMask & call.bit)) return false;
+      script = m.script;
+      element = m.element;
+      const SSTR *block = element->pValue;
+      info = block == m.block && m.info->text == block->sText && m.info->len == block->sLen
+                 ? m.info
+                 : KeptInfoOf(block);
+    } else {
+      element = CodeEventLabel(call.r, call.label, call.bit, &script);
+      info = element ? KeptInfoOf(element->pValue) : nullptr;
+      if (info) {
+        interpEventLabels[slot] = call.label;
+        m = {call.r->rScriptID, propertyGeneration, script, element, element->pValue, info};
+      }
+    }
+    if (!info) return false;
+    if (site && call.label == site->label) {
+      site->memo = {call.r->rScriptID, propertyGeneration, script, element, element->pValue, info};
+      site->epoch = iInfoEpoch;
+      site->bit = call.bit;
+    } else {
+      held = call.label;
     }
   }
-  if (!info || info->codePos < 0 || interpDepth >= INTERP_MAX_DEPTH) return false;
+  if (info->codePos < 0 || interpDepth >= INTERP_MAX_DEPTH) return false;
   const Offsets at = NextOffsets();
   if (!HasRoom(*info, at)) return false;
-  // The event may drop the last string holding the label: the run holds it.
-  SSTR *label = SStrRef(call.label);
+  // The event may drop the last string holding a label that is not the site's own
+  // string: the run holds it.
+  SSTR *label = held ? (held = SStrRef(held)) : call.label;
   ResChanged();
-  Begin(label->sText, element->pValue, call.r, *info, script, at, {result, op, label});
+  Begin(&interpStates[interpDepth], &iFrames[interpDepth], label->sText, element->pValue, call.r, *info, script, at,
+        {result, op, held});
   return true;
 }
 
 // Ends a run begun by BeginEvent, where the handler would have returned; the
-// call gives 1, as the handler's does.
-__attribute__((always_inline)) inline void EndEvent(InterpCell *top) {
-  const Frame &f = iFrames[interpDepth - 1];
-  InterpCell *result = f.callResult;
-  SSTR *label = f.callLabel;
+// call gives 1, as the handler's does. st and f are the state and the frame of
+// the top run.
+__attribute__((always_inline)) inline void EndEvent(InterpState *st, Frame *f, InterpCell *top) {
+  InterpCell *result = f->callResult;
+  SSTR *label = f->callLabel;
   iTop = top;
-  End();
-  SStrDropRef(label);
+  End(st, f);
+  if (label) SStrDropRef(label);
   result->icValue = 1;
 }
 
@@ -760,13 +966,15 @@ enum { LOOP_DONE, LOOP_FAST, LOOP_CHECKED };
 // of the run's own locals; NULL for any other number.
 inline InterpVar *Variable(i32 v, const Frame &f) {
   if (v >= iNSys) {
-    v = (u16)(v + f.localOffset);
-    if (v < f.localBase || v >= f.localLimit) return nullptr;
+    v = (u16)(v + (f.localBase - iNSys));
+    if (v < f.localBase || v >= f.localBase + f.plan->localCount) return nullptr;
   }
   return &interpVars[v];
 }
 
-inline int ModeOf(const Frame &f, i32 count) { return f.fastAllowed && count <= f.softLimit ? LOOP_FAST : LOOP_CHECKED; }
+inline int ModeOf(const Frame &f, i32 count) {
+  return f.fastAllowed && count <= f.plan->softLimit ? LOOP_FAST : LOOP_CHECKED;
+}
 
 // The constant a value push at k pushes; moves k past the push.
 inline u32 PushedConstant(const u8 *&k) {
@@ -813,16 +1021,39 @@ inline const u8 *TestBranch(const u8 *&ip, const u8 *code, const InterpVar *loca
   return k + 1;
 }
 
-// The argument of the event call that began run index (the top run) that a
-// caller's-argument built-in called with the number in cell asks for, when it is
-// there and of that type; NULL for anything the built-in itself must answer.
-inline const InterpVar *CallerArg(i32 index, const InterpCell *cell, u8 type) {
-  if (index < 1 || cell->icType != CODE_TYPE_INT) return nullptr;
-  const i32 paramNum = (i32)(u32)cell->icValue;
-  const int64_t slot = InterpCallerArgSlot(index, paramNum);
-  if (paramNum < 0 || slot >= interpStates[index].stArgOffset) return nullptr;
+// The argument of the event call that began the top run (its state st) that a
+// caller's-argument built-in called with paramNum asks for, when it is there and
+// of that type; NULL for anything the built-in itself must answer.
+inline const InterpVar *CallerArg(const InterpState *st, i32 paramNum, u8 type) {
+  if (st == interpStates) return nullptr;
+  const int64_t slot = InterpCallerArgSlotOf(st, paramNum);
+  if (paramNum < 0 || slot >= st->stArgOffset) return nullptr;
   const InterpVar *v = iArgs + slot;
   return v->ivType == type ? v : nullptr;
+}
+
+// What the property read's group (its site s, whose variable is var) gives, when
+// the built-in it calls is still the property read, no filter runs over the
+// arguments, and the resource and a plain field of it are there: the call's
+// result type and the field's value. False for anything the built-in itself
+// must answer, with its messages.
+inline bool PropRead(PropSite &s, const InterpVar *var, u8 *type, i32 *value) {
+  const InterpFunction &fn = interpLibrary.functions[s.function];
+  if (!fn.handler || fn.handler != interpLibrary.propGetIntHandler) return false;
+  if (interpLibrary.filterArgs && (!interpLibrary.filterCount || *interpLibrary.filterCount)) return false;
+  const Res *r = ResByID((i32)(u32)var->ivValue);
+  if (!r) return false;
+  const ResProp *p = ResTypeFindPropKept(&s.kept, r->rTypeID, s.name->sText);
+  if (!p || p->propGetProc) return false;
+  *type = fn.returnType;
+  return ResPropReadField(r, p, value);
+}
+
+// The cell a caller's-argument built-in leaves for the argument v it gives.
+inline void CallerArgResult(InterpCell *c, u8 type, const InterpVar *v) {
+  c->icRef = nullptr;
+  c->icType = type;
+  c->icValue = type == CODE_TYPE_STR ? v->ivValue : (u32)v->ivValue;
 }
 
 // A call's arguments go from the stack to the argument slots: an InterpVar is
@@ -839,9 +1070,26 @@ inline void CopyArgs(InterpVar *args, const InterpCell *from, i32 n) {
   }
 }
 
+// Hands a call's n argument cells below top to the argument slots args of the
+// caller's run, ended by an empty slot, and makes the lowest of the cells the
+// call's result cell, of type; top comes down to it.
+__attribute__((always_inline)) inline InterpCell *PassArgs(InterpVar *args, InterpCell *&top, i32 n, u8 type) {
+  iArgCount = n;
+  top -= n;
+  CopyArgs(args, top, n);
+  args[n].ivType = CODE_TYPE_NONE;
+  args[n].ivValue = 0;
+  InterpCell *result = top;
+  result->icType = type;
+  result->icRef = nullptr;
+  return result;
+}
+
 #if defined(__GNUC__) && !defined(__clang__)
-// Each opcode keeps its own dispatch jump, which g++ would otherwise merge into shared tails.
-#define INTERP_OWN_TAILS __attribute__((optimize("no-crossjumping")))
+// Each opcode keeps its own dispatch jump, which g++ would otherwise merge into shared tails,
+// and no loads hoisted across the dispatch by global common subexpressions, which leave
+// too few registers for the locals' base (it went to the stack, a load per local op).
+#define INTERP_OWN_TAILS __attribute__((optimize("no-crossjumping", "no-gcse")))
 #else
 #define INTERP_OWN_TAILS
 #endif
@@ -864,14 +1112,14 @@ INTERP_OWN_TAILS int Loop() {
 #undef INTERP_FAST_LABEL
 #undef INTERP_LABEL
   }
-  InterpVar *const vars = interpVars;
-  InterpCell *const stack = iStack;
   const i32 limit = iMaxInstr;
-  i32 index = interpDepth - 1;
-  const Frame *f;
-  const u8 *code, *end, *ip;
+  // The top run's state and frame.
+  InterpState *st = &interpStates[interpDepth - 1];
+  Frame *f = &iFrames[interpDepth - 1];
+  EventSite *site;  // the call's in fast mode, for the event built-in
+  const u8 *code, *ip;
+  const u8 *end = nullptr;  // checked mode's: fast mode needs it rarely
   InterpVar *locals;  // fast mode's local numbers count from here
-  i32 softLimit;
   i32 count = iInstrCount;
   int op = iLastOp;
   InterpCell *top = iTop;  // one past the top cell
@@ -883,14 +1131,12 @@ INTERP_OWN_TAILS int Loop() {
   i32 n;  // the argument count of a call
 
   // Fast mode runs its own copy of the block, at the same offsets.
-#define ENTER()                                \
-  do {                                         \
-    f = &iFrames[index];                       \
-    code = kFast ? f->ops : f->code;           \
-    end = code + f->codeEnd;                   \
-    ip = code + interpStates[index].stPC;      \
-    locals = vars + f->localBase;              \
-    softLimit = f->softLimit;                  \
+#define ENTER()                                  \
+  do {                                           \
+    code = kFast ? f->plan->ops : f->plan->code; \
+    if (!kFast) end = code + f->plan->codeEnd;   \
+    ip = code + st->stPC;                        \
+    locals = interpVars + f->localBase;          \
   } while (0)
   // Fast mode needs no end test per instruction: OP_FAST_END sits at codeEnd.
 #define FETCH()                                      \
@@ -910,7 +1156,7 @@ INTERP_OWN_TAILS int Loop() {
   // Fast mode at a jump: near the limit it goes on in checked mode.
 #define JUMPED(code_)                             \
   do {                                            \
-    if (kFast && count > softLimit) {             \
+    if (kFast && count > f->softLimit) {             \
       op = code_;                                 \
       outcome = LOOP_CHECKED;                     \
       goto leave;                                 \
@@ -939,7 +1185,7 @@ INTERP_OWN_TAILS int Loop() {
   OPCODE(OP_GOTO) at = ip - 1; ip = code + CodeRead16(ip); JUMPED(OP_GOTO); if (kMode == MODE_CHECKED && ip <= at) goto backwards; NEXT();
   OPCODE(OP_IFZ) ip = (--top)->icValue == 0 ? code + CodeRead16(ip) : ip + 2; JUMPED(OP_IFZ); NEXT();
   OPCODE(OP_WHILEZ) ip = (--top)->icValue == 0 ? code + CodeRead16(ip) : ip + 2; JUMPED(OP_WHILEZ); NEXT();
-  OPCODE(OP_TEXT) while (ip < end && *ip) ip++; ip++; NEXT();
+  OPCODE(OP_TEXT) at = kFast ? code + f->plan->codeEnd : end; while (ip < at && *ip) ip++; ip++; NEXT();
   OPCODE(OP_POP) top--; NEXT();
   BINARY(OP_SHR_ASSIGN, StoreNum(a, (u32)((i32)x >> (y & 31))))
   BINARY(OP_SHL_ASSIGN, StoreNum(a, x << (y & 31)))
@@ -984,17 +1230,51 @@ INTERP_OWN_TAILS int Loop() {
   OPCODE(OP_FAST_SUB_ASSIGN_POP) top -= 2; StoreRef(top, (u32)((u32)top[0].icValue - (u32)top[1].icValue)); ip++; count++; NEXT();
   OPCODE(OP_FAST_ASSIGN_POP) top -= 2; if (top->icRef) top->icRef->ivValue = AssignedValue(top, top + 1); ip++; count++; NEXT();
   OPCODE(OP_FAST_PUSHL_PUSHL) PushVar(top, &locals[CodeRead16(ip)]); PushVar(top + 1, &locals[CodeRead16(ip + 3)]); top += 2; ip += 5; count++; NEXT();
-  OPCODE(OP_FAST_PUSHSYS) PushVar(top++, &vars[CodeRead16(ip)]); ip += 2; NEXT();
+  OPCODE(OP_FAST_PUSHSYS) PushVar(top++, &interpVars[CodeRead16(ip)]); ip += 2; NEXT();
   // The count goes where OP_PUSHV1 would have put it: without arguments its cell is
   // the result's, which a handler that writes none leaves as it is.
-  OPCODE(OP_FAST_CALL) n = *ip; top->icValue = (u32)n; ip += 2; count++; op = OP_EXECR; goto counted;
+  OPCODE(OP_FAST_CALL) site = nullptr; n = *ip; top->icValue = (u32)n; ip += 2; count++; op = OP_EXECR; goto counted;
+  // The same for the event built-in, whose count its site holds.
+  // A site whose memo holds begins the event's run here, as the call below would.
+  OPCODE(OP_FAST_EVENT_CALL) {
+    site = &f->plan->events[*ip];
+    n = site->args;
+    top->icValue = (u32)n;
+    ip += 2;
+    count++;
+    op = OP_EXECR;
+    InterpState &caller = *st;
+    const Offsets at = {caller.stLocalOffset + caller.stLocalCount, caller.stArgOffset + n};
+    Res *r;
+    const EventMemo *m = SiteHit(*site, top - n, iStack, caller, at, top - n + 1, &r);
+    if (!m) goto counted;
+    InterpCell *result = PassArgs(iArgs + caller.stArgOffset, top, n, interpLibrary.functions[site->function].returnType);
+    iTop = ++top;
+    ip += 2;
+    caller.stPC = (i32)(ip - code);
+    ResChanged();
+    Begin(st + 1, f + 1, site->label->sText, m->element->pValue, r, *m->info, m->script, at,
+          {result, (u8)op, nullptr}, true);
+    st++;
+    f++;
+    count = 0;
+    op = 0;
+    ENTER();
+    if (!f->fastAllowed || count > f->softLimit) {
+      outcome = LOOP_CHECKED;
+      goto leave;
+    }
+    FETCH();
+  }
   // What the built-in would give, with no call: its argument cell takes the result.
   OPCODE(OP_FAST_CALLER_ARG) {
     const InterpFunction &fn = interpLibrary.functions[CodeRead16(ip + 2)];
-    if (const InterpVar *v = IsCallerArg(fn.handler) ? CallerArg(index, top - 1, fn.returnType) : nullptr) {
-      top[-1].icRef = nullptr;
-      top[-1].icType = fn.returnType;
-      top[-1].icValue = fn.returnType == CODE_TYPE_STR ? v->ivValue : (u32)v->ivValue;
+    const InterpCell *cell = top - 1;
+    const InterpVar *v = IsCallerArg(fn.handler) && cell->icType == CODE_TYPE_INT
+                             ? CallerArg(st, (i32)(u32)cell->icValue, fn.returnType)
+                             : nullptr;
+    if (v) {
+      CallerArgResult(top - 1, fn.returnType, v);
       ip += 4;
       count++;
       NEXT();
@@ -1003,49 +1283,102 @@ INTERP_OWN_TAILS int Loop() {
   goto L_OP_FAST_CALL;
   // The groups leave no cells behind: the cells they would have pushed and
   // popped lie above the stack top, where nothing reads them.
-  OPCODE(OP_FAST_TEST_BRANCH) at = TestBranch(ip, code, locals); count += 3; if (count > softLimit) { op = *at; outcome = LOOP_CHECKED; goto leave; } NEXT();
+  OPCODE(OP_FAST_TEST_BRANCH) at = TestBranch(ip, code, locals); count += 3; if (count > f->softLimit) { op = *at; outcome = LOOP_CHECKED; goto leave; } NEXT();
   OPCODE(OP_FAST_LOCAL_ADD_LOCAL) var = &locals[CodeRead16(ip)]; if (!IsPointerType(var->ivType)) var->ivValue = (u32)((u32)var->ivValue + (u32)locals[CodeRead16(ip + 3)].ivValue); count += 3; ip += 7; NEXT();
   OPCODE(OP_FAST_LOCAL_SUB_LOCAL) var = &locals[CodeRead16(ip)]; if (!IsPointerType(var->ivType)) var->ivValue = (u32)((u32)var->ivValue - (u32)locals[CodeRead16(ip + 3)].ivValue); count += 3; ip += 7; NEXT();
   OPCODE(OP_FAST_LOCAL_INC) var = &locals[CodeRead16(ip)]; if (!IsPointerType(var->ivType)) var->ivValue = (u32)((u32)var->ivValue + 1u); count += 2; ip += 4; NEXT();
   OPCODE(OP_FAST_LOCAL_DEC) var = &locals[CodeRead16(ip)]; if (!IsPointerType(var->ivType)) var->ivValue = (u32)((u32)var->ivValue - 1u); count += 2; ip += 4; NEXT();
   OPCODE(OP_FAST_LOCAL_ADD_CONST) LocalWithConstant(top++, ip, locals, true); count += 2; NEXT();
   OPCODE(OP_FAST_LOCAL_SUB_CONST) LocalWithConstant(top++, ip, locals, false); count += 2; NEXT();
+  // The call's result cell lies where the variable's would; the cells above it, which the
+  // group does not write or writes only for itself, nothing reads.
+  OPCODE(OP_FAST_PROP_GET_INT) {
+    PropSite &site = f->plan->sites[CodeRead16(ip)];
+    var = site.sys ? &interpVars[site.var] : &locals[site.var];
+    u8 type;
+    i32 value;
+    if (PropRead(site, var, &type, &value)) {
+      top->icRef = nullptr;
+      top->icType = type;
+      top->icValue = (u32)value;
+      top++;
+      ip += PROP_GET_BYTES - 1;
+      count += 3;
+      NEXT();
+    }
+    PushVar(top++, var);
+    ip += 2;
+    NEXT();
+  }
+  OPCODE(OP_FAST_LOCAL_PROP_GET_INT) {
+    InterpVar *local = &locals[CodeRead16(ip)];
+    PropSite &site = f->plan->sites[CodeRead16(ip + 3)];
+    var = site.sys ? &interpVars[site.var] : &locals[site.var];
+    u8 type;
+    i32 value;
+    PushVar(top, local);
+    if (PropRead(site, var, &type, &value)) {
+      top[1].icRef = nullptr;
+      top[1].icType = type;
+      top[1].icValue = (u32)value;
+      local->ivValue = AssignedValue(top, top + 1);
+      ip += LOCAL_PROP_GET_BYTES - 1;
+      count += 6;
+      NEXT();
+    }
+    top++;
+    ip += 2;
+    NEXT();
+  }
+  OPCODE(OP_FAST_LOCAL_CALLER_ARG) {
+    InterpVar *local = &locals[CodeRead16(ip)];
+    const u8 *k = ip + 2;
+    const i32 paramNum = (i32)PushedConstant(k);
+    const InterpFunction &fn = interpLibrary.functions[CodeRead16(k + 3)];
+    PushVar(top, local);
+    if (const InterpVar *v = IsCallerArg(fn.handler) ? CallerArg(st, paramNum, fn.returnType) : nullptr) {
+      CallerArgResult(top + 1, fn.returnType, v);
+      local->ivValue = AssignedValue(top, top + 1);
+      ip = k + 7;
+      count += 5;
+      NEXT();
+    }
+    top++;
+    ip += 2;
+    NEXT();
+  }
   OPCODE(OP_FAST_END) count--; ip--; goto run_over;  // not an instruction: the end of the section
 
 // What is not dispatch: calls, the ends of runs, and the hand-overs between modes.
 call:
+  site = nullptr;
   if (!kFast && (!interpLibrary.functions || CodeRead16(ip) >= (u32)interpLibrary.functionCount)) {
-    BadBlock(index, (i32)(ip + 2 - code), "call of an unknown built-in");
+    BadBlock((i32)(st - interpStates), (i32)(ip + 2 - code), "call of an unknown built-in");
     goto run_over;
   }
   n = (i16)(u16)(--top)->icValue;
 counted : {
   const u32 fi = CodeRead16(ip);
   ip += 2;
-  const i32 pc = (i32)(ip - code);
-  if ((u32)n >= (u32)f->argRoom || top < stack + n) {
-    BadBlock(index, pc, "bad argument count");
+  InterpState &caller = *st;
+  // Stored at once, not kept: the handler and a bad count's message both read it.
+  caller.stPC = (i32)(ip - code);
+  if ((u32)n >= (u32)(INTERP_ARG_SLOTS - caller.stArgOffset) || top < iStack + n) {
+    BadBlock((i32)(st - interpStates), caller.stPC, "bad argument count");
     goto run_over;
   }
-  InterpVar *args = f->args;
-  iArgCount = n;
-  top -= n;
-  CopyArgs(args, top, n);
-  args[n].ivType = CODE_TYPE_NONE;
-  args[n].ivValue = 0;
+  InterpVar *args = iArgs + caller.stArgOffset;
   const InterpFunction &fn = interpLibrary.functions[fi];
-  InterpCell *result = top;
-  result->icType = fn.returnType;
-  result->icRef = nullptr;
+  InterpCell *result = PassArgs(args, top, n, fn.returnType);
   // The result cell counts as pushed while the handler runs, so that
   // runs the handler starts stack above it.
   iTop = ++top;
-  interpStates[index].stPC = pc;
   iInstrCount = count;
   if (interpLibrary.filterArgs && (!interpLibrary.filterCount || *interpLibrary.filterCount))
     interpLibrary.filterArgs(args);
-  if (!kTrace && fn.handler == interpLibrary.eventHandler && fn.handler && BeginEvent(result, args, (u8)op)) {
-    index++;
+  if (!kTrace && fn.handler == interpLibrary.eventHandler && fn.handler && BeginEvent(result, args, (u8)op, site)) {
+    st++;
+    f++;
     count = 0;
     op = 0;
     ENTER();
@@ -1060,7 +1393,7 @@ counted : {
   count = iInstrCount;
   if (op == OP_EXEC) top--;
   // A nested run may have moved the count either way.
-  if (kFast && count > softLimit) {
+  if (kFast && count > f->softLimit) {
     outcome = LOOP_CHECKED;
     goto leave;
   }
@@ -1069,14 +1402,14 @@ counted : {
 
 backwards:
   // A jump back means a loop: worth checking the section once to run it in fast mode.
-  if (f->fastAllowed && count <= softLimit && ip < end) {
+  if (f->fastAllowed && count <= f->softLimit && ip < end) {
     outcome = LOOP_FAST;
     goto leave;
   }
   NEXT();
 
 bad_variable:
-  BadBlock(index, (i32)(ip - code), "variable number out of range");
+  BadBlock((i32)(st - interpStates), (i32)(ip - code), "variable number out of range");
   goto run_over;
 
 stop:
@@ -1085,27 +1418,28 @@ stop:
 
 limit_reached:
   CodeDebugPrintf(1, nullptr, "In %s: ^G%04X^A: ^c%02X^a\ninterp: ^CMax instruction limit %d exceeded  - exiting.\n",
-                  InterpStateName(&interpStates[index]), (i32)(ip - code), op, limit);
+                  InterpStateName(st), (i32)(ip - code), op, limit);
 run_over:
   // The run is over. One the loop began for a call hands its result to its caller,
   // which goes on where the handler would have returned.
   if (!f->callResult) goto leave;
-  interpStates[index].stPC = (i32)(ip - code);
+  st->stPC = (i32)(ip - code);
   iInstrCount = count;
   op = f->callOp;
-  EndEvent(top);
+  EndEvent(st, f, top);
   top = iTop;
   if (op == OP_EXEC) top--;
-  index--;
+  st--;
+  f--;
   ENTER();
-  if (kFast && (count > softLimit || !f->fastAllowed)) {
+  if (kFast && (count > f->softLimit || !f->fastAllowed)) {
     outcome = LOOP_CHECKED;
     goto leave;
   }
   NEXT();
 
 leave:
-  interpStates[index].stPC = (i32)(ip - code);
+  st->stPC = (i32)(ip - code);
   iInstrCount = count;
   iTop = top;
   iLastOp = op;
@@ -1218,7 +1552,7 @@ int InterpEvent(const char *label, SSTR *block, Res *r, i32 *blockCmd, const Scr
         (r && r->rName) ? r->rName : "", label ? label : "");
     return 1;
   }
-  Begin(label, block, r, *info, script, at, {nullptr, 0, nullptr});
+  Begin(&interpStates[interpDepth], &iFrames[interpDepth], label, block, r, *info, script, at, {nullptr, 0, nullptr});
   // A fatal stop ends the process. Where a harness unwinds it instead (the fuzz
   // targets do), the run ends here as a finished one would, with the events the
   // loop began above it, so the interpreter's stacks are whole for the next run.
@@ -1228,7 +1562,7 @@ int InterpEvent(const char *label, SSTR *block, Res *r, i32 *blockCmd, const Scr
     bool done;
     ~EndOnUnwind() {
       if (done) return;
-      while (interpDepth > depth) EndEvent(iTop);
+      while (interpDepth > depth) EndEvent(&interpStates[interpDepth - 1], &iFrames[interpDepth - 1], iTop);
       iTop = top;
       End();
     }

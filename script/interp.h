@@ -70,6 +70,14 @@ struct InterpLibrary {
   i32 functionCount;
   void (*begin)(InterpState *state);   // opens the run's scope
   void (*end)(InterpState *state);     // closes it
+  // The lengths of the two lists the scope keeps (its aliases and its strings),
+  // while the library is started. The interpreter then sets a run's marks
+  // (stAliasMark, stStrMark) to them itself, and calls begin only for an
+  // outermost run while *filterCount is not 0 (the values that run empties),
+  // and end only for a run that leaves either list another length than it
+  // found, or the outermost one leaving strings: neither has more to do.
+  const i32 *aliasCount;
+  const i32 *strCount;
   void (*filterArgs)(InterpVar *args); // runs over the arguments before each handler
   const i32 *filterCount;              // when given, filterArgs is skipped while it is 0
   void (*logLocals)(InterpState *state);  // logs the locals of that run
@@ -85,6 +93,11 @@ struct InterpLibrary {
   // built-in's return type. Fast mode answers a call of one whose argument is
   // there with that type itself; every other call runs the handler.
   InterpHandler callerArgHandlers[3];
+  // The handler of the built-in that reads an int property of a resource by
+  // name (its arguments: the resource id, the name). Fast mode answers a call of
+  // it with a string constant for the name, when the property is a plain field,
+  // by reading the field itself; every other call runs the handler.
+  InterpHandler propGetIntHandler;
 };
 extern InterpLibrary interpLibrary;
 
@@ -129,8 +142,12 @@ extern i32 interpDepth;
 // Where argument paramNum of the event call that began run index lies in the
 // argument area, below the run's own (stArgOffset): the call's resource id and
 // event name come first.
+// The same for the run whose state is state (not the outermost).
+inline int64_t InterpCallerArgSlotOf(const InterpState *state, i32 paramNum) {
+  return (int64_t)state[-1].stArgOffset + paramNum + 2;
+}
 inline int64_t InterpCallerArgSlot(i32 index, i32 paramNum) {
-  return (int64_t)interpStates[index - 1].stArgOffset + paramNum + 2;
+  return InterpCallerArgSlotOf(&interpStates[index], paramNum);
 }
 // The active runs, oldest first (NULL when none); *count receives their number.
 inline InterpState *InterpGetStates(i32 *count) {

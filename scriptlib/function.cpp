@@ -104,7 +104,6 @@ namespace {
 
 Index fnRegistry;
 Index fnStrList;
-i32 fnDepth = 0;
 
 void SetTimeBase() {
   struct tm t = {};
@@ -142,6 +141,8 @@ void FunctionRegister(void) {
   interpLibrary.callerArgHandlers[0] = FnParamInt;
   interpLibrary.callerArgHandlers[1] = FnParamStr;
   interpLibrary.callerArgHandlers[2] = FnParamResID;
+  // Fast mode reads a plain int field named by a string constant itself.
+  interpLibrary.propGetIntHandler = FnResPropGetInt;
   codeLibraryInitHook = FunctionInit;
   codeLibraryUnInitHook = FunctionUnInit;
 }
@@ -189,7 +190,9 @@ void FunctionInit(void) {
   IndexInit(&fnStrList, 32, "Function SSTR Alias List", 0);
   DArrayInit(&fnAliasDArray, sizeof(FunctionAlias), "fnAliasDArray");
   fnReady = true;
-  fnDepth = 0;
+  // The scope of a run that leaves both lists as it found them needs no calls.
+  interpLibrary.aliasCount = &fnAliasDArray.count;
+  interpLibrary.strCount = &fnStrList.count;
   i32 n = 0;
   while (FunctionTable[n].name) n++;
   Log(LOG_BOOT, "FunctionInit: %d / %d functions implemented\n", n, 256);
@@ -201,29 +204,30 @@ void FunctionUnInit(void) {
   IndexFree(&fnStrList);
   DArrayFree(&fnAliasDArray);
   fnReady = false;
+  interpLibrary.aliasCount = interpLibrary.strCount = nullptr;
   Log(LOG_BOOT, "FunctionUnInit: UnInitializing\n");
 }
 
+// Scopes nest as runs do: the state's run is the top one, and the scope depth is the
+// number of active runs, which the interpreter counts.
 void FunctionBegin(InterpState *state) {
   if (!fnReady) FunctionInit();
-  fnDepth++;
   state->stAliasMark = fnAliasDArray.count;
   state->stStrMark = fnStrList.count;
-  if (fnDepth == 1) IndexClear(&fnRegistry);
+  if (interpDepth == 1) IndexClear(&fnRegistry);
 }
 
 namespace {
 
 // The part of FunctionEnd for a run that left aliases or strings. A store may fire an event
-// whose run grows the state stack, so the marks come in read beforehand; and the depth drops
-// only after the stores, so a run nested in the outermost run's closing store is not taken
-// for an outermost run itself.
+// whose run grows the state stack, so the marks come in read beforehand; the closing run
+// stays active while it stores, so a run nested in the outermost run's closing store is not
+// taken for an outermost run itself.
 __attribute__((noinline)) void CloseScope(i32 aliasMark, i32 strMark) {
   for (i32 i = aliasMark; i < fnAliasDArray.count; i++) {
     FunctionAlias *a = AliasAt(i);
     a->proc(&interpVars[a->variable], a->target, a->extra, FUNCTION_ALIAS_STORE);
   }
-  fnDepth--;
   for (i32 i = strMark; i < fnStrList.count; i++) SStrFree((SSTR *)fnStrList.data[i]);
   if (fnStrList.count > strMark) fnStrList.count = strMark;
   if (fnAliasDArray.count > aliasMark) DArrayShrink(&fnAliasDArray, aliasMark);
@@ -232,8 +236,7 @@ __attribute__((noinline)) void CloseScope(i32 aliasMark, i32 strMark) {
 }  // namespace
 
 void FunctionEnd(InterpState *state) {
-  if (fnDepth <= 0) {
-    fnDepth--;
+  if (interpDepth <= 0) {
     Log(LOG_ERROR, "In %s:\n", FnRunName());
     Log(LOG_ERROR, "FunctionEnd: mismatched begin/end bailing\n");
     SysExit(SYSEXIT_FATAL);
@@ -241,8 +244,7 @@ void FunctionEnd(InterpState *state) {
   const i32 aliasMark = state->stAliasMark, strMark = state->stStrMark;
   // Most runs leave neither.
   if (fnAliasDArray.count > aliasMark || fnStrList.count > strMark) CloseScope(aliasMark, strMark);
-  else fnDepth--;
-  if (fnDepth == 0 && fnStrList.count) {
+  if (interpDepth == 1 && fnStrList.count) {
     Log(LOG_ERROR, "FunctionEnd: Widowed aliases, not good - bailing\n");
     SysExit(SYSEXIT_FATAL);
   }

@@ -499,6 +499,95 @@ TEST_F(LabelCacheTest, ALabelStringMadeAgainIsLookedUpAgainWhenAScriptFiresIt) {
   SStrFree(caller);
 }
 
+// Frees the fixture's list of labels, blocks and all, under the runs of them.
+Script *freedScript = nullptr;
+void FreeLabels(InterpCell *, InterpVar *) {
+  while (freedScript->scPList) freedScript->scPList = PropertyFree(freedScript->scPList, freedScript->scPList);
+}
+
+// A label's block stays while a run of it lasts, when its element goes under it:
+// the label fired from a script, the same label fired by itself, and another one
+// nested in them, each running on after the list is gone.
+TEST_F(LabelCacheTest, ARunKeepsItsBlockWhenTheListLetsGoOfIt) {
+  auto add = [&](const char *name, const char *body) {
+    PROPERTY *p = PropertyNew(script->scPList, S(name), S(body));
+    script->scPList = p;
+    ASSERT_EQ(CodeCompileProperty(p, 1, nullptr), 0);
+  };
+  add("@go", "{\n  int n;\n  n = ParamInt(0);\n  if (n > 0) ResParseEvent(SELF, \"@go\", n - 1);\n"
+             "  else ResParseEvent(SELF, \"@other\");\n  LogStr(0, \"go %i\\n\", n);\n}");
+  add("@other", "{\n  Version();\n  LogStr(0, \"other\\n\");\n}");
+  const InterpFunction *saved = interpLibrary.functions;
+  std::vector<InterpFunction> table(saved, saved + interpLibrary.functionCount);
+  table[FunctionFind("Version")].handler = FreeLabels;
+  interpLibrary.functions = table.data();
+  freedScript = script;
+  SSTR *caller = nullptr;
+  ASSERT_EQ(Compile(S("{\n  ResParseEvent(SELF, \"@go\", 2);\n}"), &caller, 1, nullptr), 0);
+  const size_t before = game.Read("boot.log").size();
+  EXPECT_EQ(Interp("@caller", caller, &owner, nullptr), 0);
+  EXPECT_EQ(script->scPList, nullptr);
+  EXPECT_EQ(game.Read("boot.log").substr(before), "bt!: other\nbt!: go 0\nbt!: go 1\nbt!: go 2\n");
+  EXPECT_EQ(game.Read("error.log"), "");
+  interpLibrary.functions = saved;
+  SStrFree(caller);
+}
+
+// A chain of events fired by scripts with an argument, from a loop: untraced,
+// the calls after the first at each call site begin their runs in place; traced,
+// every call goes through the built-in. Both must stop at the same instruction,
+// with the same lines logged on the way and the same limit message.
+TEST_F(LabelCacheTest, AChainFiredFromALoopStopsWhereItsTracedRunStops) {
+  PROPERTY *p = PropertyNew(nullptr, S("@go"),
+                            S("{\n  int n, k;\n  n = ParamInt(0);\n  if (n > 0) ResParseEvent(SELF, \"@go\", n - 1);\n"
+                              "  else ResParseEvent(SELF, \"@end\", \"x\");\n  while (k < 8) k++;\n"
+                              "  LogStr(0, \"%i\\n\", n);\n}"));
+  p->pNext = PropertyNew(nullptr, S("@end"), S("{\n  LogStr(0, \"%s\\n\", ParamStr(0));\n}"));
+  script->scPList = p;
+  ASSERT_EQ(CodeCompileProperty(p, 1, nullptr), 0);
+  ASSERT_EQ(CodeCompileProperty(p->pNext, 1, nullptr), 0);
+  SSTR *caller = nullptr;
+  ASSERT_EQ(Compile(S("{\n  int i;\n  while (i < 6) {\n    i++;\n    ResParseEvent(SELF, \"@go\", 3);\n"
+                      "    BLOCK_CMD = i;\n  }\n}"),
+                    &caller, 1, nullptr),
+            0);
+  struct Outcome {
+    i32 cmd;
+    std::string boot, limitLines;
+  };
+  auto run = [&](i32 limit, bool trace) {
+    codeFlags = trace ? codeFlags | CODE_FLAG_DEBUG_INTERP : codeFlags & ~(u32)CODE_FLAG_DEBUG_INTERP;
+    InterpInit(limit);
+    game.Write("boot.log", "");
+    game.Write("q7snoop.log", "");
+    Outcome o{-1, "", ""};
+    Interp("@caller", caller, &owner, &o.cmd);
+    o.boot = game.Read("boot.log");
+    const std::string log = game.Read("q7snoop.log");
+    // Every run the limit stops names itself and where it stopped.
+    for (size_t at = log.find("\ninterp: Max instruction limit"); at != std::string::npos;
+         at = log.find("\ninterp: Max instruction limit", at + 1)) {
+      const size_t from = log.rfind('\n', at - 1) + 1;
+      o.limitLines += log.substr(from, at - from) + "\n";
+    }
+    return o;
+  };
+  // A nested run starts its own count, and its caller goes on from the count it
+  // left: the limits below stop runs at every depth, or let the loop end.
+  i32 stopped = 0;
+  for (i32 limit = 1; limit <= 400; limit++) {
+    const Outcome plain = run(limit, false), traced = run(limit, true);
+    EXPECT_EQ(plain.cmd, traced.cmd) << "limit " << limit;
+    EXPECT_EQ(plain.boot, traced.boot) << "limit " << limit;
+    EXPECT_EQ(plain.limitLines, traced.limitLines) << "limit " << limit;
+    stopped += plain.limitLines != "";
+  }
+  EXPECT_GT(stopped, 200);
+  EXPECT_EQ(run(400, false).cmd, 6);
+  EXPECT_EQ(game.Read("error.log"), "");
+  SStrFree(caller);
+}
+
 TEST_F(LabelCacheTest, AFailingLabelLogsAtEveryFiringUntilItCompiles) {
   script->scPList = PropertyAdd(script->scPList, S("@GO"), S("{\n  BLOCK_CMD = 6;\n}"));
   EXPECT_EQ(Fire(), 0);

@@ -28,10 +28,12 @@ struct Box {
   i32 other;
 };
 
-Res *BoxAlloc(const char *, i32, u32) {
-  Box *b = (Box *)ResDataAlloc(sizeof(Box), alignof(Box));
-  memset(b, 0, sizeof *b);
-  return &b->res;
+// A zeroed record of type T (which starts with its Res) from the resource pool.
+template <typename T>
+Res *ZeroedAlloc(const char *, i32, u32) {
+  T *t = (T *)ResDataAlloc(sizeof(T), alignof(T));
+  memset(t, 0, sizeof *t);
+  return &t->res;
 }
 
 ResProp boxProps[] = {
@@ -63,7 +65,7 @@ class FnResTest : public ScriptTest {
     ResTypeInit();
     ResInit(4 << 20);
     resParseEventHook = ResParseEvent;
-    boxType = ResTypeCreate("Box", RESTYPE_FLAG_VIRTUAL, boxProps, BoxAlloc, NULL, ResInitProc, NULL, NULL,
+    boxType = ResTypeCreate("Box", RESTYPE_FLAG_VIRTUAL, boxProps, ZeroedAlloc<Box>, NULL, ResInitProc, NULL, NULL,
                             NULL, -1);
     saved = interpLibrary.functions;
     table.assign(saved, saved + interpLibrary.functionCount);
@@ -202,7 +204,7 @@ TEST_F(FnResTest, AStoreThatFiresAnEventAtTheEndOfARunKeepsItsScope) {
              "  t = \"rung\"; c = c + 1; } }");
   Res *script = ResByName("bell.q7", 0);
   ASSERT_NE(script, nullptr);
-  i32 bellType = ResTypeCreate("Bell", RESTYPE_FLAG_VIRTUAL, bellProps, BoxAlloc, NULL, ResInitProc, NULL, NULL,
+  i32 bellType = ResTypeCreate("Bell", RESTYPE_FLAG_VIRTUAL, bellProps, ZeroedAlloc<Box>, NULL, ResInitProc, NULL, NULL,
                                NULL, -1);
   for (i32 depth : {1, 2, 9, 70}) {
     SCOPED_TRACE(depth);
@@ -243,6 +245,131 @@ TEST_F(FnResTest, ParseEventGivesBackWhatItTookOfTheLabel) {
   std::string boot = game.Read("boot.log"), hit = "bt!: hit\n";
   EXPECT_NE(boot.find(hit + hit + hit), std::string::npos) << boot;
   EXPECT_EQ(boot.find(hit + hit + hit + hit), std::string::npos) << boot;
+}
+
+}  // namespace
+
+namespace {
+
+// Gauges and dials have properties of the same names in other places of their records;
+// a gauge's "Hooked" lies on its "Wide" field but is read through its hook.
+struct Gauge {
+  Res res;
+  i32 wide;
+  i16 mid;
+  int8_t small;
+  i32 spare;
+};
+struct Dial {
+  Res res;
+  i32 spare;
+  i32 wide;
+};
+
+int HookedWide(Res *r, const char *, void *out) {
+  *(i32 *)out = ((Gauge *)r)->wide * 10;
+  return 1;
+}
+
+ResProp gaugeProps[] = {
+    ResPropInt("Wide", RESPROP_AT(Gauge, wide), 0, 0),
+    ResPropInt("Mid", RESPROP_AT(Gauge, mid), 0, 0),
+    ResPropInt("Small", RESPROP_AT(Gauge, small), 0, 0),
+    ResPropInt("Hooked", RESPROP_AT(Gauge, wide), 0, 0).Hooks(HookedWide),
+    ResPropRow("Odd", RESPROP_TYPE_INT, ResPropAt{(i32)offsetof(Gauge, spare), 3}, 0, 0),
+    ResPropEnd(),
+};
+ResProp dialProps[] = {
+    ResPropInt("Wide", RESPROP_AT(Dial, wide), 0, 0),
+    ResPropInt("Hooked", RESPROP_AT(Dial, wide), 0, 0),
+    ResPropEnd(),
+};
+// A later "Wide" of gauges, on their spare field.
+ResProp movedWide = ResPropInt("Wide", RESPROP_AT(Gauge, spare), 0, 0);
+
+i32 registerID = -1;
+// Stands in for built-in 0 ("Version"): puts registerID, when set, into the registry,
+// whose values no built-in is given but as 0.
+void RegisterID(InterpCell *, InterpVar *) {
+  if (registerID >= 0) FunctionRegistryAdd((u32)registerID);
+}
+void StandInRead(InterpCell *result, InterpVar *) { result->icValue = 4242; }
+
+// A property read by a string constant, which fast mode answers from the field
+// itself, gives what the built-in gives: the value, the failure's message, and
+// where the instruction limit stops the run. Each firing runs untraced (fast
+// mode) and then with the instruction trace (every call made plainly).
+TEST_F(FnResTest, APropertyReadByAConstantNameGivesWhatTheBuiltInGives) {
+  game.Write("gauge.q7",
+             "{ @go { int a; int b; resid other; resid none;\n"
+             "  Version();\n"
+             "  a = ResPropGetInt(SELF, \"Wide\");\n"
+             "  b = ResPropGetInt(SELF, \"Mid\") * 1000 + ResPropGetInt(SELF, \"Small\");\n"
+             "  other = ResByName(\"dial\");\n"
+             "  LogStr(0, \"go %i %i %i %i %i %i %i\\n\", a, b, ResPropGetInt(SELF, \"Hooked\"),\n"
+             "    ResPropGetInt(other, \"Wide\"), ResPropGetInt(SELF, \"Nope\"), ResPropGetInt(SELF, \"Odd\"),\n"
+             "    ResPropGetInt(none, \"Wide\"));\n"
+             "  BLOCK_CMD = a + b; }\n"
+             "@loop { int i; int a; int b; while (1) { i++; a = ResPropGetInt(SELF, \"Wide\");\n"
+             "  b = a + ResPropGetInt(SELF, \"Mid\"); BLOCK_CMD = i * 10 + (b == a - 32768); } } }");
+  Res *script = ResByName("gauge.q7", 0);
+  ASSERT_NE(script, nullptr);
+  const i32 gaugeType = ResTypeCreate("Gauge", RESTYPE_FLAG_VIRTUAL, gaugeProps, ZeroedAlloc<Gauge>, NULL, ResInitProc,
+                                      NULL, NULL, NULL, -1);
+  const i32 dialType = ResTypeCreate("Dial", RESTYPE_FLAG_VIRTUAL, dialProps, ZeroedAlloc<Dial>, NULL, ResInitProc, NULL,
+                                     NULL, NULL, -1);
+  Gauge *gauge = (Gauge *)ResCreateWithPropFileByTypeID(gaugeType, 0, "gauge", NULL);
+  Dial *dial = (Dial *)ResCreateWithPropFileByTypeID(dialType, 0, "dial", NULL);
+  ASSERT_TRUE(gauge && dial);
+  gauge->res.rScriptID = dial->res.rScriptID = script->rID;
+  *gauge = {gauge->res, 70000, -32768, -1, 5};
+  *dial = {dial->res, 6, 800};
+  table[0].handler = RegisterID;
+  const i32 read = FunctionFind("ResPropGetInt");
+
+  // The firing's BLOCK_CMD, what it logged, and the instruction limit's line.
+  auto fire = [&](Res *r, bool traced, const char *label = "@go") {
+    if (traced) codeFlags |= CODE_FLAG_DEBUG_INTERP;
+    const size_t boot = game.Read("boot.log").size(), debug = game.Read("debug.log").size(),
+                 error = game.Read("error.log").size(), snoop = game.Read("q7snoop.log").size();
+    const int cmd = ResParseEvent(r, label, CODE_EVENT_ALWAYS);
+    codeFlags &= ~(u32)CODE_FLAG_DEBUG_INTERP;
+    std::string limit = game.Read("q7snoop.log").substr(snoop);
+    const size_t at = limit.rfind("In ");
+    limit = at == std::string::npos ? "" : limit.substr(at, limit.find('\n', at) - at);
+    return std::to_string(cmd) + "\n" + game.Read("boot.log").substr(boot) + game.Read("debug.log").substr(debug) +
+           game.Read("error.log").substr(error) + limit;
+  };
+  auto same = [&](Res *r, const std::string &what, const char *label = "@go") {
+    const std::string fast = fire(r, false, label), traced = fire(r, true, label);
+    EXPECT_EQ(fast, traced) << what;
+    return fast;
+  };
+  EXPECT_NE(same(&gauge->res, "a gauge").find("bt!: go 70000 -32768001 700000 800 0 0 0\n"), std::string::npos)
+      << fire(&gauge->res, false);
+  EXPECT_NE(same(&dial->res, "a dial, whose names lie elsewhere").find("bt!: go 800 0 800 800 0 0 0\n"),
+            std::string::npos);
+  same(&gauge->res, "the gauge again");
+  // The gauges' "Wide" moved: a later entry of the same name hides the first.
+  movedWide.propNameHash = ResPropNameHash("Wide");
+  ResTypeAddPropHash(gaugeType, &movedWide);
+  EXPECT_NE(same(&gauge->res, "a property moved").find("bt!: go 5 "), std::string::npos);
+  // The built-in's handler replaced in the table the block was checked for.
+  table[read].handler = StandInRead;
+  EXPECT_NE(same(&gauge->res, "another handler").find("bt!: go 4242 4246242 "), std::string::npos);
+  table[read].handler = FnResPropGetInt;
+  // Arguments filtered: SELF is given as 0.
+  registerID = gauge->res.rID;
+  same(&gauge->res, "SELF filtered");
+  registerID = -1;
+  // Every outermost run starts with an empty registry.
+  EXPECT_NE(same(&gauge->res, "SELF as it is").find("bt!: go 5 "), std::string::npos);
+  // Every limit that stops a loop of reads inside or between them, once fast mode
+  // has run some rounds of it.
+  for (i32 limit = 200; limit <= 260; limit++) {
+    InterpInit(limit);
+    same(&gauge->res, "limit " + std::to_string(limit), "@loop");
+  }
 }
 
 }  // namespace
