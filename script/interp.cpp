@@ -1097,6 +1097,10 @@ __attribute__((always_inline)) inline InterpCell *PassArgs(InterpVar *args, Inte
 // Runs the top run until it ends or another mode must go on, and the events its
 // calls begin in place until they end. Everything it works on comes from and
 // goes back to the state and the frame of the top run and the module's counters.
+// The op of an OP_EXECR from an event call's site: only such a call reads the
+// loop's site, so no other call need clear it.
+constexpr int kAtSite = 0x100 | OP_EXECR;
+
 template <int kMode>
 INTERP_OWN_TAILS int Loop() {
   constexpr bool kFast = kMode == MODE_FAST;
@@ -1116,7 +1120,7 @@ INTERP_OWN_TAILS int Loop() {
   // The top run's state and frame.
   InterpState *st = &interpStates[interpDepth - 1];
   Frame *f = &iFrames[interpDepth - 1];
-  EventSite *site;  // the call's in fast mode, for the event built-in
+  EventSite *site = nullptr;  // an event call's in fast mode, read only while op is kAtSite
   const u8 *code, *ip;
   const u8 *end = nullptr;  // checked mode's: fast mode needs it rarely
   InterpVar *locals;  // fast mode's local numbers count from here
@@ -1233,7 +1237,7 @@ INTERP_OWN_TAILS int Loop() {
   OPCODE(OP_FAST_PUSHSYS) PushVar(top++, &interpVars[CodeRead16(ip)]); ip += 2; NEXT();
   // The count goes where OP_PUSHV1 would have put it: without arguments its cell is
   // the result's, which a handler that writes none leaves as it is.
-  OPCODE(OP_FAST_CALL) site = nullptr; n = *ip; top->icValue = (u32)n; ip += 2; count++; op = OP_EXECR; goto counted;
+  OPCODE(OP_FAST_CALL) n = *ip; top->icValue = (u32)n; ip += 2; count++; op = OP_EXECR; goto counted;
   // The same for the event built-in, whose count its site holds.
   // A site whose memo holds begins the event's run here, as the call below would.
   OPCODE(OP_FAST_EVENT_CALL) {
@@ -1242,7 +1246,7 @@ INTERP_OWN_TAILS int Loop() {
     top->icValue = (u32)n;
     ip += 2;
     count++;
-    op = OP_EXECR;
+    op = kAtSite;
     InterpState &caller = *st;
     const Offsets at = {caller.stLocalOffset + caller.stLocalCount, caller.stArgOffset + n};
     Res *r;
@@ -1351,7 +1355,6 @@ INTERP_OWN_TAILS int Loop() {
 
 // What is not dispatch: calls, the ends of runs, and the hand-overs between modes.
 call:
-  site = nullptr;
   if (!kFast && (!interpLibrary.functions || CodeRead16(ip) >= (u32)interpLibrary.functionCount)) {
     BadBlock((i32)(st - interpStates), (i32)(ip + 2 - code), "call of an unknown built-in");
     goto run_over;
@@ -1376,7 +1379,7 @@ counted : {
   iInstrCount = count;
   if (interpLibrary.filterArgs && (!interpLibrary.filterCount || *interpLibrary.filterCount))
     interpLibrary.filterArgs(args);
-  if (!kTrace && fn.handler == interpLibrary.eventHandler && fn.handler && BeginEvent(result, args, (u8)op, site)) {
+  if (!kTrace && fn.handler == interpLibrary.eventHandler && fn.handler && BeginEvent(result, args, (u8)op, op == kAtSite ? site : nullptr)) {
     st++;
     f++;
     count = 0;
