@@ -806,7 +806,6 @@ __attribute__((always_inline)) inline void End(InterpState *const st, Frame *con
   iCodeThingType->ivValue = st->stSavedCodeThingType;
   iArgCount = st->stCallerArgCount;
   SSTR *const block = f->block;
-  f->namePending = false;
   interpDepth--;
   if (f->holdsBlock) SStrDropRef(block);
   ResChanged();
