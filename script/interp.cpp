@@ -726,7 +726,6 @@ __attribute__((always_inline)) inline void Begin(InterpState *__restrict const s
   st->stSavedCodeThing = iCodeThing->ivValue;
   st->stSavedSelf = iSelf->ivValue;
   st->stSavedCodeThingType = iCodeThingType->ivValue;
-  st->stPC = 0;
   f->localBase = iNSys + at.locals;
   // A block without code is never checked: it counts as one that may read TIME.
   RunPlan *plan = nullptr;
@@ -738,6 +737,8 @@ __attribute__((always_inline)) inline void Begin(InterpState *__restrict const s
     f->fastAllowed = at.locals <= plan->fastLocalsAt;
     f->softLimit = plan->softLimit;
     f->readsTime = plan->readsTime;
+  } else {
+    st->stPC = 0;
   }
   f->plan = plan;
   iInstrCount = 0;
