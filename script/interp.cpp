@@ -109,14 +109,14 @@ inline void PushStr(InterpCell *c, SSTR *s) {
 // What OP_ASSIGN writes into a and its variable from b. A reference goes only
 // where a reference of the same kind fits; a number written into a str or
 // thing variable leaves it without one.
+// v of type going into a variable of type target.
+inline uintptr_t AssignedTo(u8 target, u8 type, uintptr_t v) {
+  if (IsPointerType(target)) return target == type ? v : 0;
+  return IsPointerType(type) ? (u32)v : v;
+}
 inline uintptr_t AssignedValue(const InterpCell *a, const InterpCell *b) {
-  uintptr_t v = b->icValue;
-  if (IsPointerType(a->icType) || IsPointerType(b->icType)) {
-    u8 target = a->icRef ? a->icRef->ivType : a->icType;
-    if (IsPointerType(target) && target != b->icType) v = 0;
-    else if (!IsPointerType(target) && IsPointerType(b->icType)) v = (u32)v;
-  }
-  return v;
+  if (!IsPointerType(a->icType) && !IsPointerType(b->icType)) return b->icValue;
+  return AssignedTo(a->icRef ? a->icRef->ivType : a->icType, b->icType, b->icValue);
 }
 inline void Assign(InterpCell *a, const InterpCell *b) {
   const uintptr_t v = AssignedValue(a, b);
@@ -1049,11 +1049,14 @@ inline bool PropRead(PropSite &s, const InterpVar *var, u8 *type, i32 *value) {
   return ResPropReadField(r, p, value);
 }
 
-// The cell a caller's-argument built-in leaves for the argument v it gives.
+// What a caller's-argument built-in gives for the argument v, and the cell it leaves.
+inline uintptr_t CallerArgValue(u8 type, const InterpVar *v) {
+  return type == CODE_TYPE_STR ? v->ivValue : (u32)v->ivValue;
+}
 inline void CallerArgResult(InterpCell *c, u8 type, const InterpVar *v) {
   c->icRef = nullptr;
   c->icType = type;
-  c->icValue = type == CODE_TYPE_STR ? v->ivValue : (u32)v->ivValue;
+  c->icValue = CallerArgValue(type, v);
 }
 
 // A call's arguments go from the stack to the argument slots: an InterpVar is
@@ -1320,17 +1323,13 @@ INTERP_OWN_TAILS int Loop() {
     var = site.sys ? &interpVars[site.var] : &locals[site.var];
     u8 type;
     i32 value;
-    PushVar(top, local);
     if (PropRead(site, var, &type, &value)) {
-      top[1].icRef = nullptr;
-      top[1].icType = type;
-      top[1].icValue = (u32)value;
-      local->ivValue = AssignedValue(top, top + 1);
+      local->ivValue = AssignedTo(local->ivType, type, (u32)value);
       ip += LOCAL_PROP_GET_BYTES - 1;
       count += 6;
       NEXT();
     }
-    top++;
+    PushVar(top++, local);
     ip += 2;
     NEXT();
   }
@@ -1339,15 +1338,14 @@ INTERP_OWN_TAILS int Loop() {
     const u8 *k = ip + 2;
     const i32 paramNum = (i32)PushedConstant(k);
     const InterpFunction &fn = interpLibrary.functions[CodeRead16(k + 3)];
-    PushVar(top, local);
     if (const InterpVar *v = IsCallerArg(fn.handler) ? CallerArg(st, paramNum, fn.returnType) : nullptr) {
-      CallerArgResult(top + 1, fn.returnType, v);
-      local->ivValue = AssignedValue(top, top + 1);
+      // The local's cell and the result's would be popped at once: only the local is written.
+      local->ivValue = AssignedTo(local->ivType, fn.returnType, CallerArgValue(fn.returnType, v));
       ip = k + 7;
       count += 5;
       NEXT();
     }
-    top++;
+    PushVar(top++, local);
     ip += 2;
     NEXT();
   }

@@ -311,7 +311,12 @@ TEST_F(FnResTest, APropertyReadByAConstantNameGivesWhatTheBuiltInGives) {
              "    ResPropGetInt(none, \"Wide\"));\n"
              "  BLOCK_CMD = a + b; }\n"
              "@loop { int i; int a; int b; while (1) { i++; a = ResPropGetInt(SELF, \"Wide\");\n"
-             "  b = a + ResPropGetInt(SELF, \"Mid\"); BLOCK_CMD = i * 10 + (b == a - 32768); } } }");
+             "  b = a + ResPropGetInt(SELF, \"Mid\"); BLOCK_CMD = i * 10 + (b == a - 32768); } }\n"
+             // A read assigned to a local of any type, as OP_ASSIGN assigns it.
+             "@typed { ResParseEvent(SELF, \"@in\", 7, \"text\"); }\n"
+             "@in { int j; str u; int x; str w;\n"
+             "  j = ParamInt(0); u = ParamStr(1); w = ParamStr(0); x = ResPropGetInt(SELF, \"Wide\");\n"
+             "  LogStr(0, \"typed %i %s %i %i\\n\", j, u, x, w == \"\"); } }");
   Res *script = ResByName("gauge.q7", 0);
   ASSERT_NE(script, nullptr);
   const i32 gaugeType = ResTypeCreate("Gauge", RESTYPE_FLAG_VIRTUAL, gaugeProps, ZeroedAlloc<Gauge>, NULL, ResInitProc,
@@ -350,6 +355,9 @@ TEST_F(FnResTest, APropertyReadByAConstantNameGivesWhatTheBuiltInGives) {
   EXPECT_NE(same(&dial->res, "a dial, whose names lie elsewhere").find("bt!: go 800 0 800 800 0 0 0\n"),
             std::string::npos);
   same(&gauge->res, "the gauge again");
+  EXPECT_NE(same(&gauge->res, "reads into typed locals", "@typed").find("bt!: typed 7 text 70000 1\n"),
+            std::string::npos)
+      << fire(&gauge->res, false, "@typed");
   // The gauges' "Wide" moved: a later entry of the same name hides the first.
   movedWide.propNameHash = ResPropNameHash("Wide");
   ResTypeAddPropHash(gaugeType, &movedWide);
