@@ -248,7 +248,8 @@ struct BlockInfo {
   std::vector<std::unique_ptr<RunPlan>> plans;
   RunPlan *plan = nullptr;
 
-  i32 LocalCount() const { return (i32)localTypes.size(); }
+  i32 localCount;  // localTypes' size, read by every run
+  i32 LocalCount() const { return localCount; }
 };
 
 // One walk over the chain. A run sets itself up by a walk that goes on through
@@ -283,6 +284,7 @@ BlockInfo *ReadBlock(const SSTR *block) {
     if (end <= pos) break;
     pos = end;
   }
+  info->localCount = (i32)info->localTypes.size();
   info->reqMatches = info->hasReq && info->reqLocals == info->LocalCount();
   if (info->codePos < 0) info->codePos = CodeBlockFindSection(code, len, CODE_SECTION_CODE);
   info->codeEnd = info->codePos >= 0 ? CodeBlockSectionEnd(code, len, info->codePos) : 0;
@@ -482,8 +484,10 @@ bool CheckSection(const u8 *code, const BlockInfo &info, RunPlan &plan) {
       const u16 fi = CodeRead16(code + pc + 3);
       const InterpHandler handler = interpLibrary.functions[fi].handler;
       pair = code[pc + 1] == 1 && IsCallerArg(handler) ? OP_FAST_CALLER_ARG : OP_FAST_CALL;
+      // Fewer arguments than the resource and the label: the call path finds the label in
+      // no argument of its own, and the site none to compare.
       if (pair == OP_FAST_CALL && handler && handler == interpLibrary.eventHandler && lastString &&
-          plan.events.size() <= 0xFF) {
+          code[pc + 1] >= 2 && plan.events.size() <= 0xFF) {
         // The count moves into the site, whose number takes its place.
         pair = OP_FAST_EVENT_CALL;
         plan.events.push_back({code[pc + 1], fi, lastString, 0, 0, {}});
@@ -668,9 +672,13 @@ inline Offsets NextOffsets() {
 }
 
 // Whether the arrays hold what a run of info asks for on top of the runs already active.
-inline bool HasRoom(const BlockInfo &info, Offsets at) {
-  return InterpGrow((i32)(iTop - iStack) + info.reqStack, at.args + info.reqArgs, at.locals + info.LocalCount());
+// top is the stack's top, at or above its start; the offsets are never negative. As
+// InterpGrow, with the stack's room found from the pointers.
+inline bool HasRoom(const BlockInfo &info, const InterpCell *top, Offsets at) {
+  return (uintptr_t)top + info.reqStack * sizeof(InterpCell) < (uintptr_t)(iStack + INTERP_STACK_CELLS) &&
+         at.args + info.reqArgs < INTERP_ARG_SLOTS && at.locals + info.LocalCount() < INTERP_LOCAL_SLOTS;
 }
+inline bool HasRoom(const BlockInfo &info, Offsets at) { return HasRoom(info, iTop, at); }
 
 // A run the loop begins for a call of the event built-in: the call's result cell,
 // its opcode and the label held for the run. Interp's runs have none.
@@ -854,8 +862,7 @@ __attribute__((always_inline)) inline const EventMemo *SiteHit(EventSite &site, 
                                                                const InterpCell *stack, const InterpState &caller,
                                                                Offsets at, const InterpCell *newTop, Res **r) {
   const InterpLibrary &lib = interpLibrary;
-  // Fewer than the resource and the label: the call path finds the label in no cell of its own.
-  if (site.args < 2 || site.epoch != iInfoEpoch || from < stack || from[1].icType != CODE_TYPE_STR ||
+  if (site.epoch != iInfoEpoch || from < stack || from[1].icType != CODE_TYPE_STR ||
       (const SSTR *)from[1].icValue != site.label || from[0].icType == CODE_TYPE_NONE || !lib.aliasCount ||
       *lib.aliasCount != caller.stAliasMark || (lib.filterArgs && (!lib.filterCount || *lib.filterCount)))
     return nullptr;
@@ -868,8 +875,8 @@ __attribute__((always_inline)) inline const EventMemo *SiteHit(EventSite &site, 
       (site.bit != CODE_EVENT_ALWAYS && !(m.script->scEventMask & site.bit)))
     return nullptr;
   const BlockInfo &info = *m.info;
-  if (info.codePos < 0 || interpDepth >= INTERP_MAX_DEPTH ||
-      !InterpGrow((i32)(newTop - stack) + info.reqStack, at.args + info.reqArgs, at.locals + info.LocalCount()))
+  if (interpDepth >= INTERP_MAX_DEPTH ||
+      !HasRoom(info, newTop, at))
     return nullptr;
   *r = res;
   return &m;
@@ -916,7 +923,8 @@ __attribute__((always_inline)) inline bool BeginEvent(InterpCell *result, Interp
       }
     }
     if (!info) return false;
-    if (site && call.label == site->label) {
+    // A site keeps only a block with code: its memo's block is one to begin.
+    if (site && call.label == site->label && info->codePos >= 0) {
       site->memo = {call.r->rScriptID, propertyGeneration, script, element, element->pValue, info};
       site->epoch = iInfoEpoch;
       site->bit = call.bit;
@@ -1088,6 +1096,27 @@ __attribute__((always_inline)) inline InterpCell *PassArgs(InterpVar *args, Inte
   return result;
 }
 
+// Begins the run of a fast-mode event call's site (its n arguments below top, the
+// call's code ending at pc of the caller's run st, f) as the call path would, when
+// SiteHit finds it would; leaves iTop above the call's result cell. False, with
+// nothing done, for whatever the call path must decide. Out of the loop, whose
+// registers its work would crowd.
+__attribute__((always_inline)) inline bool BeginAtSite(EventSite &site, InterpCell *top, InterpState *st, Frame *f, i32 pc) {
+  const i32 n = site.args;
+  InterpState &caller = *st;
+  const Offsets at = {caller.stLocalOffset + caller.stLocalCount, caller.stArgOffset + n};
+  Res *r;
+  const EventMemo *m = SiteHit(site, top - n, iStack, caller, at, top - n + 1, &r);
+  if (!m) return false;
+  InterpCell *result = PassArgs(iArgs + caller.stArgOffset, top, n, interpLibrary.functions[site.function].returnType);
+  iTop = top + 1;
+  caller.stPC = pc;
+  ResChanged();
+  Begin(st + 1, f + 1, site.label->sText, m->element->pValue, r, *m->info, m->script, at,
+        {result, (u8)OP_EXECR, nullptr}, true);
+  return true;
+}
+
 #if defined(__GNUC__) && !defined(__clang__)
 // Each opcode keeps its own dispatch jump, which g++ would otherwise merge into shared tails,
 // and no loads hoisted across the dispatch by global common subexpressions, which leave
@@ -1250,18 +1279,8 @@ INTERP_OWN_TAILS int Loop() {
     ip += 2;
     count++;
     op = kAtSite;
-    InterpState &caller = *st;
-    const Offsets at = {caller.stLocalOffset + caller.stLocalCount, caller.stArgOffset + n};
-    Res *r;
-    const EventMemo *m = SiteHit(*site, top - n, iStack, caller, at, top - n + 1, &r);
-    if (!m) goto counted;
-    InterpCell *result = PassArgs(iArgs + caller.stArgOffset, top, n, interpLibrary.functions[site->function].returnType);
-    iTop = ++top;
-    ip += 2;
-    caller.stPC = (i32)(ip - code);
-    ResChanged();
-    Begin(st + 1, f + 1, site->label->sText, m->element->pValue, r, *m->info, m->script, at,
-          {result, (u8)op, nullptr}, true);
+    if (!BeginAtSite(*site, top, st, f, (i32)(ip + 2 - code))) goto counted;
+    top = iTop;
     st++;
     f++;
     count = 0;
