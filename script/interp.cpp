@@ -385,7 +385,12 @@ inline BlockInfo *KeptInfoOf(const SSTR *block) {
   X(OP_FAST_CALL)            /* OP_PUSHV1 of the argument count, OP_EXECR */                  \
   X(OP_FAST_CALLER_ARG)      /* the same, calling ParamInt, ParamStr or ParamResID */         \
   X(OP_FAST_EVENT_CALL)      /* the same, calling the event built-in */                       \
-  X(OP_FAST_TEST_BRANCH)     /* OP_PUSHL local, OP_PUSHV*, a comparison, OP_WHILEZ or OP_IFZ */ \
+  X(OP_FAST_TEST_EQ_BRANCH)  /* OP_PUSHL local, OP_PUSHV*, OP_EQ, OP_WHILEZ or OP_IFZ */       \
+  X(OP_FAST_TEST_NE_BRANCH)  /* the same with OP_NE, and in their order OP_GE, OP_GT, ... */ \
+  X(OP_FAST_TEST_GE_BRANCH)                                                                  \
+  X(OP_FAST_TEST_GT_BRANCH)                                                                  \
+  X(OP_FAST_TEST_LE_BRANCH)                                                                  \
+  X(OP_FAST_TEST_LT_BRANCH)                                                                  \
   X(OP_FAST_LOCAL_ADD_LOCAL) /* OP_PUSHL, OP_PUSHL (locals), OP_ADD_ASSIGN, OP_POP */         \
   X(OP_FAST_LOCAL_SUB_LOCAL) /* the same with OP_SUB_ASSIGN */                                \
   X(OP_FAST_LOCAL_INC)       /* OP_PUSHL local, OP_POST_INC, OP_POP */                        \
@@ -403,6 +408,8 @@ enum FastOp : u8 {
 #undef INTERP_FAST_ENUM
 };
 static_assert((int)OP_FAST_END <= (int)CODE_OP_RESERVED_LAST, "fast mode's instructions stay in the reserved range");
+static_assert(OP_FAST_TEST_LT_BRANCH - OP_FAST_TEST_EQ_BRANCH == OP_LT - OP_EQ && OP_LT - OP_EQ == 5,
+              "a test's group is numbered as its comparison");
 
 // The bytes of the property read's group: OP_PUSHL, OP_PUSHPT, OP_PUSHV1 2, OP_EXECR;
 // with "a = " before and ";" after it, OP_PUSHL a before and OP_ASSIGN, OP_POP after.
@@ -525,7 +532,7 @@ bool CheckSection(const u8 *code, const BlockInfo &info, RunPlan &plan) {
     const i32 cmp = k + 1 + width;
     if (width && cmp + 4 <= end && code[cmp] >= OP_EQ && code[cmp] <= OP_LT &&
         (code[cmp + 1] == OP_WHILEZ || code[cmp + 1] == OP_IFZ)) {
-      ops[(size_t)pc] = OP_FAST_TEST_BRANCH;
+      ops[(size_t)pc] = (u8)(OP_FAST_TEST_EQ_BRANCH + (code[cmp] - OP_EQ));
     } else if (kop == OP_PUSHL && k + 5 <= end && CodeRead16(code + k + 1) >= iNSys &&
                (code[k + 3] == OP_ADD_ASSIGN || code[k + 3] == OP_SUB_ASSIGN) && code[k + 4] == OP_POP) {
       ops[(size_t)pc] = code[k + 3] == OP_ADD_ASSIGN ? OP_FAST_LOCAL_ADD_LOCAL : OP_FAST_LOCAL_SUB_LOCAL;
@@ -1008,16 +1015,17 @@ inline void LocalWithConstant(InterpCell *c, const u8 *&ip, InterpVar *locals, b
   ip = k + 1;
 }
 
-// A fused test of a local against a constant and its branch (OP_FAST_TEST_BRANCH
+// A fused test of a local against a constant and its branch (OP_FAST_TEST_*_BRANCH
 // at ip - 1): moves ip past the group or to the branch's target; returns where
 // the branch's opcode lies.
+template <int kCompare>
 inline const u8 *TestBranch(const u8 *&ip, const u8 *code, const InterpVar *locals) {
   const uintptr_t value = locals[CodeRead16(ip)].ivValue;
   const u8 *k = ip + 2;
   const u32 y = PushedConstant(k);
   const i32 x = (i32)(u32)value;
   bool holds;
-  switch (*k) {
+  switch (kCompare) {
     case OP_EQ: holds = value == (uintptr_t)y; break;
     case OP_NE: holds = value != (uintptr_t)y; break;
     case OP_GE: holds = x >= (i32)y; break;
@@ -1309,7 +1317,15 @@ INTERP_OWN_TAILS int Loop() {
   goto L_OP_FAST_CALL;
   // The groups leave no cells behind: the cells they would have pushed and
   // popped lie above the stack top, where nothing reads them.
-  OPCODE(OP_FAST_TEST_BRANCH) at = TestBranch(ip, code, locals); count += 3; if (count > f->softLimit) { op = *at; outcome = LOOP_CHECKED; goto leave; } NEXT();
+#define INTERP_TEST_BRANCH(name, compare) \
+  OPCODE(name) at = TestBranch<compare>(ip, code, locals); count += 3; if (count > f->softLimit) { op = *at; outcome = LOOP_CHECKED; goto leave; } NEXT();
+  INTERP_TEST_BRANCH(OP_FAST_TEST_EQ_BRANCH, OP_EQ)
+  INTERP_TEST_BRANCH(OP_FAST_TEST_NE_BRANCH, OP_NE)
+  INTERP_TEST_BRANCH(OP_FAST_TEST_GE_BRANCH, OP_GE)
+  INTERP_TEST_BRANCH(OP_FAST_TEST_GT_BRANCH, OP_GT)
+  INTERP_TEST_BRANCH(OP_FAST_TEST_LE_BRANCH, OP_LE)
+  INTERP_TEST_BRANCH(OP_FAST_TEST_LT_BRANCH, OP_LT)
+#undef INTERP_TEST_BRANCH
   OPCODE(OP_FAST_LOCAL_ADD_LOCAL) var = &locals[CodeRead16(ip)]; if (!IsPointerType(var->ivType)) var->ivValue = (u32)((u32)var->ivValue + (u32)locals[CodeRead16(ip + 3)].ivValue); count += 3; ip += 7; NEXT();
   OPCODE(OP_FAST_LOCAL_SUB_LOCAL) var = &locals[CodeRead16(ip)]; if (!IsPointerType(var->ivType)) var->ivValue = (u32)((u32)var->ivValue - (u32)locals[CodeRead16(ip + 3)].ivValue); count += 3; ip += 7; NEXT();
   OPCODE(OP_FAST_LOCAL_INC) var = &locals[CodeRead16(ip)]; if (!IsPointerType(var->ivType)) var->ivValue = (u32)((u32)var->ivValue + 1u); count += 2; ip += 4; NEXT();
