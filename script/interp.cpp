@@ -175,7 +175,7 @@ struct EventMemo {
   uint64_t generation;  // propertyGeneration when found
   Script *script;
   PROPERTY *element;
-  const SSTR *block;  // element's block when found, described by info
+  SSTR *block;  // element's block when found, described by info
   BlockInfo *info;
 };
 
@@ -189,6 +189,7 @@ struct EventSite {
   u8 args;
   u16 function;
   SSTR *label;
+  const char *labelText;  // label's, which names the runs it begins
   uint64_t epoch;  // iInfoEpoch when memo was found; 0: nothing kept
   u32 bit;         // the bit the event was fired with
   EventMemo memo;
@@ -497,7 +498,7 @@ bool CheckSection(const u8 *code, const BlockInfo &info, RunPlan &plan) {
           code[pc + 1] >= 2 && plan.events.size() <= 0xFF) {
         // The count moves into the site, whose number takes its place.
         pair = OP_FAST_EVENT_CALL;
-        plan.events.push_back({code[pc + 1], fi, lastString, 0, 0, {}});
+        plan.events.push_back({code[pc + 1], fi, lastString, lastString->sText, 0, 0, {}});
         ops[(size_t)pc + 1] = (u8)(plan.events.size() - 1);
       }
     }
@@ -708,7 +709,7 @@ __attribute__((always_inline)) inline void Begin(InterpState *__restrict const s
   BRUME_ASSERT(interpDepth >= 0 && interpDepth < INTERP_MAX_DEPTH && st == &interpStates[interpDepth] &&
                f == &iFrames[interpDepth]);
   interpDepth++;
-  const bool outermost = st == interpStates;
+  const bool outermost = !counted && st == interpStates;
   // The block must outlive the run, which may release its label's block. A run of the
   // block its caller runs (a label firing itself) has it held by the caller, which
   // outlives it.
@@ -1120,7 +1121,8 @@ __attribute__((always_inline)) inline bool BeginAtSite(EventSite &site, InterpCe
   iTop = top + 1;
   caller.stPC = pc;
   ResChanged();
-  Begin(st + 1, f + 1, site.label->sText, m->element->pValue, r, *m->info, m->script, at,
+  // SiteHit found the element's block to be the memo's.
+  Begin(st + 1, f + 1, site.labelText, m->block, r, *m->info, m->script, at,
         {result, (u8)OP_EXECR, nullptr}, true);
   return true;
 }
@@ -1129,7 +1131,7 @@ __attribute__((always_inline)) inline bool BeginAtSite(EventSite &site, InterpCe
 // Each opcode keeps its own dispatch jump, which g++ would otherwise merge into shared tails,
 // and no loads hoisted across the dispatch by global common subexpressions, which leave
 // too few registers for the locals' base (it went to the stack, a load per local op).
-#define INTERP_OWN_TAILS __attribute__((optimize("no-crossjumping", "no-gcse")))
+#define INTERP_OWN_TAILS __attribute__((optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize")))
 #else
 #define INTERP_OWN_TAILS
 #endif
