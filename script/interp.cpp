@@ -700,8 +700,9 @@ struct EventCallSite {
 // arguments at `at`: pushes its state and sets it and its frame up, once, from
 // what was read of its block. The caller has found the depth and the room for
 // it. script is r's Script, as the caller found it. st and f are the state and
-// the frame at interpDepth. counted: the library keeps its counts and the run
-// is not the outermost, so that its begin has no work.
+// the frame at interpDepth. counted: the library keeps its counts, the run is
+// not the outermost and r and script are given (a site's run), so that its begin
+// has no work.
 __attribute__((always_inline)) inline void Begin(InterpState *__restrict const st, Frame *__restrict const f,
                                                  const char *label, SSTR *block, Res *r, BlockInfo &info,
                                                  const Script *script, Offsets at, EventCallSite site,
@@ -727,7 +728,7 @@ __attribute__((always_inline)) inline void Begin(InterpState *__restrict const s
   st->stNamesPos = info.namesPos;
   st->stTrace = 0;
   interpTraceIndent += 2;
-  if (script && (script->scEventMask & CODE_EVENT_SNOOP)) {
+  if ((counted || script) && (script->scEventMask & CODE_EVENT_SNOOP)) {
     st->stTrace = 1;
     interpTraceCount++;
   }
@@ -769,7 +770,7 @@ __attribute__((always_inline)) inline void Begin(InterpState *__restrict const s
     iTime->ivValue = (u32)(i32)((now - iFirstRunTime) * 1000.0);
   }
   iCodeThing->ivValue = (uintptr_t)r;
-  iSelf->ivValue = r ? (u32)r->rID : (u32)-1;
+  iSelf->ivValue = counted || r ? (u32)r->rID : (u32)-1;
   iBlockCmd->ivValue = 0;
   InterpVar *v = &interpVars[iNSys + at.locals];
   if (plan && plan->empty == sstrEmpty) {
