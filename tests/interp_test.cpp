@@ -218,6 +218,32 @@ TEST_F(InterpTest, TheRoomARunAsksForCountsTheLocalsOfEveryTypesSection) {
             std::string::npos);
 }
 
+// A run may ask for the stack's last cell, and not for one more.
+TEST_F(InterpTest, AStackRoomToTheLastCellRunsAndOneMoreDoesNot) {
+  Start();
+  for (const u16 cells : {(u16)(INTERP_STACK_CELLS - 1), (u16)INTERP_STACK_CELLS}) {
+    std::string b(codePrefix, CODE_PREFIX_LEN);
+    const size_t req = b.size();
+    b += (char)CODE_SECTION_REQ;
+    b += std::string(2, 0);
+    b += (char)(cells & 0xFF);
+    b += (char)(cells >> 8);
+    b += std::string(4, 0);  // no arguments, no locals
+    b[req + 1] = (char)(b.size() & 0xFF);
+    b[req + 2] = (char)(b.size() >> 8);
+    const size_t code = b.size();
+    b += (char)CODE_SECTION_CODE;
+    b += std::string(2, 0);
+    b += (char)OP_STOP;
+    b[code + 1] = (char)(b.size() & 0xFF);
+    b[code + 2] = (char)(b.size() >> 8);
+    const size_t from = game.Read("error.log").size();
+    const bool fits = cells < INTERP_STACK_CELLS;
+    EXPECT_EQ(Interp("@deep", S(b), &res, nullptr), fits ? 0 : 1) << cells;
+    EXPECT_EQ(game.Read("error.log").substr(from).find("needs more room") != std::string::npos, !fits) << cells;
+  }
+}
+
 void MakeString(InterpCell *result, InterpVar *) { result->icValue = (uintptr_t)FnStrNew("scoped-text", 0); }
 
 TEST_F(InterpTest, StringsOfBuiltinsLiveUntilTheRunEnds) {
