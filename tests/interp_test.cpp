@@ -239,8 +239,10 @@ TEST_F(InterpTest, AStackRoomToTheLastCellRunsAndOneMoreDoesNot) {
     b[code + 2] = (char)(b.size() >> 8);
     const size_t from = game.Read("error.log").size();
     const bool fits = cells < INTERP_STACK_CELLS;
-    EXPECT_EQ(Interp("@deep", S(b), &res, nullptr), fits ? 0 : 1) << cells;
+    SSTR *block = S(b);
+    EXPECT_EQ(Interp("@deep", block, &res, nullptr), fits ? 0 : 1) << cells;
     EXPECT_EQ(game.Read("error.log").substr(from).find("needs more room") != std::string::npos, !fits) << cells;
+    SStrFree(block);
   }
 }
 
