@@ -106,14 +106,14 @@ inline void PushStr(InterpCell *c, SSTR *s) {
   c->icValue = (uintptr_t)s;
 }
 
-// What OP_ASSIGN writes into a and its variable from b. A reference goes only
-// where a reference of the same kind fits; a number written into a str or
+// What a value v of type becomes in a variable of type target. A reference goes
+// only where a reference of the same kind fits; a number written into a str or
 // thing variable leaves it without one.
-// v of type going into a variable of type target.
 inline uintptr_t AssignedTo(u8 target, u8 type, uintptr_t v) {
   if (IsPointerType(target)) return target == type ? v : 0;
   return IsPointerType(type) ? (u32)v : v;
 }
+// What OP_ASSIGN writes into a and its variable from b.
 inline uintptr_t AssignedValue(const InterpCell *a, const InterpCell *b) {
   if (!IsPointerType(a->icType) && !IsPointerType(b->icType)) return b->icValue;
   return AssignedTo(a->icRef ? a->icRef->ivType : a->icType, b->icType, b->icValue);
@@ -770,7 +770,7 @@ __attribute__((always_inline)) inline void Begin(InterpState *__restrict const s
     iTime->ivValue = (u32)(i32)((now - iFirstRunTime) * 1000.0);
   }
   iCodeThing->ivValue = (uintptr_t)r;
-  iSelf->ivValue = counted || r ? (u32)r->rID : (u32)-1;
+  iSelf->ivValue = (counted || r) ? (u32)r->rID : (u32)-1;
   iBlockCmd->ivValue = 0;
   InterpVar *v = &interpVars[iNSys + at.locals];
   if (plan && plan->empty == sstrEmpty) {
@@ -884,9 +884,7 @@ __attribute__((always_inline)) inline const EventMemo *SiteHit(EventSite &site, 
       (site.bit != CODE_EVENT_ALWAYS && !(m.script->scEventMask & site.bit)))
     return nullptr;
   const BlockInfo &info = *m.info;
-  if (interpDepth >= INTERP_MAX_DEPTH ||
-      !HasRoom(info, newTop, at))
-    return nullptr;
+  if (interpDepth >= INTERP_MAX_DEPTH || !HasRoom(info, newTop, at)) return nullptr;
   *r = res;
   return &m;
 }
@@ -1109,8 +1107,8 @@ __attribute__((always_inline)) inline InterpCell *PassArgs(InterpVar *args, Inte
 // Begins the run of a fast-mode event call's site (its n arguments below top, the
 // call's code ending at pc of the caller's run st, f) as the call path would, when
 // SiteHit finds it would; leaves iTop above the call's result cell. False, with
-// nothing done, for whatever the call path must decide. Out of the loop, whose
-// registers its work would crowd.
+// nothing done, for whatever the call path must decide. Kept inline: the loop's
+// registers spilled around a call of it cost more than the call saved.
 __attribute__((always_inline)) inline bool BeginAtSite(EventSite &site, InterpCell *top, InterpState *st, Frame *f, i32 pc) {
   const i32 n = site.args;
   InterpState &caller = *st;
@@ -1131,7 +1129,9 @@ __attribute__((always_inline)) inline bool BeginAtSite(EventSite &site, InterpCe
 #if defined(__GNUC__) && !defined(__clang__)
 // Each opcode keeps its own dispatch jump, which g++ would otherwise merge into shared tails,
 // and no loads hoisted across the dispatch by global common subexpressions, which leave
-// too few registers for the locals' base (it went to the stack, a load per local op).
+// too few registers for the locals' base (it went to the stack, a load per local op);
+// nor are a run's fields packed into vector registers to be stored together, which
+// costs more instructions than the stores it merges.
 #define INTERP_OWN_TAILS __attribute__((optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize")))
 #else
 #define INTERP_OWN_TAILS
