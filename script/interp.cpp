@@ -178,6 +178,11 @@ struct EventMemo {
   SSTR *block;  // element's block when found, described by info
   BlockInfo *info;
 };
+// Whether m, found for r's Script, still holds as to the lists and the id's slot.
+inline bool MemoHolds(const EventMemo &m, const Res *r) {
+  return m.scriptID == r->rScriptID && m.generation == propertyGeneration &&
+         resIDTable[m.scriptID & RES_ID_SLOT_MASK] == &m.script->res;
+}
 
 // A call of the event built-in in fast mode (OP_FAST_EVENT_CALL): its argument
 // count and built-in, and the string constant pushed last before it. The block
@@ -855,10 +860,7 @@ inline const EventMemo *SiteMemo(const EventSite *site, const InterpVar *args, R
     return nullptr;
   const EventMemo &m = site->memo;
   *r = ResByID((i32)(u32)args[0].ivValue);
-  return *r && m.scriptID == (*r)->rScriptID && m.generation == propertyGeneration &&
-                 resIDTable[m.scriptID & RES_ID_SLOT_MASK] == &m.script->res && m.element->pValue == m.block
-             ? &m
-             : nullptr;
+  return *r && MemoHolds(m, *r) && m.element->pValue == m.block ? &m : nullptr;
 }
 
 // The memo of a fast-mode event call's site (its arguments in the cells from)
@@ -879,8 +881,7 @@ __attribute__((always_inline)) inline const EventMemo *SiteHit(EventSite &site, 
   if (!h || h != lib.eventHandler) return nullptr;
   const EventMemo &m = site.memo;
   Res *res = ResByID((i32)(u32)from[0].icValue);
-  if (!res || m.scriptID != res->rScriptID || m.generation != propertyGeneration ||
-      resIDTable[m.scriptID & RES_ID_SLOT_MASK] != &m.script->res || m.element->pValue != m.block ||
+  if (!res || !MemoHolds(m, res) || m.element->pValue != m.block ||
       (site.bit != CODE_EVENT_ALWAYS && !(m.script->scEventMask & site.bit)))
     return nullptr;
   const BlockInfo &info = *m.info;
@@ -911,8 +912,7 @@ __attribute__((always_inline)) inline bool BeginEvent(InterpCell *result, Interp
     if (!interpLibrary.eventCall || !interpLibrary.eventCall(args, &call)) return false;
     const size_t slot = EventMemoSlot(call.label);
     EventMemo &m = iEventMemo[slot];
-    if (interpEventLabels[slot] == call.label && m.scriptID == call.r->rScriptID &&
-        m.generation == propertyGeneration && resIDTable[m.scriptID & RES_ID_SLOT_MASK] == &m.script->res) {
+    if (interpEventLabels[slot] == call.label && MemoHolds(m, call.r)) {
       // What CodeEventLabel would find again, and its one test that does not hang on a list.
       if (call.bit != CODE_EVENT_ALWAYS && !(m.script->scEventMask & call.bit)) return false;
       script = m.script;
