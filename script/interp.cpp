@@ -1203,7 +1203,7 @@ INTERP_OWN_TAILS int Loop() {
   // Fast mode at a jump: near the limit it goes on in checked mode.
 #define JUMPED(code_)                             \
   do {                                            \
-    if (kFast && count > f->softLimit) {             \
+    if (kFast && count > f->softLimit) {          \
       op = code_;                                 \
       outcome = LOOP_CHECKED;                     \
       goto leave;                                 \
